@@ -1,0 +1,468 @@
+#include "app/frmmain.h"
+
+#include "app/colours.h"
+#include "app/colourscale.h"
+#include "app/korviunit.h"
+#include "app/mapcanvas.h"
+#include "app/picturebox.h"
+#include "app/textwidth.h"
+#include "app/windowplacement.h"
+#include "monitor/runlinks.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTcpSocket>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class W> W *named(W *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QFrame *plainPanel(QWidget *parent, const char *name)
+{
+    auto *f = named(new QFrame(parent), name);
+    f->setFrameStyle(QFrame::NoFrame);
+    return f;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
+{
+    auto *b = named(new QPushButton(caption, parent), name);
+    b->setGeometry(x, y, w, h);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *rightLabel(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
+{
+    auto *l = named(new QLabel(caption, parent), name);
+    l->setGeometry(x, y, w, h);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QComboBox *makeTagCombo(QWidget *parent, const char *name, const QString &initial, int x, int y)
+{
+    auto *c = named(new QComboBox(parent), name);
+    c->setEditable(true);
+    // The tag handlers decide what enters the list; the combo box never inserts by itself.
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setDuplicatesEnabled(true);
+    c->addItem(initial);
+    c->setCurrentIndex(0);
+    c->setGeometry(x, y, 146, 24);
+    return c;
+}
+
+QString programFolder(const QString &dir)
+{
+    QString d = dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
+    if (!d.endsWith(u'/'))
+        d += u'/';
+    return d;
+}
+
+} // namespace
+
+// The built-in pictures live in a static library, whose resources must be registered by hand.
+static void initPictures() { Q_INIT_RESOURCE(resources); }
+
+TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
+    : QWidget(parent), m_clock(std::make_unique<korvi::Clock>()),
+      m_dialogs(std::make_unique<korvi::FileDialogs>())
+{
+    setObjectName(QStringLiteral("frmMain"));
+    initPictures();
+    buildControls();
+    AppDir = programFolder(appDir);
+    KorviU.fill(nullptr);
+    KpanelU.fill(nullptr);
+    UnitCount = 0;
+    showViewMode();
+    EditMode = false;
+
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen)
+        placeOnScreen(screen->availableGeometry(), screen->geometry());
+    else
+        resize(korvi::kMainClientSize);
+
+    fillFileList();
+    connectHandlers();
+}
+
+TfrmMain::~TfrmMain()
+{
+    // Links of a run still open (the window destroyed without closing) are closed first, so no
+    // socket or port handler runs against a half-destroyed window.
+    if (Running)
+        CloseLinks();
+}
+
+void TfrmMain::setClock(std::unique_ptr<korvi::Clock> clock) { m_clock = std::move(clock); }
+
+void TfrmMain::setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+
+void TfrmMain::placeOnScreen(const QRect &workArea, const QRect &screen)
+{
+    const korvi::WindowPlacement p = korvi::placeMainWindow(workArea, screen);
+    setFixedSize(p.geometry.size());
+    if (p.fullScreen)
+        move(p.geometry.topLeft());
+    else
+        move(p.geometry.topLeft());
+}
+
+void TfrmMain::buildControls()
+{
+    setWindowTitle(QStringLiteral("訊號測試工具"));
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(13);
+    setFont(f);
+
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Left column: three groups stacked from the top.
+    pnl01 = plainPanel(this, "pnl01");
+    pnl01->setFixedWidth(234);
+    root->addWidget(pnl01);
+    auto *column = new QVBoxLayout(pnl01);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    pnl_VIEW = plainPanel(pnl01, "pnl_VIEW");
+    pnl_VIEW->setFixedHeight(66);
+    btn_New = button(pnl_VIEW, "btn_New", QStringLiteral("NEW"), 10, 8, 110, 25);
+    btn_Edit = button(pnl_VIEW, "btn_Edit", QStringLiteral("EDIT"), 120, 8, 110, 25);
+    btn_Edit->setEnabled(false);
+    btn_Load = button(pnl_VIEW, "btn_Load", QStringLiteral("LOAD INI FILE"), 10, 40, 220, 25);
+    column->addWidget(pnl_VIEW);
+
+    pnl_EDIT = plainPanel(pnl01, "pnl_EDIT");
+    pnl_EDIT->setFixedHeight(160);
+    btn_ADD = button(pnl_EDIT, "btn_ADD", QStringLiteral("ADD "), 10, 8, 110, 25);
+    btn_Delete = button(pnl_EDIT, "btn_Delete", QStringLiteral("DELETE"), 120, 8, 110, 25);
+    btn_LOADPIC = button(pnl_EDIT, "btn_LOADPIC", QStringLiteral("LOAD MAP"), 10, 40, 192, 25);
+    btnClear = named(new QToolButton(pnl_EDIT), "btnClear");
+    btnClear->setGeometry(205, 40, 25, 25);
+    btnClear->setIcon(QIcon(QStringLiteral(":/pictures/clear.png")));
+    btnClear->setIconSize(QSize(16, 16));
+    btnClear->setToolTip(QStringLiteral("Clear PIC"));
+    btn_Save = button(pnl_EDIT, "btn_Save", QStringLiteral("Save"), 10, 72, 110, 25);
+    btn_Cancel = button(pnl_EDIT, "btn_Cancel", QStringLiteral("Cancel"), 120, 72, 110, 25);
+    Label1 = rightLabel(pnl_EDIT, "Label1", QStringLiteral("X："), 26, 104, 30, 24);
+    edtX = named(new QLineEdit(pnl_EDIT), "edtX");
+    edtX->setGeometry(60, 104, 170, 24);
+    Label2 = rightLabel(pnl_EDIT, "Label2", QStringLiteral("Y："), 26, 136, 30, 24);
+    edtY = named(new QLineEdit(pnl_EDIT), "edtY");
+    edtY->setGeometry(60, 136, 170, 24);
+    column->addWidget(pnl_EDIT);
+
+    pnl_RUN = plainPanel(pnl01, "pnl_RUN");
+    column->addWidget(pnl_RUN, 1);
+    auto *runColumn = new QVBoxLayout(pnl_RUN);
+    runColumn->setContentsMargins(0, 0, 0, 0);
+    runColumn->setSpacing(0);
+    Panel1 = plainPanel(pnl_RUN, "Panel1");
+    Panel1->setFixedHeight(37);
+    btnStart = button(Panel1, "btnStart", QStringLiteral("Start"), 10, 2, 220, 30);
+    btnStart->setEnabled(false);
+    runColumn->addWidget(Panel1);
+    pnlRun = plainPanel(pnl_RUN, "pnlRun");
+    runColumn->addWidget(pnlRun, 1);
+
+    Label3 = rightLabel(pnlRun, "Label3", QStringLiteral("TAG 1："), 5, 1, 54, 24);
+    cmbTag01 = makeTagCombo(pnlRun, "cmbTag01", QStringLiteral("2010072910309001"), 60, 1);
+    btnAddTag01 = button(pnlRun, "btnAddTag01", QStringLiteral("+"), 206, 0, 24, 24);
+    Label4 = rightLabel(pnlRun, "Label4", QStringLiteral("TAG 2："), 5, 33, 54, 24);
+    cmbTag02 = makeTagCombo(pnlRun, "cmbTag02", QStringLiteral("2010072910309002"), 60, 33);
+    btnAddTag02 = button(pnlRun, "btnAddTag02", QStringLiteral("+"), 206, 32, 24, 24);
+
+    // Colour legend, highest band on top.
+    QLabel **legend[8] = {&pnlColor01, &pnlColor02, &pnlColor03, &pnlColor04,
+                          &pnlColor05, &pnlColor06, &pnlColor07, &pnlColor08};
+    for (int i = 0; i < 8; ++i) {
+        const korvi::SignalBand &band = korvi::kSignalBands[i];
+        const QByteArray name = "pnlColor0" + QByteArray::number(i + 1);
+        auto *panel = named(new QLabel(QString::fromLatin1(band.caption), pnlRun), name.constData());
+        panel->setGeometry(60, 206 - 20 * i, 60, 20);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setAutoFillBackground(true);
+        QPalette pal = panel->palette();
+        pal.setColor(QPalette::Window, korvi::colourFromText(band.colourText));
+        pal.setColor(QPalette::WindowText, band.whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
+        panel->setPalette(pal);
+        *legend[i] = panel;
+    }
+
+    btn_SetupQL = button(pnlRun, "btn_SetupQL", QStringLiteral("Setup Reader (QL)"), 10, 236, 220, 30);
+    btn_SetupRM800 = button(pnlRun, "btn_SetupRM800", QStringLiteral("Setup Reader (RM800)"), 10, 276, 220, 30);
+    btn_SetupT5 = button(pnlRun, "btn_SetupT5", QStringLiteral("Setup TAG (T5)"), 10, 316, 220, 30);
+    btn_SetupT7 = button(pnlRun, "btn_SetupT7", QStringLiteral("Setup TAG (T7)"), 10, 356, 220, 30);
+    for (QPushButton *b : {btn_SetupQL, btn_SetupRM800, btn_SetupT5, btn_SetupT7}) {
+        b->setToolTip(b->text());
+        b->hide();
+    }
+    btn_Exit = button(pnlRun, "btn_Exit", QStringLiteral("Exit"), 10, 396, 220, 30);
+
+    // Map side.
+    pnl02 = named(new QFrame(this), "pnl02");
+    pnl02->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnl02->setLineWidth(2);
+    root->addWidget(pnl02, 1);
+    auto *mapLayout = new QVBoxLayout(pnl02);
+    mapLayout->setContentsMargins(2, 2, 2, 2);
+    sclBaseView = named(new QScrollArea(pnl02), "sclBaseView");
+    sclBaseView->setFrameStyle(QFrame::NoFrame);
+    mapLayout->addWidget(sclBaseView);
+    sclBase = named(new MapCanvas(sclBaseView), "sclBase");
+
+    imgMap = named(new PictureBox(sclBase), "imgMap");
+    imgMap->setAutoSize(true);
+    imgMap->setCenter(true);
+    imgMap->move(0, 0);
+    imgMap->setPicture(QImage(QStringLiteral(":/pictures/floorplan.jpg")));
+
+    lblUnitText = named(new QLabel(sclBase), "lblUnitText");
+    lblUnitText->setGeometry(0, 0, 50, 18);
+    lblUnitText->setAlignment(Qt::AlignCenter);
+    lblUnitText->setAutoFillBackground(true);
+    QPalette lp = lblUnitText->palette();
+    lp.setColor(QPalette::Window, Qt::blue);
+    lp.setColor(QPalette::WindowText, Qt::white);
+    lblUnitText->setPalette(lp);
+    lblUnitText->hide();
+
+    imgKorvi1 = named(new PictureBox(pnl02), "imgKorvi1");
+    imgKorvi2 = named(new PictureBox(pnl02), "imgKorvi2");
+    for (PictureBox *t : {imgKorvi1, imgKorvi2}) {
+        t->setGeometry(0, 0, 30, 33);
+        t->setStretch(true);
+        t->setCursor(Qt::PointingHandCursor);
+        t->setToolTip(QStringLiteral("Device"));
+        t->hide();
+    }
+    imgKorvi1->setPicture(QImage(QStringLiteral(":/pictures/marker-ql.png")));
+    imgKorvi2->setPicture(QImage(QStringLiteral(":/pictures/marker-rm800.png")));
+
+    FileListBox1 = named(new QListWidget(pnl02), "FileListBox1");
+    FileListBox1->hide();
+
+    ClientSocket1 = named(new QTcpSocket(this), "ClientSocket1");
+}
+
+void TfrmMain::connectHandlers()
+{
+    connect(btn_Exit, &QPushButton::clicked, this, &TfrmMain::btn_ExitClick);
+    connect(btn_New, &QPushButton::clicked, this, &TfrmMain::btn_NewClick);
+    connect(btn_Edit, &QPushButton::clicked, this, &TfrmMain::btn_EditClick);
+    connect(btn_ADD, &QPushButton::clicked, this, &TfrmMain::btn_ADDClick);
+    connect(btn_Delete, &QPushButton::clicked, this, &TfrmMain::btn_DeleteClick);
+    connect(btn_Cancel, &QPushButton::clicked, this, &TfrmMain::btn_CancelClick);
+    connect(btn_LOADPIC, &QPushButton::clicked, this, &TfrmMain::btn_LOADPICClick);
+    connect(btnClear, &QToolButton::clicked, this, &TfrmMain::btnClearClick);
+    connect(btn_Load, &QPushButton::clicked, this, &TfrmMain::btn_LoadClick);
+    connect(btn_Save, &QPushButton::clicked, this, &TfrmMain::btn_SaveClick);
+    connect(btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
+    connect(btnAddTag01, &QPushButton::clicked, this, &TfrmMain::btnAddTag01Click);
+    connect(btnAddTag02, &QPushButton::clicked, this, &TfrmMain::btnAddTag02Click);
+    connect(btn_SetupQL, &QPushButton::clicked, this, &TfrmMain::btn_SetupQLClick);
+    connect(btn_SetupRM800, &QPushButton::clicked, this, &TfrmMain::btn_SetupRM800Click);
+    connect(btn_SetupT5, &QPushButton::clicked, this, &TfrmMain::btn_SetupT5Click);
+    connect(btn_SetupT7, &QPushButton::clicked, this, &TfrmMain::btn_SetupT7Click);
+    connect(imgMap, &PictureBox::doubleClicked, this, &TfrmMain::imgMapDblClick);
+    // Keys typed into the position fields and the tag lists reach their handlers first.
+    for (QObject *o : {static_cast<QObject *>(edtX), static_cast<QObject *>(edtY),
+                       static_cast<QObject *>(cmbTag01->lineEdit()), static_cast<QObject *>(cmbTag02->lineEdit())})
+        o->installEventFilter(this);
+    sclBaseView->viewport()->installEventFilter(this);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == sclBaseView->viewport()) {
+        if (event->type() == QEvent::Resize)
+            pnl02Resize();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (event->type() == QEvent::KeyRelease) {
+        if (watched == cmbTag01->lineEdit())
+            cmbTag01KeyUp(key->key());
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == edtX || watched == edtY) {
+        // Every key is typed as usual; Enter acts and is passed on.
+        if (enter)
+            watched == edtX ? edtXKeyPress(QChar(13)) : edtYKeyPress(QChar(13));
+        return QWidget::eventFilter(watched, event);
+    }
+    const bool list1 = watched == cmbTag01->lineEdit();
+    if (list1 || watched == cmbTag02->lineEdit()) {
+        if (list1 ? cmbTag01KeyDown(key->key()) : cmbTag02KeyDown(key->key()))
+            return true;
+        QChar typed;
+        if (enter)
+            typed = QChar(13);
+        else if (key->key() != Qt::Key_Delete && key->text().size() == 1)
+            typed = key->text().at(0);
+        if (!typed.isNull() && (list1 ? cmbTag01KeyPress(typed) : cmbTag02KeyPress(typed)))
+            return true;
+        if (enter)
+            return true; // a passed-on Enter has nothing more to do in the combo box
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::showViewMode()
+{
+    pnl_EDIT->hide();
+    pnl_VIEW->show();
+    pnl_RUN->show();
+}
+
+void TfrmMain::showEditMode()
+{
+    pnl_RUN->hide();
+    pnl_VIEW->hide();
+    pnl_EDIT->show();
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TfrmMain::FormClose()
+{
+    // A run still going is stopped first, which closes every reader link.
+    if (Running)
+        btnStartClick();
+}
+
+void TfrmMain::btn_ExitClick()
+{
+    if (Running)
+        btnStartClick();
+    close();
+}
+
+void TfrmMain::pnl02Resize()
+{
+    const QSize s = EmptyMapSize();
+    imgMap->resize(s);
+    // With a picture the map takes the picture's size again.
+    if (imgMap->hasPicture())
+        imgMap->resize(imgMap->picture().size());
+}
+
+QSize TfrmMain::EmptyMapSize() const
+{
+    const QSize v = sclBase->visibleSize();
+    return QSize(v.width() - 4, v.height() - 4);
+}
+
+QString TfrmMain::MapPictureName() const { return imgMap->Hint; }
+
+void TfrmMain::SetMapPictureName(const QString &name) { imgMap->Hint = name; }
+
+int TfrmMain::CaptionWidth(const QString &name) { return 10 * korvi::displayCells(name); }
+
+void TfrmMain::PlaceUnitCaption(TKorviUnit *m)
+{
+    if (!m)
+        return;
+    // Integer division truncating toward zero, as the label rule wants.
+    lblUnitText->move(m->x() + m->width() / 2 - lblUnitText->width() / 2, m->y() - lblUnitText->height() - 2);
+}
+
+void TfrmMain::ClearAllSelections()
+{
+    for (int s = 1; s <= korvi::kMaxSlot; ++s) {
+        if (KorviU[s])
+            KorviU[s]->Device.Selected = false;
+    }
+}
+
+void TfrmMain::SetUnitPicture(TKorviUnit *m)
+{
+    if (!m)
+        return;
+    m->clearPicture();
+    m->setPicture(m->Device.DeviceType == korvi::kTypeQL ? imgKorvi1->picture() : imgKorvi2->picture());
+}
+
+TKorviUnit *TfrmMain::CreateUnit(int slot, const korvi::DeviceRecord &values)
+{
+    if (!korvi::isValidSlot(slot))
+        return nullptr;
+    auto *m = new TKorviUnit(sclBase);
+    m->setObjectName(QStringLiteral("Korvi%1").arg(slot));
+    KorviU[slot] = m;
+    m->Device.UnitNo = slot;
+    m->Tag = slot;
+    m->Device.Selected = false;
+    m->Device.DeviceType = values.DeviceType;
+    m->Device.DeviceName = values.DeviceName;
+    m->setToolTip(values.DeviceName);
+    m->Device.Manner = values.Manner;
+    m->Device.IPAddress = values.IPAddress;
+    m->Device.PortNo = values.PortNo;
+    m->Device.ComPortNo = values.ComPortNo;
+    m->setGeometry(values.SavedLeft, values.SavedTop, 32, 32);
+    m->setCursor(Qt::PointingHandCursor);
+    m->setStretch(true);
+    m->setMouseTracking(true); // moves without a button held clear the selections
+    connect(m, &PictureBox::mouseDown, this,
+            [this, m](Qt::MouseButton b, QPoint p) { UnitMouseDown(m, b, p.x(), p.y()); });
+    connect(m, &PictureBox::mouseMove, this,
+            [this, m](Qt::MouseButtons b, QPoint p) { UnitMouseMove(m, b, p.x(), p.y()); });
+    connect(m, &PictureBox::mouseUp, this,
+            [this, m](Qt::MouseButton b, QPoint p) { UnitMouseUp(m, b, p.x(), p.y()); });
+    connect(m, &PictureBox::doubleClicked, this, [this, m] { UnitDblClick(m); });
+    m->Device.SavedLeft = m->x();
+    m->Device.SavedTop = m->y();
+    SetUnitPicture(m);
+    m->show();
+    return m;
+}
+
+void TfrmMain::ClearDeviceTables()
+{
+    for (TKorviPanel *&p : KpanelU) {
+        delete p;
+        p = nullptr;
+    }
+    for (TKorviUnit *&m : KorviU) {
+        delete m;
+        m = nullptr;
+    }
+}

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "app/clock.h"
+#include "app/devicerecord.h"
+#include "app/filedialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QTcpSocket;
+class QToolButton;
+class MapCanvas;
+class PictureBox;
+class TKorviPanel;
+class TKorviUnit;
+class TfrmParameter;
+
+namespace korvi {
+class RunLinks;
+}
+
+// The main window: the command column on the left, the map on the right. It owns every
+// control, the device table and all state. Its handlers do the widget part of each command
+// and leave the rest to the widget-free library.
+//
+// The class spans several source files, one per subsystem: construction and closing here,
+// edit commands and the parameter dialog in editor/, layout files in layout/, monitoring in
+// monitor/, tag lists in tags/, setup tools in tools/.
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    // `appDir` overrides the program folder (tests use a temporary one); empty = the folder of
+    // the executable.
+    explicit TfrmMain(QWidget *parent = nullptr, const QString &appDir = QString());
+    ~TfrmMain() override;
+
+    // Seams for tests.
+    void setClock(std::unique_ptr<korvi::Clock> clock);
+    const korvi::Clock &clock() const { return *m_clock; }
+    void setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs);
+
+    // Places a window for the given work area and screen (full screen when the work area is small).
+    void placeOnScreen(const QRect &workArea, const QRect &screen);
+
+    // Shared helpers of the device table.
+    void PlaceUnitCaption(TKorviUnit *m);
+    void ClearAllSelections();
+    // Standard marker set-up: creates the marker of `slot` from `values` (name, type, link,
+    // position) and attaches the marker handlers. Returns the marker, or nullptr for a bad slot.
+    TKorviUnit *CreateUnit(int slot, const korvi::DeviceRecord &values);
+    // Gives a marker the picture of its device type.
+    void SetUnitPicture(TKorviUnit *m);
+    // Frees every status panel and every marker and empties both tables.
+    void ClearDeviceTables();
+    // Width of the caption label for a device name: 10 pixels per character cell.
+    static int CaptionWidth(const QString &name);
+    // The map picture name (file name of the floor plan on show; empty for none or the built-in plan).
+    QString MapPictureName() const;
+    void SetMapPictureName(const QString &name);
+    // Size of the visible map less 4 pixels each way: the size the empty map takes.
+    QSize EmptyMapSize() const;
+
+    bool isRunning() const { return Running; }
+
+    // --- Layout files ---
+    void LoadLayout(const QString &path);
+    // Opens a layout named on the command line, as LOAD INI FILE does with that file chosen.
+    void OpenLayoutAtStart(const QString &path);
+    // Writes the picture name and the device table; false with a reason when the file cannot be written.
+    bool WriteLayout(const QString &path, QString *error = nullptr);
+    bool SaveTagList(int listNumber, QComboBox *combo);
+
+    // --- Monitoring ---
+    void OpenLinks();
+    void CloseLinks();
+    void SendCommand(int linkKind, int slot, const QByteArray &command);
+    bool PollDevice();
+    bool DecodeReport(int slot, qint32 deviceType, const quint8 *frame, int count);
+
+    // --- Setup tools ---
+    void RunSetupTool(const QString &name);
+
+    // Program folder with one trailing '/', and the current layout file.
+    QString AppDir;
+    QString CurFile;
+
+    // Device table: entry k (1..100) holds the marker of slot k; entry 0 never holds one.
+    std::array<TKorviUnit *, korvi::kSlotTableSize> KorviU{};
+    // Status panels of the devices while a run lasts.
+    std::array<TKorviPanel *, korvi::kSlotTableSize> KpanelU{};
+
+    int SelectedUnit = 0;
+    int DragLeft = 0;
+    int DragTop = 0;
+    int GrabX = 0;
+    int GrabY = 0;
+    int MoveTop = 0;
+    int MoveLeft = 0;
+    int UnitCount = 0;
+    bool EditMode = false;
+    bool DialogOpen = false;
+    bool Running = false; // the run flag: true while monitoring runs
+    int PollPos = 0;
+
+    // Controls: the left column.
+    QFrame *pnl01 = nullptr;
+    QFrame *pnl_VIEW = nullptr;
+    QPushButton *btn_New = nullptr;
+    QPushButton *btn_Edit = nullptr;
+    QPushButton *btn_Load = nullptr;
+    QFrame *pnl_EDIT = nullptr;
+    QPushButton *btn_ADD = nullptr;
+    QPushButton *btn_Delete = nullptr;
+    QPushButton *btn_LOADPIC = nullptr;
+    QToolButton *btnClear = nullptr;
+    QPushButton *btn_Save = nullptr;
+    QPushButton *btn_Cancel = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *edtX = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *edtY = nullptr;
+    QFrame *pnl_RUN = nullptr;
+    QFrame *Panel1 = nullptr;
+    QPushButton *btnStart = nullptr;
+    QFrame *pnlRun = nullptr;
+    QLabel *Label3 = nullptr;
+    QComboBox *cmbTag01 = nullptr;
+    QPushButton *btnAddTag01 = nullptr;
+    QLabel *Label4 = nullptr;
+    QComboBox *cmbTag02 = nullptr;
+    QPushButton *btnAddTag02 = nullptr;
+    QLabel *pnlColor01 = nullptr;
+    QLabel *pnlColor02 = nullptr;
+    QLabel *pnlColor03 = nullptr;
+    QLabel *pnlColor04 = nullptr;
+    QLabel *pnlColor05 = nullptr;
+    QLabel *pnlColor06 = nullptr;
+    QLabel *pnlColor07 = nullptr;
+    QLabel *pnlColor08 = nullptr;
+    QPushButton *btn_SetupQL = nullptr;
+    QPushButton *btn_SetupRM800 = nullptr;
+    QPushButton *btn_SetupT5 = nullptr;
+    QPushButton *btn_SetupT7 = nullptr;
+    QPushButton *btn_Exit = nullptr;
+    // The map side.
+    QFrame *pnl02 = nullptr;
+    QScrollArea *sclBaseView = nullptr;
+    MapCanvas *sclBase = nullptr; // markers, status panels and the caption label live here
+    PictureBox *imgMap = nullptr;
+    QLabel *lblUnitText = nullptr;
+    PictureBox *imgKorvi1 = nullptr;
+    PictureBox *imgKorvi2 = nullptr;
+    QListWidget *FileListBox1 = nullptr;
+    QTcpSocket *ClientSocket1 = nullptr;
+    TfrmParameter *frmParameter = nullptr;
+
+public slots:
+    // Application shell.
+    void FormShow();
+    void FormClose();
+    void btn_ExitClick();
+    void pnl02Resize();
+    // Edit mode and device commands.
+    void btn_NewClick();
+    void btn_EditClick();
+    void btn_ADDClick();
+    void btn_DeleteClick();
+    void btn_CancelClick();
+    void edtXKeyPress(QChar key);
+    void edtYKeyPress(QChar key);
+    void imgMapDblClick();
+    // Markers.
+    void UnitMouseDown(QObject *Sender, Qt::MouseButton Button, int X, int Y);
+    void UnitMouseMove(QObject *Sender, Qt::MouseButtons Shift, int X, int Y);
+    void UnitMouseUp(QObject *Sender, Qt::MouseButton Button, int X, int Y);
+    void UnitDblClick(QObject *Sender);
+    void ApplyUnitParameter();
+    // Map picture.
+    void btn_LOADPICClick();
+    void btnClearClick();
+    // Layout files.
+    void btn_LoadClick();
+    void btn_SaveClick();
+    // Monitoring.
+    void btnStartClick();
+    // Tag lists. The key handlers return true when they consume the key.
+    void btnAddTag01Click();
+    void btnAddTag02Click();
+    bool cmbTag01KeyPress(QChar key);
+    bool cmbTag02KeyPress(QChar key);
+    bool cmbTag01KeyDown(int key);
+    bool cmbTag02KeyDown(int key);
+    void cmbTag01KeyUp(int key);
+    // Setup tools.
+    void btn_SetupQLClick();
+    void btn_SetupRM800Click();
+    void btn_SetupT5Click();
+    void btn_SetupT7Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+    void showViewMode();
+    void showEditMode();
+    QComboBox *tagCombo(int listNumber) const;
+    // Setup tools: fills the hidden file list with the program folder's executables.
+    void fillFileList();
+
+    std::unique_ptr<korvi::Clock> m_clock;
+    std::unique_ptr<korvi::FileDialogs> m_dialogs;
+    std::unique_ptr<korvi::RunLinks> m_run; // links and receive state of a run
+    bool m_shownOnce = false;
+    bool m_closing = false;
+
+    friend class TfrmParameter;
+};

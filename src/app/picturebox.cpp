@@ -1,0 +1,114 @@
+#include "app/picturebox.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QPainter>
+
+PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {}
+
+void PictureBox::setPicture(const QImage &image)
+{
+    m_picture = image;
+    if (m_autoSize && !m_picture.isNull())
+        resize(m_picture.size());
+    update();
+}
+
+void PictureBox::clearPicture()
+{
+    m_picture = QImage();
+    update();
+}
+
+QByteArray PictureBox::formatForPath(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"jpg" || suffix == u"jpeg")
+        return "jpeg";
+    if (suffix == u"bmp")
+        return "bmp";
+    return {};
+}
+
+bool PictureBox::loadFromFile(const QString &path, QString *error)
+{
+    m_picture = QImage();
+    update();
+    const QByteArray format = formatForPath(path);
+    if (format.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("not a JPEG or BMP file name");
+        return false;
+    }
+    QImageReader reader(path, format);
+    // Only the format the extension names: a PNG renamed .jpg is not a JPEG.
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return false;
+    }
+    setPicture(image);
+    return true;
+}
+
+bool PictureBox::saveToFile(const QString &path, QString *error) const
+{
+    const QByteArray format = formatForPath(path);
+    if (m_picture.isNull() || format.isEmpty()) {
+        if (error)
+            *error = m_picture.isNull() ? QStringLiteral("no picture") : QStringLiteral("not a JPEG or BMP file name");
+        return false;
+    }
+    QImageWriter writer(path, format);
+    if (format == "jpeg")
+        writer.setQuality(95);
+    if (!writer.write(m_picture)) {
+        if (error)
+            *error = writer.errorString();
+        return false;
+    }
+    return true;
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter p(this);
+    if (m_stretch) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(rect(), m_picture);
+    } else if (m_center) {
+        const QPoint topLeft((width() - m_picture.width()) / 2, (height() - m_picture.height()) / 2);
+        p.drawImage(topLeft, m_picture);
+    } else {
+        p.drawImage(QPoint(0, 0), m_picture);
+    }
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    emit mouseDown(event->button(), event->position().toPoint());
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMove(event->buttons(), event->position().toPoint());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    emit mouseUp(event->button(), event->position().toPoint());
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    emit doubleClicked();
+    // The second press of a double-click is a press as well.
+    emit mouseDown(event->button(), event->position().toPoint());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+// A picture control: shows an image at its own size (optionally taking that size), centred,
+// or stretched to the control. Mouse input is passed on as signals so that the owner of the
+// control decides what a press, a move or a release means.
+class PictureBox : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    const QImage &picture() const { return m_picture; }
+    bool hasPicture() const { return !m_picture.isNull(); }
+    void setPicture(const QImage &image);
+    void clearPicture();
+
+    // Reads a JPEG (.jpg, .jpeg) or BMP (.bmp) file, the decoder chosen by the extension.
+    // On failure the picture is left empty and the reason is returned in `error`.
+    bool loadFromFile(const QString &path, QString *error = nullptr);
+    // Writes the picture in the format of the path's extension (JPEG or BMP).
+    bool saveToFile(const QString &path, QString *error = nullptr) const;
+    // The image format for a file name, chosen by its extension: "jpeg", "bmp" or empty.
+    static QByteArray formatForPath(const QString &path);
+
+    void setAutoSize(bool on) { m_autoSize = on; }
+    void setStretch(bool on) { m_stretch = on; update(); }
+    void setCenter(bool on) { m_center = on; update(); }
+
+    // Free text kept with the control (the map keeps its picture's file name here).
+    QString Hint;
+
+signals:
+    void mouseDown(Qt::MouseButton button, QPoint pos);
+    void mouseMove(Qt::MouseButtons buttons, QPoint pos);
+    void mouseUp(Qt::MouseButton button, QPoint pos);
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QImage m_picture;
+    bool m_autoSize = false;
+    bool m_stretch = false;
+    bool m_center = false;
+};

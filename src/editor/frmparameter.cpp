@@ -1,0 +1,3 @@
+#include "editor/frmparameter.h"
+
+TfrmParameter::TfrmParameter(QWidget *parent) : QDialog(parent) {}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QDialog>
+
+class TfrmParameter : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmParameter(QWidget *parent = nullptr);
+};
