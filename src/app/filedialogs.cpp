@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace korvi {
 namespace {
@@ -39,6 +40,11 @@ std::optional<QString> FileDialogs::saveFile(QWidget *parent, const QString &fol
 std::optional<QString> FileDialogs::openPicture(QWidget *parent, const QString &folder, const QString &filter)
 {
     return runDialog(parent, QFileDialog::AcceptOpen, folder, QString(), filter, QFileDialog::ExistingFile);
+}
+
+void FileDialogs::showError(QWidget *parent, const QString &text)
+{
+    QMessageBox::warning(parent, QStringLiteral("korvi-signal-test"), text);
 }
 
 } // namespace korvi

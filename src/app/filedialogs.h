@@ -19,6 +19,8 @@ public:
     virtual std::optional<QString> saveFile(QWidget *parent, const QString &folder,
                                             const QString &proposedName, const QString &filter);
     virtual std::optional<QString> openPicture(QWidget *parent, const QString &folder, const QString &filter);
+    // Tells the user that something failed (a modal message box).
+    virtual void showError(QWidget *parent, const QString &text);
 };
 
 // Filters of the three dialogs, in Qt's notation.

@@ -90,6 +90,10 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
     initPictures();
     buildControls();
     AppDir = programFolder(appDir);
+    QString codePageWarning;
+    m_codePage = korvi::CodePage::fromEnvironment(&codePageWarning);
+    if (!codePageWarning.isEmpty())
+        qWarning("korvi-signal-test: %s", qPrintable(codePageWarning));
     KorviU.fill(nullptr);
     KpanelU.fill(nullptr);
     UnitCount = 0;
@@ -329,8 +333,6 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             typed = key->text().at(0);
         if (!typed.isNull() && (list1 ? cmbTag01KeyPress(typed) : cmbTag02KeyPress(typed)))
             return true;
-        if (enter)
-            return true; // a passed-on Enter has nothing more to do in the combo box
     }
     return QWidget::eventFilter(watched, event);
 }

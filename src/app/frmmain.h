@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/devicerecord.h"
 #include "app/filedialogs.h"
+#include "layout/codepage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -48,6 +49,8 @@ public:
     void setClock(std::unique_ptr<korvi::Clock> clock);
     const korvi::Clock &clock() const { return *m_clock; }
     void setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs);
+    korvi::FileDialogs &dialogs() { return *m_dialogs; }
+    const korvi::CodePage &layoutCodePage() const { return m_codePage; }
 
     // Places a window for the given work area and screen (full screen when the work area is small).
     void placeOnScreen(const QRect &workArea, const QRect &screen);
@@ -223,6 +226,7 @@ private:
 
     std::unique_ptr<korvi::Clock> m_clock;
     std::unique_ptr<korvi::FileDialogs> m_dialogs;
+    korvi::CodePage m_codePage = korvi::CodePage::utf8(); // text encoding of layout files
     std::unique_ptr<korvi::RunLinks> m_run; // links and receive state of a run
     bool m_shownOnce = false;
     bool m_closing = false;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/filedialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// File dialogs that answer from a script instead of a user, and remember what they were asked.
+class ScriptedDialogs : public korvi::FileDialogs
+{
+public:
+    struct Call
+    {
+        QString kind; // "open", "save", "picture"
+        QString folder;
+        QString proposedName;
+        QString filter;
+    };
+
+    QList<std::optional<QString>> answers; // next answer first; nothing left = cancelled
+    QList<Call> calls;
+    QStringList errors;
+
+    std::optional<QString> openFile(QWidget *, const QString &folder, const QString &proposedName,
+                                    const QString &filter) override
+    {
+        return answer({"open", folder, proposedName, filter});
+    }
+    std::optional<QString> saveFile(QWidget *, const QString &folder, const QString &proposedName,
+                                    const QString &filter) override
+    {
+        return answer({"save", folder, proposedName, filter});
+    }
+    std::optional<QString> openPicture(QWidget *, const QString &folder, const QString &filter) override
+    {
+        return answer({"picture", folder, QString(), filter});
+    }
+    void showError(QWidget *, const QString &text) override { errors.append(text); }
+
+private:
+    std::optional<QString> answer(const Call &call)
+    {
+        calls.append(call);
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+};
