@@ -37,7 +37,7 @@ void TfrmMain::LoadLayout(const QString &path)
     korvi::IniDocument document(m_codePage);
     QString error;
     if (!document.load(path, &error)) {
-        qWarning("korvi-signal-test: cannot read %s: %s", qPrintable(path), qPrintable(error));
+        qWarning("korvi-signal-test: %s", qPrintable(error));
     } else {
         const korvi::LayoutContent layout = korvi::readLayout(document);
 
