@@ -88,7 +88,16 @@ public:
     void CloseLinks();
     void SendCommand(int linkKind, int slot, const QByteArray &command);
     bool PollDevice();
-    bool DecodeReport(int slot, qint32 deviceType, const quint8 *frame, int count);
+    bool DecodeReport(int slot, qint32 deviceType, QByteArrayView frame);
+    // Monitoring helpers.
+    // Handlers of every device socket: connection up (sends the start command), down, error.
+    void ClientSocket1Connect(QObject *Sender);
+    void ClientSocket1Disconnect(QObject *Sender);
+    void ClientSocket1Error(QObject *Sender, int ErrorCode);
+    // One poll step run by the run's timer; arms the timer for the next one.
+    void PollTimerTick();
+    // Links and receive state of the run going on; nullptr while idle.
+    korvi::RunLinks *runLinks() const { return m_run.get(); }
 
     // --- Setup tools ---
     void RunSetupTool(const QString &name);

@@ -1,18 +1,375 @@
-// Edit mode, device commands, marker mouse handling and the map picture.
+// Edit mode, device commands, marker mouse handling, the parameter dialog and the map picture.
 #include "app/frmmain.h"
 
-void TfrmMain::btn_NewClick() {}
-void TfrmMain::btn_EditClick() {}
-void TfrmMain::btn_ADDClick() {}
-void TfrmMain::btn_DeleteClick() {}
-void TfrmMain::btn_CancelClick() {}
-void TfrmMain::edtXKeyPress(QChar) {}
-void TfrmMain::edtYKeyPress(QChar) {}
+#include "app/korviunit.h"
+#include "app/mapcanvas.h"
+#include "app/picturebox.h"
+#include "editor/editorrules.h"
+#include "editor/frmparameter.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// Pixels the pointer must move beyond the marker's centre before a drag step is taken.
+constexpr int kDragThreshold = 10;
+// Smallest Left and Top a dragged marker is given.
+constexpr int kDragMinimum = 20;
+
+// The marker that sent a mouse event: the sender must be a marker whose slot holds it.
+TKorviUnit *senderMarker(const TfrmMain &w, QObject *sender)
+{
+    auto *m = qobject_cast<TKorviUnit *>(sender);
+    if (!m || !korvi::isValidSlot(m->Tag))
+        return nullptr;
+    return w.KorviU[m->Tag] == m ? m : nullptr;
+}
+
+// The marker of the selected device, or nullptr when there is none.
+TKorviUnit *selectedMarker(const TfrmMain &w)
+{
+    if (w.UnitCount <= 0 || !korvi::isValidSlot(w.SelectedUnit))
+        return nullptr;
+    return w.KorviU[w.SelectedUnit];
+}
+
+} // namespace
+
+// --- Edit mode and device commands ---
+
+void TfrmMain::btn_NewClick()
+{
+    pnl01->setEnabled(false);
+    imgMap->clearPicture();
+    imgMap->move(0, 0);
+    imgMap->resize(EmptyMapSize());
+    SetMapPictureName(QString());
+    ClearDeviceTables();
+    lblUnitText->hide(); // it named a device that is gone
+    UnitCount = 0;
+    SelectedUnit = 0;
+    EditMode = true;
+    CurFile.clear();
+    showEditMode();
+    pnl01->setEnabled(true);
+}
+
+void TfrmMain::btn_EditClick()
+{
+    if (UnitCount <= 0)
+        return;
+    EditMode = true;
+    showEditMode();
+}
+
+void TfrmMain::btn_ADDClick()
+{
+    int slot = 0;
+    for (int s = 1; s <= korvi::kMaxSlot; ++s) {
+        if (!KorviU[s]) {
+            slot = s;
+            break;
+        }
+    }
+    if (slot == 0)
+        return; // the table is full
+    TKorviUnit *m = CreateUnit(slot, korvi::newDeviceRecord(slot));
+    if (!m)
+        return;
+    edtX->setText(QString::number(m->x()));
+    edtY->setText(QString::number(m->y()));
+    ++UnitCount;
+    SelectedUnit = slot;
+    lblUnitText->show();
+    lblUnitText->setText(m->Device.DeviceName);
+    lblUnitText->resize(CaptionWidth(m->Device.DeviceName), lblUnitText->height());
+    PlaceUnitCaption(m);
+    lblUnitText->raise();
+}
+
+void TfrmMain::btn_DeleteClick()
+{
+    TKorviUnit *m = selectedMarker(*this);
+    if (!m)
+        return;
+    // The device's status panel, if a run left one, is not touched.
+    KorviU[SelectedUnit] = nullptr;
+    delete m;
+    SelectedUnit = 0;
+    --UnitCount;
+    lblUnitText->hide();
+}
+
+void TfrmMain::btn_CancelClick()
+{
+    pnl01->setEnabled(true);
+    pnl02->setEnabled(true);
+    EditMode = false;
+    showViewMode();
+    if (!CurFile.isEmpty()) {
+        LoadLayout(CurFile);
+    } else {
+        // A layout begun with NEW and never saved: its devices go, the picture stays.
+        ClearDeviceTables();
+        lblUnitText->hide();
+        UnitCount = 0;
+        SelectedUnit = 0;
+    }
+    btnStart->setEnabled(UnitCount > 0);
+    btn_Edit->setEnabled(!CurFile.isEmpty());
+}
+
+namespace {
+
+// Enter in the X or Y field: a whole number, not negative, moves the selected marker along that
+// axis and commits the position; anything else puts the marker's coordinate back in the field.
+void applyPositionField(TfrmMain &w, QLineEdit *field, bool horizontal)
+{
+    TKorviUnit *m = selectedMarker(w);
+    if (!m)
+        return;
+    const std::optional<qint32> value = korvi::parseInteger(field->text());
+    if (!value || *value < 0) {
+        field->setText(QString::number(horizontal ? m->x() : m->y()));
+        return;
+    }
+    field->setText(QString::number(*value));
+    if (horizontal) {
+        m->move(*value, m->y());
+        m->Device.SavedLeft = m->x();
+    } else {
+        m->move(m->x(), *value);
+        m->Device.SavedTop = m->y();
+    }
+    w.PlaceUnitCaption(m);
+    w.lblUnitText->raise();
+}
+
+} // namespace
+
+void TfrmMain::edtXKeyPress(QChar key)
+{
+    if (key == QChar(13))
+        applyPositionField(*this, edtX, true);
+}
+
+void TfrmMain::edtYKeyPress(QChar key)
+{
+    if (key == QChar(13))
+        applyPositionField(*this, edtY, false);
+}
+
 void TfrmMain::imgMapDblClick() {}
-void TfrmMain::UnitMouseDown(QObject *, Qt::MouseButton, int, int) {}
-void TfrmMain::UnitMouseMove(QObject *, Qt::MouseButtons, int, int) {}
-void TfrmMain::UnitMouseUp(QObject *, Qt::MouseButton, int, int) {}
-void TfrmMain::UnitDblClick(QObject *) {}
-void TfrmMain::ApplyUnitParameter() {}
-void TfrmMain::btn_LOADPICClick() {}
-void TfrmMain::btnClearClick() {}
+
+// --- Marker selection and dragging ---
+
+void TfrmMain::UnitMouseDown(QObject *Sender, Qt::MouseButton, int, int)
+{
+    lblUnitText->hide();
+    lblUnitText->lower();
+    TKorviUnit *m = senderMarker(*this, Sender);
+    if (!m)
+        return;
+    lblUnitText->show();
+    lblUnitText->setText(m->Device.DeviceName);
+    lblUnitText->resize(CaptionWidth(m->Device.DeviceName), lblUnitText->height());
+    PlaceUnitCaption(m);
+    lblUnitText->raise();
+    m->Device.Selected = false;
+    if (DialogOpen || !EditMode)
+        return;
+    // Any button arms the marker; only a left-button drag moves it.
+    m->Device.Selected = true;
+    SelectedUnit = m->Tag;
+    edtX->setText(QString::number(m->x()));
+    edtY->setText(QString::number(m->y()));
+    DragLeft = m->x();
+    DragTop = m->y();
+    GrabX = m->width() / 2;
+    GrabY = m->height() / 2;
+}
+
+void TfrmMain::UnitMouseMove(QObject *Sender, Qt::MouseButtons Shift, int X, int Y)
+{
+    if (DialogOpen || !EditMode)
+        return;
+    TKorviUnit *m = senderMarker(*this, Sender);
+    if (!m)
+        return;
+    if (!(Shift & Qt::LeftButton)) {
+        ClearAllSelections();
+        return;
+    }
+    if (!m->Device.Selected)
+        return;
+    // Each step puts the marker's centre under the pointer. DragLeft and DragTop keep the
+    // running sum; only what the marker is given is held at 20 or more.
+    if (std::abs(GrabX - X) > kDragThreshold) {
+        DragLeft += X - GrabX;
+        GrabX = m->width() / 2;
+        MoveLeft = std::max(DragLeft, kDragMinimum);
+        m->move(MoveLeft, m->y());
+    }
+    if (std::abs(GrabY - Y) > kDragThreshold) {
+        DragTop += Y - GrabY;
+        GrabY = m->height() / 2;
+        MoveTop = std::max(DragTop, kDragMinimum);
+        m->move(m->x(), MoveTop);
+    }
+    PlaceUnitCaption(m);
+    edtX->setText(QString::number(m->x()));
+    edtY->setText(QString::number(m->y()));
+    m->Device.Selected = true;
+    SelectedUnit = m->Tag;
+}
+
+void TfrmMain::UnitMouseUp(QObject *Sender, Qt::MouseButton, int, int)
+{
+    if (TKorviUnit *m = senderMarker(*this, Sender)) {
+        DragLeft = 0;
+        DragTop = 0;
+        GrabY = 0;
+        GrabX = 0;
+        m->Device.Selected = false;
+        lblUnitText->show();
+        lblUnitText->setText(m->Device.DeviceName);
+        PlaceUnitCaption(m);
+        lblUnitText->raise();
+        if (!EditMode)
+            return;
+        edtX->setText(QString::number(m->x()));
+        edtY->setText(QString::number(m->y()));
+        m->Device.SavedLeft = m->x();
+        m->Device.SavedTop = m->y();
+        SelectedUnit = m->Tag;
+    }
+    ClearAllSelections();
+}
+
+// --- Device parameter dialog ---
+
+void TfrmMain::UnitDblClick(QObject *Sender)
+{
+    if (!EditMode)
+        return;
+    DialogOpen = true;
+    pnl01->setEnabled(false);
+    pnl02->setEnabled(false);
+    ClearAllSelections();
+
+    // The press of the same double-click has selected the marker double-clicked.
+    QPointer<TKorviUnit> m = selectedMarker(*this);
+    if (qobject_cast<TKorviUnit *>(Sender) && m) {
+        const korvi::DeviceRecord &d = m->Device;
+        auto *dialog = new TfrmParameter(this);
+        frmParameter = dialog;
+        dialog->edtName->setText(d.DeviceName);
+        dialog->rbtnType01->setChecked(true);
+        if (d.DeviceType == korvi::kTypeQL)
+            dialog->rbtnType01->setChecked(true);
+        else
+            dialog->rbtnType02->setChecked(true);
+        dialog->cmbComPort->setCurrentIndex(0);
+        dialog->edtIP->setText(korvi::kDialogDefaultAddress.toString());
+        dialog->edtPort->setText(QString::number(korvi::kDefaultPort));
+        if (d.Manner == korvi::kMannerCom) {
+            // A port outside COM1..COM32 leaves no item chosen.
+            const int item =
+                d.ComPortNo >= 1 && d.ComPortNo <= dialog->cmbComPort->count() ? d.ComPortNo - 1 : -1;
+            dialog->cmbComPort->setCurrentIndex(item);
+            dialog->rbtnManner01->setChecked(true);
+        } else if (d.Manner == korvi::kMannerTcp) {
+            dialog->rbtnManner02->setChecked(true);
+            dialog->edtIP->setText(d.IPAddress);
+            dialog->edtPort->setText(QString::number(d.PortNo));
+        }
+        dialog->exec();
+        frmParameter = nullptr;
+        delete dialog;
+        if (m) {
+            SetUnitPicture(m);
+            lblUnitText->show();
+            lblUnitText->setText(m->Device.DeviceName);
+            PlaceUnitCaption(m);
+            lblUnitText->raise();
+        }
+    }
+
+    DialogOpen = false;
+    ClearAllSelections();
+    pnl01->setEnabled(true);
+    pnl02->setEnabled(true);
+}
+
+void TfrmMain::ApplyUnitParameter()
+{
+    TKorviUnit *m = selectedMarker(*this);
+    if (m && frmParameter) {
+        const TfrmParameter &p = *frmParameter;
+        korvi::DeviceRecord &d = m->Device;
+        d.DeviceName = p.edtName->text();
+        d.DeviceType = p.rbtnType01->isChecked() ? korvi::kTypeQL : korvi::kTypeRM800;
+        d.Manner = p.rbtnManner01->isChecked() ? korvi::kMannerCom : korvi::kMannerTcp;
+        // With no item chosen (a stored port outside the list) the stored port stays.
+        if (p.cmbComPort->currentIndex() >= 0)
+            d.ComPortNo = p.cmbComPort->currentIndex() + 1;
+        d.IPAddress = p.edtIP->text();
+        d.PortNo = korvi::parsePortText(p.edtPort->text());
+    }
+    pnl01->setEnabled(true);
+    pnl02->setEnabled(true);
+}
+
+// --- Map picture ---
+
+void TfrmMain::btn_LOADPICClick()
+{
+    const std::optional<QString> chosen =
+        m_dialogs->openPicture(this, AppDir, QString::fromLatin1(korvi::kPictureFilter));
+    if (!chosen)
+        return; // the picture on show and its name stay
+    pnl01->setEnabled(false);
+    pnl02->setEnabled(false);
+    SetMapPictureName(QString());
+    imgMap->clearPicture();
+
+    QString f = QDir::fromNativeSeparators(*chosen);
+    // A picture from another folder is brought into the program folder under a time-stamped name.
+    // The folder texts are compared exactly: a different spelling of the same folder counts as
+    // another folder.
+    if (korvi::folderOfPath(f) != AppDir) {
+        const QString stamp = korvi::pictureTimeStamp(clock().localTime());
+        const QString copy = AppDir + korvi::pictureCopyName(korvi::fileNameOfPath(f), stamp);
+        QFile::remove(copy);
+        // The copy is the picture as decoded and encoded again, in the format of its extension.
+        if (!imgMap->loadFromFile(f) || !imgMap->saveToFile(copy)) {
+            imgMap->clearPicture();
+            pnl01->setEnabled(true);
+            pnl02->setEnabled(true);
+            return;
+        }
+        f = copy;
+    }
+    imgMap->clearPicture();
+    if (imgMap->loadFromFile(f))
+        SetMapPictureName(korvi::fileNameOfPath(f));
+    pnl01->setEnabled(true);
+    pnl02->setEnabled(true);
+}
+
+void TfrmMain::btnClearClick()
+{
+    imgMap->clearPicture();
+    SetMapPictureName(QString());
+}

@@ -1,0 +1,319 @@
+// The parameter dialog of a device: its layout, how it is filled and what OK and Cancel store.
+#include "editorharness.h"
+
+#include "app/picturebox.h"
+#include "editor/frmparameter.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+void click(QAbstractButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Edit mode with one device, added by ADD and given `setup`.
+TKorviUnit *addDevice(EditorFixture &f, const std::function<void(korvi::DeviceRecord &)> &setup = {})
+{
+    click(f.w->btn_New);
+    click(f.w->btn_ADD);
+    TKorviUnit *m = f.w->KorviU[1];
+    if (setup)
+        setup(m->Device);
+    return m;
+}
+
+// Double-clicks the marker and runs `action` on the open dialog.
+bool withDialog(TKorviUnit *m, const std::function<void(TfrmParameter *)> &action)
+{
+    return doubleClickWithDialog(m, [&](QWidget *modal) {
+        auto *d = qobject_cast<TfrmParameter *>(modal);
+        QVERIFY(d);
+        action(d);
+    });
+}
+
+QColor background(const QWidget *w)
+{
+    return w->palette().color(QPalette::Window);
+}
+
+} // namespace
+
+class TstParameterDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void noDialogInViewMode()
+    {
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        korvi::DeviceRecord d;
+        d.DeviceType = 1;
+        d.DeviceName = QStringLiteral("Hall");
+        TKorviUnit *m = w.CreateUnit(1, d);
+        w.UnitCount = 1;
+        QVERIFY(!doubleClickWithDialog(m, [](QWidget *) {}));
+        QVERIFY(!w.DialogOpen);
+        QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
+        QVERIFY(!w.findChild<TfrmParameter *>());
+        QCOMPARE(w.SelectedUnit, 0);
+    }
+
+    void noDialogWithoutSelection()
+    {
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        TKorviUnit *m = addDevice(f);
+        m->Device.Selected = true;
+        w.SelectedUnit = 0;
+        w.UnitDblClick(m);
+        QVERIFY(!w.DialogOpen);
+        QVERIFY(!m->Device.Selected);
+        QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
+        QVERIFY(!w.frmParameter);
+    }
+
+    void layoutAndNewDeviceFill()
+    {
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        TKorviUnit *m = addDevice(f);
+        const korvi::DeviceRecord before = m->Device;
+        QPointer<TfrmParameter> seen;
+        QVERIFY(withDialog(m, [&](TfrmParameter *d) {
+            seen = d;
+            // While it is open the window takes no command.
+            QVERIFY(w.DialogOpen);
+            QCOMPARE(w.frmParameter, d);
+            QVERIFY(!w.pnl01->isEnabled() && !w.pnl02->isEnabled());
+            QVERIFY(d->isModal());
+
+            QCOMPARE(d->windowTitle(), QStringLiteral("Parameter"));
+            QCOMPARE(d->size(), QSize(267, 274));
+            QCOMPARE(d->font().pixelSize(), 13);
+            const struct
+            {
+                const char *name;
+                QRect geometry;
+            } controls[] = {
+                {"pnlParameter", {0, 0, 267, 274}}, {"Panel2", {3, 3, 261, 80}},
+                {"Label3", {20, 12, 65, 24}},       {"edtName", {90, 12, 136, 24}},
+                {"Label4", {20, 42, 65, 24}},       {"rbtnType01", {90, 42, 41, 24}},
+                {"rbtnType02", {152, 42, 97, 24}},  {"Panel1", {3, 83, 261, 147}},
+                {"GroupBox1", {0, 0, 261, 147}},    {"rbtnManner01", {20, 23, 110, 24}},
+                {"cmbComPort", {135, 23, 89, 24}},  {"rbtnManner02", {20, 55, 110, 24}},
+                {"Label5", {20, 82, 65, 24}},       {"edtIP", {88, 82, 136, 24}},
+                {"Label6", {20, 114, 65, 24}},      {"edtPort", {88, 114, 136, 24}},
+                {"Panel3", {3, 230, 261, 41}},      {"btnOK", {50, 8, 75, 25}},
+                {"btnCancel", {135, 8, 75, 25}},
+            };
+            for (const auto &c : controls) {
+                auto *control = d->findChild<QWidget *>(QLatin1String(c.name));
+                QVERIFY2(control, c.name);
+                QCOMPARE(control->geometry(), c.geometry);
+            }
+            QCOMPARE(d->Label3->text(), QStringLiteral("Name："));
+            QCOMPARE(d->Label4->text(), QStringLiteral("Type："));
+            QCOMPARE(d->rbtnType01->text(), QStringLiteral("QL"));
+            QCOMPARE(d->rbtnType02->text(), QStringLiteral("RM800"));
+            QCOMPARE(d->rbtnManner01->text(), QStringLiteral("COM PORT："));
+            QCOMPARE(d->rbtnManner02->text(), QStringLiteral("TCP SERVER"));
+            QCOMPARE(d->Label5->text(), QStringLiteral("IP："));
+            QCOMPARE(d->Label6->text(), QStringLiteral("PORT："));
+            QCOMPARE(d->btnOK->text(), QStringLiteral("OK"));
+            QCOMPARE(d->btnCancel->text(), QStringLiteral("Cancel"));
+            QVERIFY(d->GroupBox1->title().isEmpty());
+            QCOMPARE(background(d->pnlParameter), QColor(0xA6, 0xCA, 0xF0));
+            for (QWidget *green : {static_cast<QWidget *>(d->Panel1), static_cast<QWidget *>(d->Panel2),
+                                   static_cast<QWidget *>(d->Panel3), static_cast<QWidget *>(d->GroupBox1)})
+                QCOMPARE(background(green), QColor(0xC0, 0xDC, 0xC0));
+            QVERIFY(!d->cmbComPort->isEditable());
+            QCOMPARE(d->cmbComPort->count(), 32);
+            QCOMPARE(d->cmbComPort->itemText(0), QStringLiteral("COM 01"));
+            QCOMPARE(d->cmbComPort->itemText(31), QStringLiteral("COM 32"));
+
+            // A new device as ADD made it.
+            QCOMPARE(d->edtName->text(), QStringLiteral("Korvi #01"));
+            QVERIFY(d->rbtnType01->isChecked() && !d->rbtnType02->isChecked());
+            QVERIFY(d->rbtnManner02->isChecked() && !d->rbtnManner01->isChecked());
+            QCOMPARE(d->edtIP->text(), QStringLiteral("192.168.1.101"));
+            QCOMPARE(d->edtPort->text(), QStringLiteral("5001"));
+            QCOMPARE(d->cmbComPort->currentText(), QStringLiteral("COM 01"));
+            click(d->btnCancel);
+        }));
+        QVERIFY(!seen); // destroyed once closed
+        QVERIFY(!w.frmParameter);
+        QVERIFY(!w.DialogOpen);
+        QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
+        korvi::DeviceRecord after = m->Device;
+        after.Selected = before.Selected;
+        QCOMPARE(after, before);
+    }
+
+    void fillAndStore_data()
+    {
+        QTest::addColumn<int>("manner");
+        QTest::addColumn<int>("comPort");
+        QTest::addColumn<int>("shownItem");
+        QTest::addColumn<QString>("shownIP");
+        QTest::addColumn<QString>("shownPort");
+        QTest::addColumn<int>("storedComPort");
+        QTest::addColumn<QString>("storedIP");
+        QTest::addColumn<int>("storedPort");
+        // A COM device shows and then stores the dialog's default address and port.
+        QTest::newRow("COM 5") << 1 << 5 << 4 << "192.168.1.101"
+                               << "5001" << 5 << "192.168.1.101" << 5001;
+        QTest::newRow("COM 32") << 1 << 32 << 31 << "192.168.1.101"
+                                << "5001" << 32 << "192.168.1.101" << 5001;
+        // A port outside the list leaves no item chosen; OK keeps the stored port.
+        QTest::newRow("COM 40") << 1 << 40 << -1 << "192.168.1.101"
+                                << "5001" << 40 << "192.168.1.101" << 5001;
+        QTest::newRow("COM 0") << 1 << 0 << -1 << "192.168.1.101"
+                               << "5001" << 0 << "192.168.1.101" << 5001;
+        QTest::newRow("TCP") << 2 << 40 << 0 << "10.0.0.9"
+                             << "4001" << 1 << "10.0.0.9" << 4001;
+    }
+    void fillAndStore()
+    {
+        QFETCH(int, manner);
+        QFETCH(int, comPort);
+        QFETCH(int, shownItem);
+        QFETCH(QString, shownIP);
+        QFETCH(QString, shownPort);
+        QFETCH(int, storedComPort);
+        QFETCH(QString, storedIP);
+        QFETCH(int, storedPort);
+        EditorFixture f;
+        TKorviUnit *m = addDevice(f, [&](korvi::DeviceRecord &d) {
+            d.Manner = manner;
+            d.ComPortNo = comPort;
+            d.IPAddress = QStringLiteral("10.0.0.9");
+            d.PortNo = 4001;
+        });
+        QVERIFY(withDialog(m, [&](TfrmParameter *d) {
+            QCOMPARE(d->cmbComPort->currentIndex(), shownItem);
+            QCOMPARE(d->rbtnManner01->isChecked(), manner == 1);
+            QCOMPARE(d->rbtnManner02->isChecked(), manner == 2);
+            QCOMPARE(d->edtIP->text(), shownIP);
+            QCOMPARE(d->edtPort->text(), shownPort);
+            click(d->btnOK);
+        }));
+        QCOMPARE(m->Device.Manner, manner);
+        QCOMPARE(m->Device.ComPortNo, storedComPort);
+        QCOMPARE(m->Device.IPAddress, storedIP);
+        QCOMPARE(m->Device.PortNo, storedPort);
+        QCOMPARE(m->Device.DeviceName, QStringLiteral("Korvi #01"));
+        QCOMPARE(m->Device.DeviceType, 1);
+    }
+
+    void portText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("port");
+        QTest::newRow("abc") << "abc" << 5001;
+        QTest::newRow("empty") << "" << 5001;
+        QTest::newRow("hex") << " $1F90" << 8080;
+        QTest::newRow("not range-checked") << "70000" << 70000;
+        QTest::newRow("negative") << "-1" << -1;
+    }
+    void portText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, port);
+        EditorFixture f;
+        TKorviUnit *m = addDevice(f);
+        QVERIFY(withDialog(m, [&](TfrmParameter *d) {
+            d->edtPort->clear();
+            QTest::keyClicks(d->edtPort, typed);
+            click(d->btnOK);
+        }));
+        QCOMPARE(m->Device.PortNo, port);
+    }
+
+    void okStoresEveryField()
+    {
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        TKorviUnit *m = addDevice(f);
+        QVERIFY(withDialog(m, [&](TfrmParameter *d) {
+            d->edtName->clear();
+            QTest::keyClicks(d->edtName, QStringLiteral("Entrance"));
+            click(d->rbtnType02);
+            click(d->rbtnManner01);
+            d->cmbComPort->setCurrentIndex(2);
+            d->edtIP->setText(QStringLiteral("not checked"));
+            click(d->btnOK);
+        }));
+        QCOMPARE(m->Device.DeviceName, QStringLiteral("Entrance"));
+        QCOMPARE(m->Device.DeviceType, 2);
+        QCOMPARE(m->Device.Manner, 1);
+        QCOMPARE(m->Device.ComPortNo, 3);
+        QCOMPARE(m->Device.IPAddress, QStringLiteral("not checked"));
+        // The marker shows the RM800 picture at once; the label the new name; the tooltip
+        // keeps the name the marker was created with.
+        QCOMPARE(m->picture(), w.imgKorvi2->picture());
+        QVERIFY(w.lblUnitText->isVisible());
+        QCOMPARE(w.lblUnitText->text(), QStringLiteral("Entrance"));
+        QCOMPARE(m->toolTip(), QStringLiteral("Korvi #01"));
+        QVERIFY(!w.DialogOpen);
+        QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
+
+        // And back to QL, with an empty name.
+        QVERIFY(withDialog(m, [&](TfrmParameter *d) {
+            QVERIFY(d->rbtnType02->isChecked());
+            QVERIFY(d->rbtnManner01->isChecked());
+            QCOMPARE(d->cmbComPort->currentText(), QStringLiteral("COM 03"));
+            d->edtName->clear();
+            click(d->rbtnType01);
+            click(d->btnOK);
+        }));
+        QCOMPARE(m->Device.DeviceType, 1);
+        QVERIFY(m->Device.DeviceName.isEmpty());
+        QCOMPARE(m->picture(), w.imgKorvi1->picture());
+    }
+
+    void cancelStoresNothing_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelStoresNothing()
+    {
+        QFETCH(bool, closeBox);
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        TKorviUnit *m = addDevice(f, [](korvi::DeviceRecord &d) { d.DeviceType = 3; });
+        const korvi::DeviceRecord before = m->Device;
+        QVERIFY(withDialog(m, [&](TfrmParameter *d) {
+            QVERIFY(d->rbtnType02->isChecked()); // any type but 1 is RM800
+            d->edtName->setText(QStringLiteral("Changed"));
+            click(d->rbtnType01);
+            click(d->rbtnManner01);
+            d->cmbComPort->setCurrentIndex(9);
+            d->edtIP->setText(QStringLiteral("1.2.3.4"));
+            d->edtPort->setText(QStringLiteral("99"));
+            if (closeBox)
+                d->close();
+            else
+                click(d->btnCancel);
+        }));
+        korvi::DeviceRecord after = m->Device;
+        after.Selected = before.Selected;
+        QCOMPARE(after, before);
+        QCOMPARE(m->picture(), w.imgKorvi2->picture());
+        QCOMPARE(w.lblUnitText->text(), QStringLiteral("Korvi #01"));
+        QVERIFY(!w.DialogOpen);
+        QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
+    }
+};
+
+QTEST_MAIN(TstParameterDialog)
+#include "tst_parameterdialog.moc"
