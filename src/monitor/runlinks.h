@@ -1,10 +1,88 @@
 #pragma once
 
+#include "app/devicerecord.h"
+#include "monitor/reportframer.h"
+
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+class QObject;
+class QSerialPort;
+class QTcpSocket;
+
 namespace korvi {
 
-// Links and receive state of one monitoring run.
+// Serial line of every reader: 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control.
+inline constexpr qint32 kReaderBaudRate = 115200;
+
+// Device path of COM port `comPortNo`. With `serialDir` set (the folder named by
+// KORVI_SERIAL_DIR, holding links such as COM3 -> /dev/ttyUSB0) it is `serialDir/COM<n>`;
+// otherwise /dev/ttyS<n-1>, and COM<n> on Windows. Empty for a port number below 1.
+QString serialDevicePath(int comPortNo, const QString &serialDir);
+// The same, with the folder taken from the environment.
+QString serialDevicePath(int comPortNo);
+
+// Links and receive state of one monitoring run, one entry per device slot, plus the timer that
+// paces the polling. A run creates a fresh one and destroys it when it ends, so nothing of a run
+// (partial frames, sockets, ports) survives into the next.
+//
+// Everything here lives on the GUI thread. Ports and sockets are owned here; the window
+// attaches its handlers to the sockets.
 class RunLinks
 {
+public:
+    RunLinks();
+    ~RunLinks(); // closes every link still open
+    RunLinks(const RunLinks &) = delete;
+    RunLinks &operator=(const RunLinks &) = delete;
+
+    // Opens the serial port of `comPortNo` for `slot`, set to 115200 8N1 without flow control,
+    // with both buffers cleared. The port's earlier line settings are given back when it closes.
+    // Returns nullptr when the port is missing, cannot be opened or is already in use, by this run
+    // (also through another name of the same device) or by another program. A read or resource
+    // error closes the port at once: from then on the slot behaves like one whose port failed.
+    QSerialPort *openSerial(int slot, int comPortNo);
+
+    // Creates the (not yet connected) TCP socket of `slot`.
+    QTcpSocket *createSocket(int slot);
+
+    // Closes and frees the socket and the serial port of `slot`. The socket's signals are cut
+    // first, so no handler runs for a link being closed.
+    void closeSlot(int slot);
+
+    // The slot's serial port while it is open, else nullptr.
+    QSerialPort *serialPort(int slot) const;
+    QTcpSocket *socket(int slot) const;
+    // The slot that holds `socket`, or 0.
+    int slotOfSocket(const QObject *socket) const;
+
+    // Connected flag of a slot's socket: set when its connection came up, cleared when it went
+    // down. Only a connected socket is read from or written to.
+    bool isConnected(int slot) const;
+    void setConnected(int slot, bool connected);
+
+    ReportFramer &framer(int slot) { return m_slots[size_t(slot)].framer; }
+
+    // Single-shot timer that runs the next poll step.
+    QTimer &pollTimer() { return m_pollTimer; }
+
+private:
+    struct Slot
+    {
+        std::unique_ptr<QTcpSocket> socket;
+        bool connected = false;
+        std::unique_ptr<QSerialPort> port;
+        QString portDevice;      // resolved device path of the open port
+        bool portFailed = false; // a read or resource error took the port out of the run
+        ReportFramer framer;
+    };
+
+    bool deviceInUse(const QString &device) const;
+
+    std::array<Slot, kSlotTableSize> m_slots;
+    QTimer m_pollTimer;
 };
 
 } // namespace korvi

@@ -1,0 +1,186 @@
+#include "monitor/runlinks.h"
+
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QTcpSocket>
+
+namespace korvi {
+
+QString serialDevicePath(int comPortNo, const QString &serialDir)
+{
+    if (comPortNo < 1)
+        return {};
+#ifdef Q_OS_WIN
+    Q_UNUSED(serialDir);
+    return QStringLiteral("COM%1").arg(comPortNo);
+#else
+    if (!serialDir.isEmpty())
+        return QStringLiteral("%1/COM%2").arg(serialDir).arg(comPortNo);
+    return QStringLiteral("/dev/ttyS%1").arg(comPortNo - 1);
+#endif
+}
+
+QString serialDevicePath(int comPortNo)
+{
+    return serialDevicePath(comPortNo, qEnvironmentVariable("KORVI_SERIAL_DIR"));
+}
+
+RunLinks::RunLinks()
+{
+    m_pollTimer.setSingleShot(true);
+    // The pauses between steps are 1 and 10 ms; a coarse timer could stretch them noticeably.
+    m_pollTimer.setTimerType(Qt::PreciseTimer);
+}
+
+RunLinks::~RunLinks()
+{
+    m_pollTimer.stop();
+    for (int s = 0; s < kSlotTableSize; ++s)
+        closeSlot(s);
+}
+
+bool RunLinks::deviceInUse(const QString &device) const
+{
+    for (const Slot &s : m_slots) {
+        if (s.port && s.portDevice == device)
+            return true;
+    }
+    return false;
+}
+
+QSerialPort *RunLinks::openSerial(int slot, int comPortNo)
+{
+    if (slot < 0 || slot >= kSlotTableSize)
+        return nullptr;
+    Slot &s = m_slots[size_t(slot)];
+    if (s.port)
+        return nullptr;
+    const QString path = serialDevicePath(comPortNo);
+    if (path.isEmpty())
+        return nullptr;
+#ifdef Q_OS_WIN
+    const QString device = path;
+#else
+    // Open the device itself rather than a link to it: then two names of one device are seen
+    // as the same port here, and the lock file that marks the port as in use carries the
+    // device's own name, as other serial programs expect.
+    const QString device = QFileInfo(path).canonicalFilePath();
+    if (device.isEmpty())
+        return nullptr;
+#endif
+    if (deviceInUse(device))
+        return nullptr;
+
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(device);
+    port->setBaudRate(kReaderBaudRate);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    // Opening locks the port (a second open fails) and remembers its line settings, which
+    // closing gives back.
+    if (!port->open(QIODevice::ReadWrite))
+        return nullptr;
+    port->clear(QSerialPort::AllDirections);
+
+    QSerialPort *raw = port.get();
+    // An unplugged reader or a closed pseudo-terminal makes every further read fail, and the
+    // port would report that error again on every pass of the event loop. Take the port out of
+    // the run at once and close it as soon as the failing read has returned.
+    QObject::connect(raw, &QSerialPort::errorOccurred, raw, [this, slot, raw](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+            return;
+        m_slots[size_t(slot)].portFailed = true;
+        QMetaObject::invokeMethod(
+            raw,
+            [raw] {
+                if (raw->isOpen())
+                    raw->close();
+            },
+            Qt::QueuedConnection);
+    });
+    s.port = std::move(port);
+    s.portDevice = device;
+    s.portFailed = false;
+    return raw;
+}
+
+QTcpSocket *RunLinks::createSocket(int slot)
+{
+    if (slot < 0 || slot >= kSlotTableSize)
+        return nullptr;
+    Slot &s = m_slots[size_t(slot)];
+    if (s.socket)
+        return nullptr;
+    s.socket = std::make_unique<QTcpSocket>();
+    s.connected = false;
+    return s.socket.get();
+}
+
+void RunLinks::closeSlot(int slot)
+{
+    if (slot < 0 || slot >= kSlotTableSize)
+        return;
+    Slot &s = m_slots[size_t(slot)];
+    if (s.socket) {
+        QObject::disconnect(s.socket.get(), nullptr, nullptr, nullptr);
+        s.socket->abort();
+        s.socket.reset();
+    }
+    s.connected = false;
+    if (s.port) {
+        QObject::disconnect(s.port.get(), nullptr, nullptr, nullptr);
+        if (s.port->isOpen()) {
+            s.port->clear(QSerialPort::AllDirections);
+            s.port->close(); // gives the port back its earlier line settings
+        }
+        s.port.reset();
+    }
+    s.portDevice.clear();
+    s.portFailed = false;
+    s.framer.reset();
+}
+
+QSerialPort *RunLinks::serialPort(int slot) const
+{
+    if (slot < 0 || slot >= kSlotTableSize)
+        return nullptr;
+    const Slot &s = m_slots[size_t(slot)];
+    return s.port && !s.portFailed && s.port->isOpen() ? s.port.get() : nullptr;
+}
+
+QTcpSocket *RunLinks::socket(int slot) const
+{
+    if (slot < 0 || slot >= kSlotTableSize)
+        return nullptr;
+    return m_slots[size_t(slot)].socket.get();
+}
+
+int RunLinks::slotOfSocket(const QObject *socket) const
+{
+    if (!socket)
+        return 0;
+    for (int s = 1; s < kSlotTableSize; ++s) {
+        if (m_slots[size_t(s)].socket.get() == socket)
+            return s;
+    }
+    return 0;
+}
+
+bool RunLinks::isConnected(int slot) const
+{
+    if (slot < 0 || slot >= kSlotTableSize)
+        return false;
+    const Slot &s = m_slots[size_t(slot)];
+    return s.socket && s.connected;
+}
+
+void RunLinks::setConnected(int slot, bool connected)
+{
+    if (slot < 0 || slot >= kSlotTableSize)
+        return;
+    m_slots[size_t(slot)].connected = connected;
+}
+
+} // namespace korvi
