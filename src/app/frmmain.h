@@ -219,6 +219,11 @@ public slots:
     void btn_SetupT5Click();
     void btn_SetupT7Click();
 
+signals:
+    // A reading was put into a status box (`box` 1 or 2) of the device in `slot`; it is painted
+    // when control returns to the event loop. For tools that watch a run, such as the benchmark.
+    void readingShown(int slot, int box, int value);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

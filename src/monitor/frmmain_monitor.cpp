@@ -315,5 +315,6 @@ bool TfrmMain::DecodeReport(int slot, qint32 deviceType, QByteArrayView frame)
     box->setCaptionColour(band.whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
     // Painted when the step returns to the event loop, before the next step runs.
     box->update();
+    emit readingShown(slot, box == panel->pnl01 ? 1 : 2, report.value);
     return true;
 }
