@@ -8,6 +8,7 @@
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "app/mapcanvas.h"
+#include "layout/layoutcommands.h"
 #include "monitor/commandframe.h"
 #include "monitor/reportdecoder.h"
 #include "monitor/reportframer.h"
@@ -26,18 +27,6 @@ constexpr quint32 kStaleMs = 10000;
 // Pause after a step that decoded a report, and after any other step.
 constexpr int kBusyPauseMs = 1;
 constexpr int kIdlePauseMs = 10;
-
-// The text without leading and trailing blanks and control characters (code units up to 0x20).
-QString trimTagText(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool isWhite(const TStatusBox *box) { return box->boxColour() == korvi::colourFromText(korvi::kWhiteText); }
 
@@ -60,8 +49,8 @@ void TfrmMain::btnStartClick()
         return;
     }
 
-    cmbTag01->setEditText(trimTagText(cmbTag01->currentText()));
-    cmbTag02->setEditText(trimTagText(cmbTag02->currentText()));
+    cmbTag01->setEditText(korvi::trimControls(cmbTag01->currentText()));
+    cmbTag02->setEditText(korvi::trimControls(cmbTag02->currentText()));
 
     if (UnitCount > 0 && !cmbTag01->currentText().isEmpty()) {
         OpenLinks();

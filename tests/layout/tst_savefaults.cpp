@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 
 using namespace korvi;
 
@@ -42,12 +43,17 @@ bool saveGeneration(const QString &path, int generation)
     return doc.save(path);
 }
 
-// The child: saves generation after generation until it is killed.
+// The child: saves generation after generation until it is killed. It says when the first
+// save is done, so that the kill always falls among the saves and not into start-up.
 int saveForever(const QString &path)
 {
     for (int generation = 1;; ++generation) {
         if (!saveGeneration(path, generation))
             return 3;
+        if (generation == 1) {
+            std::fputs("saving\n", stdout);
+            std::fflush(stdout);
+        }
     }
 }
 
@@ -77,6 +83,7 @@ private slots:
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-forever"), path});
             QVERIFY(child.waitForStarted());
+            QVERIFY(child.waitForReadyRead(10000));
             QTest::qWait(5 + int(random.bounded(60)));
             ::kill(pid_t(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished(5000));
