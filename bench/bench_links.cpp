@@ -1,0 +1,615 @@
+// Monitoring over real links: the window runs under the offscreen platform against
+// korvi-reader-sim on loopback TCP and on serial pseudo-terminals. For each run it prints how many
+// reports reach a status box, whether any shown value is one the reader never sent, how old the
+// values are when their box is painted, and what the run costs this process in CPU and memory.
+#include "app/clock.h"
+#include "app/filedialogs.h"
+#include "app/frmmain.h"
+#include "app/korviunit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <malloc.h>
+#include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString kTag1 = QStringLiteral("2010072910309001");
+const QString kTag2 = QStringLiteral("2010072910309002"); // TAG 2: no reader reports it
+// Reports sent this close to Stop may still be on their way; they count neither as sent nor decoded.
+constexpr qint64 kGraceNs = 500'000'000;
+constexpr int kPitch = 42; // grid of the 40 x 40 status panels, so that none hides another
+
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The value of the line that starts with `key` in a file such as /proc/self/status.
+QByteArray procField(const char *file, const char *key)
+{
+    QFile f(QString::fromLatin1(file));
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.startsWith(key))
+                return line.mid(line.indexOf(':') + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+// Peak resident size of this process in MB since the last resetPeakMemory().
+double peakMemoryMb()
+{
+    return procField("/proc/self/status", "VmHWM").split(' ').value(0).toDouble() / 1024.0;
+}
+
+// Writing 5 to clear_refs restarts the kernel's peak count, so each run gets its own peak.
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Sleeps in the event loop, so sockets, timers and paints go on meanwhile.
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The window must never block on a message box during a run.
+class QuietDialogs : public korvi::FileDialogs
+{
+public:
+    std::optional<QString> openFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    std::optional<QString> saveFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    std::optional<QString> openPicture(QWidget *, const QString &, const QString &) override { return {}; }
+    void showError(QWidget *, const QString &text) override
+    {
+        std::fprintf(stderr, "window: %s\n", qPrintable(text));
+    }
+};
+
+struct RunSpec
+{
+    bool serial = false;
+    int readers = 1;
+    int rate = 0;     // reports per second of each reporting reader; 0: all readers mute
+    int active = 100; // readers 1..active report, the others are mute
+
+    int reporting() const { return rate > 0 ? std::min(active, readers) : 0; }
+};
+
+struct Result
+{
+    QString error;
+    qint64 sent = 0, decoded = 0, painted = 0, wrong = 0;
+    double ageP50 = NAN, ageP99 = NAN;     // ms
+    double delayP50 = NAN, delayP99 = NAN; // ms
+    double sentPerReaderSecond = 0;
+    double cpu = 0; // share of one core
+    double peakMb = 0;
+    int boxesPainted = 0;
+};
+
+// Every value the window puts into a box, and when that box is next painted.
+class Recorder : public QObject
+{
+public:
+    struct Shown
+    {
+        int value = 0;
+        qint64 shownNs = 0;
+        qint64 paintNs = 0; // 0: overwritten before its box was painted
+    };
+
+    explicit Recorder(TfrmMain &w) : m_window(w)
+    {
+        connect(&w, &TfrmMain::readingShown, this, [this](int slot, int box, int value) {
+            if (box != 1 || slot < 1 || slot > korvi::kMaxSlot) {
+                ++wrongBox;
+                return;
+            }
+            shown[size_t(slot)].push_back({value, monotonicNs(), 0});
+            m_unpainted[size_t(slot)] = qsizetype(shown[size_t(slot)].size()) - 1;
+        });
+    }
+
+    // After Start: watches the TAG 1 box of every panel the run made.
+    void watchBoxes()
+    {
+        release();
+        m_unpainted.fill(-1);
+        m_paintedOnce.fill(false);
+        m_slotOfBox.clear();
+        wrongBox = 0;
+        for (int s = 1; s <= korvi::kMaxSlot; ++s) {
+            if (TKorviPanel *p = m_window.KpanelU[size_t(s)]) {
+                m_slotOfBox.insert(p->pnl01, s);
+                p->pnl01->installEventFilter(this);
+            }
+        }
+    }
+    // Before Stop, which deletes the boxes.
+    void unwatch() { m_slotOfBox.clear(); }
+    // Gives back the memory of the records, so that the next run's peak does not carry it.
+    void release()
+    {
+        for (auto &s : shown)
+            std::vector<Shown>().swap(s);
+        ::malloc_trim(0);
+    }
+    int boxesPainted() const { return int(std::count(m_paintedOnce.begin(), m_paintedOnce.end(), true)); }
+
+    std::array<std::vector<Shown>, korvi::kSlotTableSize> shown;
+    qint64 wrongBox = 0; // values in the TAG 2 box, whose tag no reader sends
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (const int slot = m_slotOfBox.value(watched)) {
+                m_paintedOnce[size_t(slot)] = true;
+                qsizetype &pending = m_unpainted[size_t(slot)];
+                if (pending >= 0)
+                    shown[size_t(slot)][size_t(pending)].paintNs = monotonicNs();
+                pending = -1;
+            }
+        }
+        return false;
+    }
+
+private:
+    TfrmMain &m_window;
+    QHash<const QObject *, int> m_slotOfBox;
+    std::array<qsizetype, korvi::kSlotTableSize> m_unpainted{};
+    std::array<bool, korvi::kSlotTableSize> m_paintedOnce{};
+};
+
+// korvi-reader-sim as a child process, for one run.
+class Simulator
+{
+public:
+    ~Simulator() { stop(); }
+
+    // Starts the readers and waits for READY; returns one link token per reader.
+    QStringList start(const RunSpec &spec, const QString &dir, QString *error)
+    {
+        QStringList args{QStringLiteral("--signal-sequence"), QStringLiteral("--report-log"), logPath(dir)};
+        if (spec.serial)
+            args << QStringLiteral("--serial-dir") << dir;
+        for (int n = 1; n <= spec.readers; ++n) {
+            // Odd readers QL, even ones RM800: the tag ID is valid hex, so both can carry it.
+            QString reader = QStringLiteral("model=%1,").arg(n % 2 ? u"QL" : u"RM800");
+            reader += spec.serial ? QStringLiteral("com=%1").arg(n) : QStringLiteral("tcp=0");
+            reader += n <= spec.reporting() ? QStringLiteral(",tag=%1:0:%2").arg(kTag1).arg(spec.rate)
+                                            : QStringLiteral(",mute");
+            args << QStringLiteral("--reader") << reader;
+        }
+        m_process.setStandardErrorFile(dir + QStringLiteral("/sim.err"));
+        m_process.start(QStringLiteral(KORVI_SIM_PATH), args);
+
+        // Blocking is fine here: the window's run has not started yet.
+        QByteArray out;
+        while (!out.contains('\n') && m_process.waitForReadyRead(15000))
+            out += m_process.readAllStandardOutput();
+        const QByteArray line = out.left(out.indexOf('\n'));
+        if (!line.startsWith("READY ")) {
+            QFile err(dir + QStringLiteral("/sim.err"));
+            err.open(QIODevice::ReadOnly);
+            *error = QStringLiteral("simulator not ready: %1")
+                         .arg(QString::fromLocal8Bit(err.readAll().trimmed()));
+            return {};
+        }
+        return QString::fromLatin1(line.mid(6)).split(u' ', Qt::SkipEmptyParts);
+    }
+
+    // SIGTERM; the simulator writes the rest of its report log and removes its COM links.
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    static QString logPath(const QString &dir) { return dir + QStringLiteral("/reports.log"); }
+
+private:
+    QProcess m_process;
+};
+
+struct LogEntry
+{
+    int value;
+    qint64 ns;
+};
+
+// The report log per reader number, in send order.
+std::vector<std::vector<LogEntry>> readReportLog(const QString &path, int readers)
+{
+    std::vector<std::vector<LogEntry>> log(size_t(readers) + 1);
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "r");
+    if (!f)
+        return log;
+    int reader = 0, value = 0;
+    long long ns = 0;
+    char tag[64];
+    while (std::fscanf(f, "%d %63s %d %lld", &reader, tag, &value, &ns) == 4) {
+        if (reader >= 1 && reader <= readers)
+            log[size_t(reader)].push_back({value, qint64(ns)});
+    }
+    std::fclose(f);
+    return log;
+}
+
+// The q-quantile of sorted nanoseconds, in ms.
+double quantileMs(const std::vector<qint64> &sorted, double q)
+{
+    if (sorted.empty())
+        return NAN;
+    const size_t rank = size_t(std::ceil(q * double(sorted.size())));
+    return double(sorted[std::min(sorted.size() - 1, std::max<size_t>(rank, 1) - 1)]) / 1e6;
+}
+
+// Matches the shown values of each reader to its log in order. A shown value must be the value
+// of a report sent after the one matched before it and before it was shown: the next one in the
+// sequence, or a later one when reports were skipped. The latest such report is taken, since the
+// window drops old input rather than lag behind. A value with no such report is wrong.
+void analyse(const std::vector<std::vector<LogEntry>> &log, int reporting, const Recorder &rec, qint64 from,
+             qint64 until, qint64 stop, Result &r)
+{
+    std::vector<qint64> ages, delays;
+    double rateSum = 0; // reports per second of each reader from its first report on
+    for (size_t reader = 1; reader < log.size(); ++reader) {
+        const std::vector<LogEntry> &sent = log[reader];
+        struct OnScreen
+        {
+            qsizetype index; // in `sent`
+            qint64 paintNs;
+        };
+        std::vector<OnScreen> onScreen; // in send order, and so in paint order
+        // Reports sent after the window last read this reader were still waiting for their turn:
+        // they count as neither sent nor decoded (the delay covers them).
+        const std::vector<Recorder::Shown> &shown = rec.shown[reader];
+        const qint64 read = shown.empty() ? until : std::min(until, shown.back().shownNs);
+        qsizetype last = -1;
+        for (const Recorder::Shown &s : shown) {
+            const auto newest = std::upper_bound(sent.begin(), sent.end(), s.shownNs,
+                                                 [](qint64 t, const LogEntry &e) { return t < e.ns; });
+            qsizetype match = -1;
+            // Within 512 reports every value 0..255 comes round twice: looking further is pointless.
+            for (qsizetype i = qsizetype(newest - sent.begin()) - 1; i > last && i >= 0 && match < 0; --i) {
+                if (sent[size_t(i)].value == s.value)
+                    match = i;
+                else if (newest - sent.begin() - i > 512)
+                    break;
+            }
+            if (match < 0) {
+                ++r.wrong;
+                continue;
+            }
+            last = match;
+            const LogEntry &e = sent[size_t(match)];
+            if (s.paintNs > 0)
+                onScreen.push_back({match, s.paintNs});
+            if (e.ns < from || e.ns > read)
+                continue;
+            ++r.decoded;
+            if (s.paintNs > 0) {
+                ++r.painted;
+                ages.push_back(s.paintNs - e.ns);
+            }
+        }
+        // Delay of each report up to `until`: until a paint shows it or a newer report of the reader. One
+        // never shown by Stop counts with its time up to Stop, a bound from below.
+        auto next = onScreen.begin();
+        qint64 first = 0, count = 0;
+        for (qsizetype i = 0; i < qsizetype(sent.size()); ++i) {
+            const LogEntry &e = sent[size_t(i)];
+            if (e.ns < from || e.ns > until)
+                continue;
+            if (count++ == 0)
+                first = e.ns;
+            r.sent += e.ns <= read;
+            while (next != onScreen.end() && next->index < i)
+                ++next;
+            delays.push_back((next != onScreen.end() ? next->paintNs : stop) - e.ns);
+        }
+        if (count > 0 && until > first)
+            rateSum += double(count) / (double(until - first) / 1e9);
+    }
+    r.wrong += rec.wrongBox;
+    std::sort(ages.begin(), ages.end());
+    std::sort(delays.begin(), delays.end());
+    r.ageP50 = quantileMs(ages, 0.50);
+    r.ageP99 = quantileMs(ages, 0.99);
+    r.delayP50 = quantileMs(delays, 0.50);
+    r.delayP99 = quantileMs(delays, 0.99);
+    if (reporting > 0)
+        r.sentPerReaderSecond = rateSum / reporting;
+}
+
+// The layout of a run: reader n in slot n, on the port or COM number the simulator gave it.
+bool writeLayout(const QString &path, const RunSpec &spec, const QStringList &links, QSize map)
+{
+    const int columns = std::max(1, (map.width() - 2) / kPitch);
+    QByteArray ini;
+    for (int n = 1; n <= spec.readers; ++n) {
+        const QString link = links.value(n - 1);
+        QString communication;
+        if (spec.serial)
+            communication = QString::number(n);
+        else if (link.startsWith(u"tcp:"))
+            communication = link.mid(4); // ADDRESS:PORT
+        else
+            return false;
+        ini += QStringLiteral(
+                   "[KORVI%1]\r\nName=Reader %2\r\nCommunication=%3\r\nTop=%4\r\nLeft=%5\r\nType=%6\r\n")
+                   .arg(n, 3, 10, QLatin1Char('0'))
+                   .arg(n)
+                   .arg(communication)
+                   .arg(2 + (n - 1) / columns * kPitch)
+                   .arg(2 + (n - 1) % columns * kPitch)
+                   .arg(n % 2 ? 1 : 2)
+                   .toLatin1();
+    }
+    ini += QStringLiteral("[TAG01]\r\n01=%1\r\n[TAG02]\r\n01=%2\r\n").arg(kTag1, kTag2).toLatin1();
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(ini) == ini.size();
+}
+
+Result runOnce(TfrmMain &w, Recorder &rec, const RunSpec &spec, int seconds)
+{
+    Result r;
+    QTemporaryDir dir;
+    Simulator sim;
+    const QStringList links = sim.start(spec, dir.path(), &r.error);
+    if (!r.error.isEmpty())
+        return r;
+    const QString layout = dir.filePath(QStringLiteral("bench.ini"));
+    if (!writeLayout(layout, spec, links, w.EmptyMapSize())) {
+        r.error = QStringLiteral("unexpected READY line: %1").arg(links.join(u' '));
+        return r;
+    }
+    w.LoadLayout(layout);
+    w.cmbTag01->setEditText(kTag1);
+    w.cmbTag02->setEditText(kTag2);
+    if (spec.serial)
+        qputenv("KORVI_SERIAL_DIR", dir.path().toLocal8Bit());
+
+    runEventLoop(100); // the new layout is painted before the clock starts
+    resetPeakMemory();
+    double cpu0 = cpuSeconds();
+    qint64 t0 = monotonicNs();
+    w.btnStartClick();
+    if (!w.isRunning()) {
+        r.error = QStringLiteral("the window did not start");
+        return r;
+    }
+    rec.watchBoxes();
+    if (spec.rate == 0) {
+        // Idle is the cost of links that are up: opening them and the first paint are not counted.
+        runEventLoop(1000);
+        cpu0 = cpuSeconds();
+        t0 = monotonicNs();
+    }
+    runEventLoop(seconds * 1000);
+    const qint64 t1 = monotonicNs();
+    r.cpu = (cpuSeconds() - cpu0) / (double(t1 - t0) / 1e9);
+    r.peakMb = peakMemoryMb();
+    r.boxesPainted = rec.boxesPainted();
+    rec.unwatch();
+    w.btnStartClick(); // Stop
+    sim.stop();
+    qunsetenv("KORVI_SERIAL_DIR");
+    runEventLoop(50); // closed sockets are deleted later
+
+    analyse(readReportLog(Simulator::logPath(dir.path()), spec.readers), spec.reporting(), rec, t0,
+            t1 - kGraceNs, t1, r);
+    rec.release();
+    return r;
+}
+
+QString fixed(double v, int decimals)
+{
+    return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);
+}
+
+void printRow(const RunSpec &spec, const Result &r)
+{
+    const char *link = spec.serial ? "serial" : "tcp";
+    if (!r.error.isEmpty()) {
+        std::printf("%-6s %7d %6d  error: %s\n", link, spec.readers, spec.rate, qPrintable(r.error));
+        return;
+    }
+    const auto share = [&](qint64 n) {
+        return r.sent > 0 ? fixed(100.0 * double(n) / double(r.sent), 1) : QStringLiteral("-");
+    };
+    const QString readers = spec.reporting() > 0 && spec.reporting() < spec.readers
+                                ? QStringLiteral("%1/%2").arg(spec.reporting()).arg(spec.readers)
+                                : QString::number(spec.readers);
+    std::printf("%-6s %7s %6s %8lld %8s %8s %6lld %8s %8s %8s %8s %6.1f %6.1f", link, qPrintable(readers),
+                spec.rate > 0 ? qPrintable(QString::number(spec.rate)) : "idle",
+                static_cast<long long>(r.sent), qPrintable(share(r.decoded)), qPrintable(share(r.painted)),
+                static_cast<long long>(r.wrong), qPrintable(fixed(r.ageP50, 1)),
+                qPrintable(fixed(r.ageP99, 1)), qPrintable(fixed(r.delayP50, 1)),
+                qPrintable(fixed(r.delayP99, 1)), 100.0 * r.cpu, r.peakMb);
+    if (r.boxesPainted < spec.reporting())
+        std::printf("   (only %d of %d boxes ever painted)", r.boxesPainted, spec.reporting());
+    if (spec.rate > 0 && r.sentPerReaderSecond < 0.9 * spec.rate)
+        std::printf("   (simulator sent only %.0f/s per reader)", r.sentPerReaderSecond);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void printTarget(const char *what, const std::optional<double> &value, const char *unit, bool pass)
+{
+    if (!value)
+        std::printf("  %-46s %12s   not run\n", what, "-");
+    else
+        std::printf("  %-46s %9.1f %-2s   %s\n", what, *value, unit, pass ? "pass" : "MISS");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Monitoring over real links to korvi-reader-sim: share of reports shown, wrong values,\n"
+        "age of the value on screen, CPU and peak memory of this process."));
+    parser.addHelpOption();
+    const QCommandLineOption quick(QStringLiteral("quick"), QStringLiteral("A few runs of 2 s each."));
+    const QCommandLineOption tcpOnly(QStringLiteral("tcp-only"),
+                                     QStringLiteral("TCP runs and the idle run only."));
+    const QCommandLineOption serialOnly(QStringLiteral("serial-only"), QStringLiteral("Serial runs only."));
+    const QCommandLineOption idleOnly(QStringLiteral("idle-only"), QStringLiteral("The idle run only."));
+    const QCommandLineOption secondsOption(
+        QStringLiteral("seconds"), QStringLiteral("Length of each run (default 5)."), QStringLiteral("S"));
+    parser.addOptions({quick, tcpOnly, serialOnly, idleOnly, secondsOption});
+    parser.process(app);
+
+    int seconds = parser.isSet(quick) ? 2 : 5;
+    if (parser.isSet(secondsOption)) {
+        bool ok = false;
+        seconds = parser.value(secondsOption).toInt(&ok);
+        if (!ok || seconds < 1) {
+            std::fprintf(stderr, "bench_links: --seconds needs a whole number from 1\n");
+            return 2;
+        }
+    }
+    const bool idleRun = !parser.isSet(serialOnly);
+    const bool tcp = idleRun && !parser.isSet(idleOnly);
+    const bool serial = !parser.isSet(tcpOnly) && !parser.isSet(idleOnly);
+    const QList<int> rates = parser.isSet(quick) ? QList<int>{100} : QList<int>{10, 100, 440};
+    QList<RunSpec> runs;
+    if (tcp) {
+        for (int n : parser.isSet(quick) ? QList<int>{1, 100} : QList<int>{1, 10, 100})
+            for (int rate : rates)
+                runs.append({false, n, rate});
+    }
+    if (idleRun)
+        runs.append({false, 100, 0});
+    // Most readers of a site hear no tag most of the time: 10 reporting among 90 mute ones.
+    if (tcp)
+        runs.append({false, 100, 100, 10});
+    if (serial) {
+        for (int n : parser.isSet(quick) ? QList<int>{1, 32} : QList<int>{1, 10, 32})
+            for (int rate : rates)
+                runs.append({true, n, rate});
+    }
+
+    TfrmMain w;
+    w.setClock(std::make_unique<korvi::Clock>());
+    w.setFileDialogs(std::make_unique<QuietDialogs>());
+    // A work area larger than the window's own size: a normal window, whose map holds 100 panels.
+    w.placeOnScreen(QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000));
+    w.show();
+    runEventLoop(200);
+    Recorder rec(w);
+
+    std::printf("machine: %s, %ld cores; Qt %s, platform %s; %d s per run\n",
+                procField("/proc/cpuinfo", "model name").constData(), sysconf(_SC_NPROCESSORS_ONLN),
+                qVersion(), qPrintable(QGuiApplication::platformName()), seconds);
+    std::printf(
+        "readers alternate QL and RM800, each reporting TAG 1 with the values 0, 1, ... 255, 0, ...\n"
+        "sent      reports the simulator wrote from Start until %.1f s before Stop or, if earlier, until "
+        "the\n"
+        "          window last read that reader (it writes only after the window's start command, so\n"
+        "          all after the link came up)\n"
+        "decoded   sent reports whose value the window put into the TAG 1 box (readingShown)\n"
+        "painted   sent reports whose value was on screen when the box was next painted\n"
+        "readers   a/b: a of b readers report, the others are mute\n"
+        "wrong     shown values that are no report of that reader sent after the one shown before\n"
+        "age       simulator send time to the next paint of the box with that value, CLOCK_MONOTONIC;\n"
+        "          only painted values count, a value overwritten in the same step has no age\n"
+        "delay     for every report up to %.1f s before Stop: send time to the first paint showing it or\n"
+        "          a newer report of that reader (how far the screen lags behind the reader)\n"
+        "CPU       user+sys of this process (not the simulator) over wall time, Start to Stop;\n"
+        "          idle: from 1 s after Start, once the links are up\n"
+        "peak      VmHWM of this process during the run, this program's records included\n\n",
+        double(kGraceNs) / 1e9, double(kGraceNs) / 1e9);
+    std::printf("%-6s %7s %6s %8s %8s %8s %6s %8s %8s %8s %8s %6s %6s\n", "link", "readers", "rate", "sent",
+                "decoded", "painted", "wrong", "age p50", "age p99", "dly p50", "dly p99", "CPU", "peak");
+    std::printf("%-6s %7s %6s %8s %8s %8s %6s %8s %8s %8s %8s %6s %6s\n", "", "", "1/s", "", "%", "%", "",
+                "ms", "ms", "ms", "ms", "%core", "MB");
+
+    std::optional<Result> busy, idle, mixed;
+    double peak = 0;
+    for (const RunSpec &spec : runs) {
+        const Result r = runOnce(w, rec, spec, seconds);
+        printRow(spec, r);
+        if (!r.error.isEmpty())
+            continue;
+        peak = std::max(peak, r.peakMb);
+        if (!spec.serial && spec.readers == 100 && spec.rate == 100)
+            (spec.reporting() == 100 ? busy : mixed) = r;
+        if (!spec.serial && spec.rate == 0)
+            idle = r;
+    }
+
+    std::printf("\ntargets\n");
+    const auto of = [](const std::optional<Result> &r, auto field) {
+        return r ? std::optional<double>(field(*r)) : std::nullopt;
+    };
+    const auto wrong = of(busy, [](const Result &r) { return double(r.wrong); });
+    const auto p99 = of(busy, [](const Result &r) { return r.ageP99; });
+    const auto cpu = of(busy, [](const Result &r) { return 100.0 * r.cpu; });
+    const auto idleCpu = of(idle, [](const Result &r) { return 100.0 * r.cpu; });
+    printTarget("100 TCP readers at 100/s: no wrong value", wrong, "", wrong && *wrong == 0);
+    printTarget("100 TCP readers at 100/s: p99 age <= 250 ms", p99, "ms", p99 && *p99 <= 250);
+    const auto delay = of(busy, [](const Result &r) { return r.delayP99; });
+    printTarget("  the same for the delay (stricter reading)", delay, "ms", delay && *delay <= 250);
+    const auto mixedDelay = of(mixed, [](const Result &r) { return r.delayP99; });
+    printTarget("  and for 10 of them among 90 mute (no target)", mixedDelay, "ms",
+                mixedDelay && *mixedDelay <= 250);
+    printTarget("100 TCP readers at 100/s: CPU < 50% of a core", cpu, "%", cpu && *cpu < 50);
+    printTarget("idle, 100 TCP links: CPU < 2% of a core", idleCpu, "%", idleCpu && *idleCpu < 2);
+    printTarget("peak memory < 80 MB", peak > 0 ? std::optional<double>(peak) : std::nullopt, "MB",
+                peak < 80);
+    return 0;
+}
