@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const korvi::CodePage pages[] = {korvi::CodePage::utf8(), *korvi::CodePage::fromName(QStringLiteral("CP950")),
+    static const korvi::CodePage pages[] = {korvi::CodePage::utf8(),
+                                            *korvi::CodePage::fromName(QStringLiteral("CP950")),
                                             *korvi::CodePage::fromName(QStringLiteral("CP1252"))};
     const korvi::CodePage &page = pages[data[0] % 3];
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));

@@ -68,7 +68,8 @@ QImage floorPlan()
     QFont f(QStringLiteral("Sans Serif"));
     f.setPixelSize(12);
     p.setFont(f);
-    p.drawText(QRect(40, 540, 708, 24), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Sample floor plan, 1 square = 1 m"));
+    p.drawText(QRect(40, 540, 708, 24), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("Sample floor plan, 1 square = 1 m"));
     return img;
 }
 

@@ -11,6 +11,9 @@ quint32 Clock::milliseconds() const
     return static_cast<quint32>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-QDateTime Clock::localTime() const { return QDateTime::currentDateTime(); }
+QDateTime Clock::localTime() const
+{
+    return QDateTime::currentDateTime();
+}
 
 } // namespace korvi

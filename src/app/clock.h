@@ -17,6 +17,9 @@ public:
 };
 
 // Milliseconds from `then` to `now` across a wrap of the 32-bit counter.
-inline constexpr quint32 elapsedMs(quint32 now, quint32 then) { return now - then; }
+inline constexpr quint32 elapsedMs(quint32 now, quint32 then)
+{
+    return now - then;
+}
 
 } // namespace korvi

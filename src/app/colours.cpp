@@ -10,6 +10,9 @@ QColor colourFromText(const QString &text)
     return QColor::fromRgb(ref ? colourRefToRgb(*ref) : 0u);
 }
 
-QColor colourFromText(const char *text) { return colourFromText(QString::fromLatin1(text)); }
+QColor colourFromText(const char *text)
+{
+    return colourFromText(QString::fromLatin1(text));
+}
 
 } // namespace korvi

@@ -11,10 +11,10 @@ namespace korvi {
 // Windows colour references 0x00BBGGRR, red in the low byte.
 struct SignalBand
 {
-    int upperBound;          // a value belongs to the first band whose bound it does not exceed
-    const char *caption;     // legend caption
-    const char *colourText;  // box and legend colour
-    bool whiteCaption;       // caption colour: white, else black
+    int upperBound;         // a value belongs to the first band whose bound it does not exceed
+    const char *caption;    // legend caption
+    const char *colourText; // box and legend colour
+    bool whiteCaption;      // caption colour: white, else black
 };
 
 inline constexpr std::array<SignalBand, 8> kSignalBands{{
@@ -28,8 +28,8 @@ inline constexpr std::array<SignalBand, 8> kSignalBands{{
     {255, ">220", "0x800080", true},
 }};
 
-inline constexpr const char *kGreyText = "0x808080";   // seen, but no reading of this tag (or stale)
-inline constexpr const char *kWhiteText = "0xffffff";  // nothing heard from the device yet
+inline constexpr const char *kGreyText = "0x808080";  // seen, but no reading of this tag (or stale)
+inline constexpr const char *kWhiteText = "0xffffff"; // nothing heard from the device yet
 
 // Index 0..7 into kSignalBands for a signal value; values above 220 fall into the last band.
 int signalBandIndex(int value);

@@ -9,7 +9,10 @@ namespace korvi {
 inline constexpr int kSlotTableSize = 101;
 inline constexpr int kMaxSlot = 100;
 
-inline constexpr bool isValidSlot(int slot) { return slot >= 1 && slot <= kMaxSlot; }
+inline constexpr bool isValidSlot(int slot)
+{
+    return slot >= 1 && slot <= kMaxSlot;
+}
 
 // Link kinds (`Manner`) and reader models (`DeviceType`) as stored in layouts.
 inline constexpr qint32 kMannerCom = 1;

@@ -25,14 +25,14 @@ std::optional<QString> runDialog(QWidget *parent, QFileDialog::AcceptMode mode, 
 
 } // namespace
 
-std::optional<QString> FileDialogs::openFile(QWidget *parent, const QString &folder, const QString &proposedName,
-                                             const QString &filter)
+std::optional<QString> FileDialogs::openFile(QWidget *parent, const QString &folder,
+                                             const QString &proposedName, const QString &filter)
 {
     return runDialog(parent, QFileDialog::AcceptOpen, folder, proposedName, filter, QFileDialog::AnyFile);
 }
 
-std::optional<QString> FileDialogs::saveFile(QWidget *parent, const QString &folder, const QString &proposedName,
-                                             const QString &filter)
+std::optional<QString> FileDialogs::saveFile(QWidget *parent, const QString &folder,
+                                             const QString &proposedName, const QString &filter)
 {
     return runDialog(parent, QFileDialog::AcceptSave, folder, proposedName, filter, QFileDialog::AnyFile);
 }

@@ -80,7 +80,10 @@ QString programFolder(const QString &dir)
 } // namespace
 
 // The built-in pictures live in a static library, whose resources must be registered by hand.
-static void initPictures() { Q_INIT_RESOURCE(resources); }
+static void initPictures()
+{
+    Q_INIT_RESOURCE(resources);
+}
 
 TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
     : QWidget(parent), m_clock(std::make_unique<korvi::Clock>()),
@@ -118,9 +121,15 @@ TfrmMain::~TfrmMain()
         CloseLinks();
 }
 
-void TfrmMain::setClock(std::unique_ptr<korvi::Clock> clock) { m_clock = std::move(clock); }
+void TfrmMain::setClock(std::unique_ptr<korvi::Clock> clock)
+{
+    m_clock = std::move(clock);
+}
 
-void TfrmMain::setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+void TfrmMain::setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs)
+{
+    m_dialogs = std::move(dialogs);
+}
 
 void TfrmMain::placeOnScreen(const QRect &workArea, const QRect &screen)
 {
@@ -218,7 +227,8 @@ void TfrmMain::buildControls()
     }
 
     btn_SetupQL = button(pnlRun, "btn_SetupQL", QStringLiteral("Setup Reader (QL)"), 10, 236, 220, 30);
-    btn_SetupRM800 = button(pnlRun, "btn_SetupRM800", QStringLiteral("Setup Reader (RM800)"), 10, 276, 220, 30);
+    btn_SetupRM800 =
+        button(pnlRun, "btn_SetupRM800", QStringLiteral("Setup Reader (RM800)"), 10, 276, 220, 30);
     btn_SetupT5 = button(pnlRun, "btn_SetupT5", QStringLiteral("Setup TAG (T5)"), 10, 316, 220, 30);
     btn_SetupT7 = button(pnlRun, "btn_SetupT7", QStringLiteral("Setup TAG (T7)"), 10, 356, 220, 30);
     for (QPushButton *b : {btn_SetupQL, btn_SetupRM800, btn_SetupT5, btn_SetupT7}) {
@@ -294,8 +304,9 @@ void TfrmMain::connectHandlers()
     connect(btn_SetupT7, &QPushButton::clicked, this, &TfrmMain::btn_SetupT7Click);
     connect(imgMap, &PictureBox::doubleClicked, this, &TfrmMain::imgMapDblClick);
     // Keys typed into the position fields and the tag lists reach their handlers first.
-    for (QObject *o : {static_cast<QObject *>(edtX), static_cast<QObject *>(edtY),
-                       static_cast<QObject *>(cmbTag01->lineEdit()), static_cast<QObject *>(cmbTag02->lineEdit())})
+    for (QObject *o :
+         {static_cast<QObject *>(edtX), static_cast<QObject *>(edtY),
+          static_cast<QObject *>(cmbTag01->lineEdit()), static_cast<QObject *>(cmbTag02->lineEdit())})
         o->installEventFilter(this);
     sclBaseView->viewport()->installEventFilter(this);
 }
@@ -392,11 +403,20 @@ QSize TfrmMain::EmptyMapSize() const
     return QSize(v.width() - 4, v.height() - 4);
 }
 
-QString TfrmMain::MapPictureName() const { return imgMap->Hint; }
+QString TfrmMain::MapPictureName() const
+{
+    return imgMap->Hint;
+}
 
-void TfrmMain::SetMapPictureName(const QString &name) { imgMap->Hint = name; }
+void TfrmMain::SetMapPictureName(const QString &name)
+{
+    imgMap->Hint = name;
+}
 
-int TfrmMain::CaptionWidth(const QString &name) { return 10 * korvi::displayCells(name); }
+int TfrmMain::CaptionWidth(const QString &name)
+{
+    return 10 * korvi::displayCells(name);
+}
 
 void TfrmMain::PlaceUnitCaption(TKorviUnit *m)
 {

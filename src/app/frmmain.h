@@ -241,7 +241,7 @@ private:
     std::unique_ptr<korvi::Clock> m_clock;
     std::unique_ptr<korvi::FileDialogs> m_dialogs;
     korvi::CodePage m_codePage = korvi::CodePage::utf8(); // text encoding of layout files
-    std::unique_ptr<korvi::RunLinks> m_run; // links and receive state of a run
+    std::unique_ptr<korvi::RunLinks> m_run;               // links and receive state of a run
     bool m_shownOnce = false;
     bool m_closing = false;
 

@@ -17,7 +17,10 @@ TStatusBox::TStatusBox(QWidget *parent) : QLabel(parent)
     applyPalette();
 }
 
-void TStatusBox::setColourText(const char *colourText) { setBoxColour(korvi::colourFromText(colourText)); }
+void TStatusBox::setColourText(const char *colourText)
+{
+    setBoxColour(korvi::colourFromText(colourText));
+}
 
 void TStatusBox::setBoxColour(const QColor &colour)
 {

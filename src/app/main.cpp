@@ -31,7 +31,8 @@ int main(int argc, char *argv[])
     parser.addOption(help);
     parser.addOption(version);
     if (!parser.parse(QApplication::arguments()) || parser.positionalArguments().size() > 1) {
-        const QString reason = parser.errorText().isEmpty() ? QStringLiteral("too many arguments") : parser.errorText();
+        const QString reason =
+            parser.errorText().isEmpty() ? QStringLiteral("too many arguments") : parser.errorText();
         std::fprintf(stderr, "korvi-signal-test: %s\n\n%s", qPrintable(reason), kUsage);
         return 2;
     }
@@ -47,7 +48,8 @@ int main(int argc, char *argv[])
     try {
         TfrmMain frmMain;
         if (!parser.positionalArguments().isEmpty())
-            frmMain.OpenLayoutAtStart(QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
+            frmMain.OpenLayoutAtStart(
+                QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
         frmMain.show();
         app.exec();
     } catch (const std::exception &e) {

@@ -11,7 +11,10 @@ MapCanvas::MapCanvas(QScrollArea *view) : QWidget(nullptr), m_view(view)
     m_view->viewport()->installEventFilter(this);
 }
 
-QSize MapCanvas::visibleSize() const { return m_view->viewport()->size(); }
+QSize MapCanvas::visibleSize() const
+{
+    return m_view->viewport()->size();
+}
 
 void MapCanvas::updateExtent()
 {

@@ -61,7 +61,8 @@ bool PictureBox::saveToFile(const QString &path, QString *error) const
     const QByteArray format = formatForPath(path);
     if (m_picture.isNull() || format.isEmpty()) {
         if (error)
-            *error = m_picture.isNull() ? QStringLiteral("no picture") : QStringLiteral("not a JPEG or BMP file name");
+            *error = m_picture.isNull() ? QStringLiteral("no picture")
+                                        : QStringLiteral("not a JPEG or BMP file name");
         return false;
     }
     QImageWriter writer(path, format);

@@ -27,8 +27,16 @@ public:
     static QByteArray formatForPath(const QString &path);
 
     void setAutoSize(bool on) { m_autoSize = on; }
-    void setStretch(bool on) { m_stretch = on; update(); }
-    void setCenter(bool on) { m_center = on; update(); }
+    void setStretch(bool on)
+    {
+        m_stretch = on;
+        update();
+    }
+    void setCenter(bool on)
+    {
+        m_center = on;
+        update();
+    }
 
     // Free text kept with the control (the map keeps its picture's file name here).
     QString Hint;

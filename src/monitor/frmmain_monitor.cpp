@@ -28,7 +28,10 @@ constexpr quint32 kStaleMs = 10000;
 constexpr int kBusyPauseMs = 1;
 constexpr int kIdlePauseMs = 10;
 
-bool isWhite(const TStatusBox *box) { return box->boxColour() == korvi::colourFromText(korvi::kWhiteText); }
+bool isWhite(const TStatusBox *box)
+{
+    return box->boxColour() == korvi::colourFromText(korvi::kWhiteText);
+}
 
 } // namespace
 
@@ -128,7 +131,8 @@ void TfrmMain::OpenLinks()
                 continue;
             socket->setObjectName(QStringLiteral("ReaderSocket%1").arg(s));
             connect(socket, &QTcpSocket::connected, this, [this, socket] { ClientSocket1Connect(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] { ClientSocket1Disconnect(socket); });
+            connect(socket, &QTcpSocket::disconnected, this,
+                    [this, socket] { ClientSocket1Disconnect(socket); });
             connect(socket, &QTcpSocket::errorOccurred, this,
                     [this, socket](QAbstractSocket::SocketError e) { ClientSocket1Error(socket, int(e)); });
             // A port outside the TCP range cannot be reached: the socket then never connects.

@@ -88,18 +88,19 @@ QSerialPort *RunLinks::openSerial(int slot, int comPortNo)
     // An unplugged reader or a closed pseudo-terminal makes every further read fail, and the
     // port would report that error again on every pass of the event loop. Take the port out of
     // the run at once and close it as soon as the failing read has returned.
-    QObject::connect(raw, &QSerialPort::errorOccurred, raw, [this, slot, raw](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
-            return;
-        m_slots[size_t(slot)].portFailed = true;
-        QMetaObject::invokeMethod(
-            raw,
-            [raw] {
-                if (raw->isOpen())
-                    raw->close();
-            },
-            Qt::QueuedConnection);
-    });
+    QObject::connect(raw, &QSerialPort::errorOccurred, raw,
+                     [this, slot, raw](QSerialPort::SerialPortError error) {
+                         if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+                             return;
+                         m_slots[size_t(slot)].portFailed = true;
+                         QMetaObject::invokeMethod(
+                             raw,
+                             [raw] {
+                                 if (raw->isOpen())
+                                     raw->close();
+                             },
+                             Qt::QueuedConnection);
+                     });
     s.port = std::move(port);
     s.portDevice = device;
     s.portFailed = false;

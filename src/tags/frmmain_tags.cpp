@@ -55,7 +55,10 @@ QStringList entries(const QComboBox *combo)
 
 } // namespace
 
-QComboBox *TfrmMain::tagCombo(int listNumber) const { return listNumber == 1 ? cmbTag01 : cmbTag02; }
+QComboBox *TfrmMain::tagCombo(int listNumber) const
+{
+    return listNumber == 1 ? cmbTag01 : cmbTag02;
+}
 
 bool TfrmMain::SaveTagList(int listNumber, QComboBox *combo)
 {
@@ -71,8 +74,9 @@ bool TfrmMain::SaveTagList(int listNumber, QComboBox *combo)
         ok = document.save(CurFile, &error);
     }
     if (!ok) {
-        m_dialogs->showError(this, tr("The tag list could not be saved to\n%1\n\n%2")
-                                       .arg(QDir::toNativeSeparators(CurFile), error));
+        m_dialogs->showError(
+            this,
+            tr("The tag list could not be saved to\n%1\n\n%2").arg(QDir::toNativeSeparators(CurFile), error));
     }
     return ok;
 }
@@ -136,10 +140,22 @@ static bool tagKeyDown(TfrmMain *w, int listNumber, QComboBox *combo, int key)
     return consumed;
 }
 
-bool TfrmMain::cmbTag01KeyPress(QChar key) { return tagKeyPress(this, 1, cmbTag01, key); }
-bool TfrmMain::cmbTag02KeyPress(QChar key) { return tagKeyPress(this, 2, cmbTag02, key); }
-bool TfrmMain::cmbTag01KeyDown(int key) { return tagKeyDown(this, 1, cmbTag01, key); }
-bool TfrmMain::cmbTag02KeyDown(int key) { return tagKeyDown(this, 2, cmbTag02, key); }
+bool TfrmMain::cmbTag01KeyPress(QChar key)
+{
+    return tagKeyPress(this, 1, cmbTag01, key);
+}
+bool TfrmMain::cmbTag02KeyPress(QChar key)
+{
+    return tagKeyPress(this, 2, cmbTag02, key);
+}
+bool TfrmMain::cmbTag01KeyDown(int key)
+{
+    return tagKeyDown(this, 1, cmbTag01, key);
+}
+bool TfrmMain::cmbTag02KeyDown(int key)
+{
+    return tagKeyDown(this, 2, cmbTag02, key);
+}
 
 // Releasing a key in list 1 needs nothing more: the Delete key has already selected entry 0.
 void TfrmMain::cmbTag01KeyUp(int) {}

@@ -52,10 +52,22 @@ void TfrmMain::FormShow()
     }
 }
 
-void TfrmMain::btn_SetupQLClick() { runToolsOf(*this, korvi::ToolFamily::Korvi); }
-void TfrmMain::btn_SetupT5Click() { runToolsOf(*this, korvi::ToolFamily::Korvi); }
-void TfrmMain::btn_SetupRM800Click() { runToolsOf(*this, korvi::ToolFamily::Rm800); }
-void TfrmMain::btn_SetupT7Click() { runToolsOf(*this, korvi::ToolFamily::Rm800); }
+void TfrmMain::btn_SetupQLClick()
+{
+    runToolsOf(*this, korvi::ToolFamily::Korvi);
+}
+void TfrmMain::btn_SetupT5Click()
+{
+    runToolsOf(*this, korvi::ToolFamily::Korvi);
+}
+void TfrmMain::btn_SetupRM800Click()
+{
+    runToolsOf(*this, korvi::ToolFamily::Rm800);
+}
+void TfrmMain::btn_SetupT7Click()
+{
+    runToolsOf(*this, korvi::ToolFamily::Rm800);
+}
 
 // `name` is the file's name as listed. The file is started under that name; the upper-cased form
 // serves the running check and the window search. A tool that already runs is not started again:

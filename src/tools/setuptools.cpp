@@ -26,8 +26,19 @@ bool isInterpreter(const QString &program)
     // python3.11, perl5.36, wine64: the version does not matter.
     while (!n.isEmpty() && (n.back().isDigit() || n.back() == u'.'))
         n.chop(1);
-    static const QStringList known{"sh",   "bash", "dash", "zsh",  "ksh",  "mksh", "python", "perl",
-                                   "ruby", "wine", "mono", "wine-preloader",   "wine64-preloader"};
+    static const QStringList known{"sh",
+                                   "bash",
+                                   "dash",
+                                   "zsh",
+                                   "ksh",
+                                   "mksh",
+                                   "python",
+                                   "perl",
+                                   "ruby",
+                                   "wine",
+                                   "mono",
+                                   "wine-preloader",
+                                   "wine64-preloader"};
     return known.contains(n);
 }
 
@@ -52,7 +63,10 @@ bool containsKey(const QString &path, const QString &key)
 
 } // namespace
 
-QString toolNameKey(const QString &fileName) { return fileName.toUpper(); }
+QString toolNameKey(const QString &fileName)
+{
+    return fileName.toUpper();
+}
 
 ToolFamily toolFamily(const QString &fileName)
 {

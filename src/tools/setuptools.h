@@ -8,8 +8,7 @@
 namespace korvi {
 
 // Which setup buttons an executable belongs to.
-enum class ToolFamily
-{
+enum class ToolFamily {
     None,  // not a setup tool (this program itself, or an unrelated name)
     Korvi, // "Setup Reader (QL)" and "Setup TAG (T5)"
     Rm800, // "Setup Reader (RM800)" and "Setup TAG (T7)"

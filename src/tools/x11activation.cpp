@@ -76,7 +76,10 @@ QString windowTitle(xcb_connection_t *c, xcb_window_t w, const Atoms &atoms)
 
 } // namespace
 
-bool x11ActivationAvailable() { return true; }
+bool x11ActivationAvailable()
+{
+    return true;
+}
 
 bool activateX11Window(const QString &title, const QByteArray &display)
 {
@@ -135,9 +138,15 @@ bool activateX11Window(const QString &title, const QByteArray &display)
 
 namespace korvi {
 
-bool x11ActivationAvailable() { return false; }
+bool x11ActivationAvailable()
+{
+    return false;
+}
 
-bool activateX11Window(const QString &, const QByteArray &) { return false; }
+bool activateX11Window(const QString &, const QByteArray &)
+{
+    return false;
+}
 
 } // namespace korvi
 

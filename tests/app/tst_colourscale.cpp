@@ -76,8 +76,8 @@ private slots:
                                    << QRect(0, 0, 1200, 1040);
         QTest::newRow("600 high") << QRect(0, 0, 1900, 600) << QRect(0, 0, 1920, 640) << true
                                   << QRect(0, 0, 1920, 640);
-        QTest::newRow("1201 x 601 centred") << QRect(0, 0, 1201, 601) << QRect(0, 0, 1201, 641) << false
-                                            << QRect(5, 18, 1192, 566);
+        QTest::newRow("1201 x 601 centred")
+            << QRect(0, 0, 1201, 601) << QRect(0, 0, 1201, 641) << false << QRect(5, 18, 1192, 566);
         QTest::newRow("large screen, panel on top")
             << QRect(0, 40, 1920, 1040) << big << false << QRect(364, 277, 1192, 566);
     }

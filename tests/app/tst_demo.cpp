@@ -96,7 +96,8 @@ private slots:
             QVERIFY(garage != 0);
             for (int slot = 1; slot <= 10; ++slot) {
                 if (slot != garage)
-                    QTRY_VERIFY2_WITH_TIMEOUT(showsReading(slot), qPrintable(window.KorviU[size_t(slot)]->Device.DeviceName), 8000);
+                    QTRY_VERIFY2_WITH_TIMEOUT(
+                        showsReading(slot), qPrintable(window.KorviU[size_t(slot)]->Device.DeviceName), 8000);
             }
             const QColor white = korvi::colourFromText(korvi::kWhiteText);
             QCOMPARE(window.KpanelU[size_t(garage)]->pnl01->boxColour(), white);

@@ -32,9 +32,11 @@ private slots:
             QVERIFY(!m);
 
         // Only NEW, LOAD INI FILE, the tag lists with their "+" buttons and Exit can be used.
-        const QStringList usable{"btn_New", "btn_Load", "cmbTag01", "btnAddTag01", "cmbTag02", "btnAddTag02", "btn_Exit"};
-        const QStringList unusable{"btn_Edit", "btnStart", "btn_ADD", "btn_Delete", "btn_LOADPIC", "btnClear",
-                                   "btn_Save", "btn_Cancel", "edtX", "edtY", "btn_SetupQL", "btn_SetupRM800",
+        const QStringList usable{"btn_New",  "btn_Load",    "cmbTag01", "btnAddTag01",
+                                 "cmbTag02", "btnAddTag02", "btn_Exit"};
+        const QStringList unusable{"btn_Edit",    "btnStart",   "btn_ADD",     "btn_Delete",
+                                   "btn_LOADPIC", "btnClear",   "btn_Save",    "btn_Cancel",
+                                   "edtX",        "edtY",       "btn_SetupQL", "btn_SetupRM800",
                                    "btn_SetupT5", "btn_SetupT7"};
         for (const QString &name : usable) {
             auto *c = w.findChild<QWidget *>(name);
@@ -65,14 +67,22 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<int>("top");
-        QTest::newRow("01") << "pnlColor01" << "<=100" << QColor(255, 0, 0) << 206;
-        QTest::newRow("02") << "pnlColor02" << "101~120" << QColor(255, 165, 0) << 186;
-        QTest::newRow("03") << "pnlColor03" << "121~140" << QColor(255, 255, 0) << 166;
-        QTest::newRow("04") << "pnlColor04" << "141~160" << QColor(144, 238, 144) << 146;
-        QTest::newRow("05") << "pnlColor05" << "161~180" << QColor(0, 100, 0) << 126;
-        QTest::newRow("06") << "pnlColor06" << "181~200" << QColor(173, 216, 230) << 106;
-        QTest::newRow("07") << "pnlColor07" << "201~220" << QColor(0, 0, 128) << 86;
-        QTest::newRow("08") << "pnlColor08" << ">220" << QColor(128, 0, 128) << 66;
+        QTest::newRow("01") << "pnlColor01"
+                            << "<=100" << QColor(255, 0, 0) << 206;
+        QTest::newRow("02") << "pnlColor02"
+                            << "101~120" << QColor(255, 165, 0) << 186;
+        QTest::newRow("03") << "pnlColor03"
+                            << "121~140" << QColor(255, 255, 0) << 166;
+        QTest::newRow("04") << "pnlColor04"
+                            << "141~160" << QColor(144, 238, 144) << 146;
+        QTest::newRow("05") << "pnlColor05"
+                            << "161~180" << QColor(0, 100, 0) << 126;
+        QTest::newRow("06") << "pnlColor06"
+                            << "181~200" << QColor(173, 216, 230) << 106;
+        QTest::newRow("07") << "pnlColor07"
+                            << "201~220" << QColor(0, 0, 128) << 86;
+        QTest::newRow("08") << "pnlColor08"
+                            << ">220" << QColor(128, 0, 128) << 66;
     }
     void legendColours()
     {

@@ -86,29 +86,34 @@ private slots:
         for (int n = 1; n <= 10000; ++n)
             manySections += device(n, "R" + QByteArray::number(n));
 
-        QTest::newRow("binary garbage") << randomBytes(256 * 1024, 1) << QByteArray() << -1 << QByteArray() << QString();
+        QTest::newRow("binary garbage")
+            << randomBytes(256 * 1024, 1) << QByteArray() << -1 << QByteArray() << QString();
         QTest::newRow("garbage, then a device")
             << randomBytes(64 * 1024, 2).replace('[', '(') + "\n" + device(1, "Door") << QByteArray() << 1
             << QByteArray("Door") << QString();
-        QTest::newRow("1 MB name") << device(1, mega) + device(2, "Hall") << QByteArray() << 2 << mega << QString();
-        QTest::newRow("1 MB without a line break") << QByteArray(1 << 20, 'a') << QByteArray() << 0 << QByteArray()
-                                                   << QString();
-        QTest::newRow("10,000 sections") << manySections << QByteArray() << 100 << QByteArray("R1") << QString();
+        QTest::newRow("1 MB name") << device(1, mega) + device(2, "Hall") << QByteArray() << 2 << mega
+                                   << QString();
+        QTest::newRow("1 MB without a line break")
+            << QByteArray(1 << 20, 'a') << QByteArray() << 0 << QByteArray() << QString();
+        QTest::newRow("10,000 sections")
+            << manySections << QByteArray() << 100 << QByteArray("R1") << QString();
         QTest::newRow("invalid Big5 bytes") << device(1, "\x81\x20\xFF\xFE\xA4") + device(2, "\xA4\xA4\xA4")
                                             << QByteArray("CP950") << 2 << QByteArray() << QString();
-        QTest::newRow("invalid UTF-8 bytes") << device(1, "\xC3\x28\xF0\x28\x8C\xBC\xFF") << QByteArray() << 1
-                                             << QByteArray() << QString();
-        QTest::newRow("huge JPEG") << "[KORVI]\r\nPicture=huge.jpg\r\n" + device(1, "Door") << QByteArray() << 1
-                                   << QByteArray("Door") << QStringLiteral("huge.jpg");
-        QTest::newRow("truncated JPEG") << "[KORVI]\r\nPicture=cut.jpg\r\n" + device(1, "Door") << QByteArray() << 1
-                                        << QByteArray("Door") << QStringLiteral("cut.jpg");
-        QTest::newRow("picture is a folder") << "[KORVI]\r\nPicture=plans\r\n" + device(1, "Door") << QByteArray()
-                                             << 1 << QByteArray("Door") << QStringLiteral("plans/");
+        QTest::newRow("invalid UTF-8 bytes")
+            << device(1, "\xC3\x28\xF0\x28\x8C\xBC\xFF") << QByteArray() << 1 << QByteArray() << QString();
+        QTest::newRow("huge JPEG") << "[KORVI]\r\nPicture=huge.jpg\r\n" + device(1, "Door") << QByteArray()
+                                   << 1 << QByteArray("Door") << QStringLiteral("huge.jpg");
+        QTest::newRow("truncated JPEG")
+            << "[KORVI]\r\nPicture=cut.jpg\r\n" + device(1, "Door") << QByteArray() << 1 << QByteArray("Door")
+            << QStringLiteral("cut.jpg");
+        QTest::newRow("picture is a folder")
+            << "[KORVI]\r\nPicture=plans\r\n" + device(1, "Door") << QByteArray() << 1 << QByteArray("Door")
+            << QStringLiteral("plans/");
         QTest::newRow("picture is /dev/zero") << "[KORVI]\r\nPicture=/dev/zero\r\n" + device(1, "Door")
                                               << QByteArray() << 1 << QByteArray("Door") << QString();
         QTest::newRow("picture links to /dev/zero")
-            << "[KORVI]\r\nPicture=zero.jpg\r\n" + device(1, "Door") << QByteArray() << 1 << QByteArray("Door")
-            << QStringLiteral("zero.jpg");
+            << "[KORVI]\r\nPicture=zero.jpg\r\n" + device(1, "Door") << QByteArray() << 1
+            << QByteArray("Door") << QStringLiteral("zero.jpg");
     }
 
     void loadsWhatItCan()
@@ -146,8 +151,8 @@ private slots:
         if (!firstName.isEmpty())
             QCOMPARE(w.KorviU[1]->Device.DeviceName, QString::fromUtf8(firstName));
         // A picture that cannot be shown leaves a blank map with no name.
-        if (pictureFile == QLatin1String("huge.jpg") || pictureFile.endsWith(u'/') || content.contains("/dev/zero") ||
-            pictureFile == QLatin1String("zero.jpg")) {
+        if (pictureFile == QLatin1String("huge.jpg") || pictureFile.endsWith(u'/') ||
+            content.contains("/dev/zero") || pictureFile == QLatin1String("zero.jpg")) {
             QVERIFY(w.imgMap->picture().isNull());
             QCOMPARE(w.MapPictureName(), QString());
         }

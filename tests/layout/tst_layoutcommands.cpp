@@ -7,9 +7,9 @@
 #include "support/scripteddialogs.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -160,12 +160,18 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("plan") << "plan" << "plan.ini";
-        QTest::newRow("plan.INI") << "plan.INI" << "plan.INI";
-        QTest::newRow("plan.ini") << "plan.ini" << "plan.ini";
-        QTest::newRow("mini") << "mini" << "mini";
-        QTest::newRow("plan.txt") << "plan.txt" << "plan.txt.ini";
-        QTest::newRow("blanks") << " plan " << "plan.ini";
+        QTest::newRow("plan") << "plan"
+                              << "plan.ini";
+        QTest::newRow("plan.INI") << "plan.INI"
+                                  << "plan.INI";
+        QTest::newRow("plan.ini") << "plan.ini"
+                                  << "plan.ini";
+        QTest::newRow("mini") << "mini"
+                              << "mini";
+        QTest::newRow("plan.txt") << "plan.txt"
+                                  << "plan.txt.ini";
+        QTest::newRow("blanks") << " plan "
+                                << "plan.ini";
     }
     void saveNameRule()
     {
@@ -194,9 +200,11 @@ private slots:
         const QByteArray after = readFile(t.path("site.ini"));
         QVERIFY(after.startsWith("; site notes\r\n[Site]\r\nOwner=ACME\r\n[KORVI]\r\n"));
         QVERIFY(!after.contains("Picture=")); // no picture on show: the key goes
-        QVERIFY(after.contains("[KORVI001]\r\nName=Door\r\nCommunication=10.1.2.3:4001\r\nTop=70\r\nLeft=60\r\nType=1\r\n"));
+        QVERIFY(after.contains(
+            "[KORVI001]\r\nName=Door\r\nCommunication=10.1.2.3:4001\r\nTop=70\r\nLeft=60\r\nType=1\r\n"));
         QVERIFY(after.contains("[KORVI002]\r\n[KORVI101]")); // slot 2 empty: its keys deleted, header kept
-        QVERIFY(after.contains("[KORVI003]\r\nName=Gate\r\nCommunication=4\r\nTop=90\r\nLeft=80\r\nType=2\r\n"));
+        QVERIFY(
+            after.contains("[KORVI003]\r\nName=Gate\r\nCommunication=4\r\nTop=90\r\nLeft=80\r\nType=2\r\n"));
         QVERIFY(after.contains("[KORVI101]\r\nName=Beyond\r\nCommunication=1\r\n[TAG01]\r\n01=KEEP\r\n"));
 
         // The reload renumbers without gaps and brings the file's tag list.
@@ -252,11 +260,14 @@ private slots:
         qputenv("KORVI_CODEPAGE", "CP950");
         Window t;
         qunsetenv("KORVI_CODEPAGE");
-        // "許功蓋": Big5 second bytes 0x5C (backslash) and 0x5C/0x40; a name that decodes differently as bytes.
+        // "許功蓋": Big5 second bytes 0x5C (backslash) and 0x5C/0x40; a name that decodes differently as
+        // bytes.
         const QByteArray name = QByteArray::fromHex("b35cb35c");
         const QByteArray file = QByteArray("; \xa4\xa4\xa4\xe5 comment\r\n[Foreign]\r\nKey=\xb3\x5c\r\n"
-                                           "[KORVI001]\r\nName=") + name + "\r\nCommunication=3\r\nTop=30\r\nLeft=40\r\nType=1\r\n"
-                                           "[KORVI002]\r\nName=B\r\nCommunication=5\r\n";
+                                           "[KORVI001]\r\nName=") +
+                                name +
+                                "\r\nCommunication=3\r\nTop=30\r\nLeft=40\r\nType=1\r\n"
+                                "[KORVI002]\r\nName=B\r\nCommunication=5\r\n";
         writeFile(t.path("big5.ini"), file);
         t.load(t.path("big5.ini"));
         QCOMPARE(t.w.UnitCount, 2);
@@ -267,7 +278,8 @@ private slots:
         t.w.btn_SaveClick();
         QVERIFY(t.dialogs->errors.isEmpty());
         QByteArray saved = readFile(t.path("big5.ini"));
-        QVERIFY(saved.startsWith(file.left(file.indexOf("[KORVI002]")))); // untouched and rewritten-equal lines
+        QVERIFY(
+            saved.startsWith(file.left(file.indexOf("[KORVI002]")))); // untouched and rewritten-equal lines
 
         t.w.cmbTag01->setEditText(QStringLiteral("NEWTAG"));
         t.w.btnAddTag01Click();

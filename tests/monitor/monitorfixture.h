@@ -33,8 +33,12 @@ inline const QString kTag2 = QStringLiteral("2010072910309002");
 
 // The start command as each reader model receives it.
 inline const QByteArray kQlStart = QByteArray::fromHex("01413237320D");
-inline const QByteArray kRm800Start = QByteArray::fromHex("050024000060" "30" "FFFF010001" "0000000000000000"
-                                                          "33" "000000000000000000000000000000000000");
+inline const QByteArray kRm800Start = QByteArray::fromHex("050024000060"
+                                                          "30"
+                                                          "FFFF010001"
+                                                          "0000000000000000"
+                                                          "33"
+                                                          "000000000000000000000000000000000000");
 
 // QL report: STX, "R001", 'T' in layout B, the tag ID, the signal text, CR.
 inline QByteArray qlReport(const QString &tag, QByteArrayView signal, bool layoutB = false)
@@ -186,7 +190,8 @@ public:
                 m_clients.append(c);
                 m_received.append(QByteArray());
                 const qsizetype index = m_clients.size() - 1;
-                QObject::connect(c, &QTcpSocket::readyRead, c, [this, c, index] { m_received[index] += c->readAll(); });
+                QObject::connect(c, &QTcpSocket::readyRead, c,
+                                 [this, c, index] { m_received[index] += c->readAll(); });
                 QObject::connect(c, &QTcpSocket::disconnected, c, [this] { ++disconnections; });
             }
         });
@@ -284,7 +289,13 @@ struct Window
     FixedClock *clock = nullptr;
 };
 
-inline QColor white() { return korvi::colourFromText("0xffffff"); }
-inline QColor grey() { return korvi::colourFromText("0x808080"); }
+inline QColor white()
+{
+    return korvi::colourFromText("0xffffff");
+}
+inline QColor grey()
+{
+    return korvi::colourFromText("0x808080");
+}
 
 } // namespace monitortest

@@ -21,7 +21,10 @@ constexpr bool kUnderAddressSanitizer = true;
 constexpr bool kUnderAddressSanitizer = false;
 #endif
 
-int openFileDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+int openFileDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
 
 // Resident memory of this process in KiB.
 qint64 residentKiB()
@@ -90,15 +93,18 @@ private slots:
         const QString reportLog = logDir.filePath(QStringLiteral("reports.log"));
         // Reader n reports TAG 1 at 100 + 10 n and TAG 2 at 101 + 10 n, 40 times a second each.
         auto tags = [](int n) {
-            return QStringLiteral("tag=%1:%2:40,tag=%3:%4:40").arg(kTag1).arg(100 + 10 * n).arg(kTag2).arg(101 + 10 * n);
+            return QStringLiteral("tag=%1:%2:40,tag=%3:%4:40")
+                .arg(kTag1)
+                .arg(100 + 10 * n)
+                .arg(kTag2)
+                .arg(101 + 10 * n);
         };
         Simulator sim;
-        QVERIFY(sim.start({"--serial-dir", serial.path(), "--report-log", reportLog, "--faults",
-                           "junk=0.3,split=0.5,drop=1.5", "--seed", "11",
-                           "--reader", "model=QL,tcp=0," + tags(1),
-                           "--reader", "model=RM800,tcp=0,flags=0x0C00," + tags(2),
-                           "--reader", "model=QL,com=5,layout=B," + tags(3),
-                           "--reader", "model=RM800,com=6,flags=0x0800," + tags(4)}));
+        QVERIFY(sim.start(
+            {"--serial-dir", serial.path(), "--report-log", reportLog, "--faults",
+             "junk=0.3,split=0.5,drop=1.5", "--seed", "11", "--reader", "model=QL,tcp=0," + tags(1),
+             "--reader", "model=RM800,tcp=0,flags=0x0C00," + tags(2), "--reader",
+             "model=QL,com=5,layout=B," + tags(3), "--reader", "model=RM800,com=6,flags=0x0800," + tags(4)}));
 
         Window t;
         t.addTcp(1, 1, sim.tcpPort(1));
@@ -107,8 +113,9 @@ private slots:
         t.addCom(4, 2, 6);
         t.clock->ms = 5000;
         QList<std::tuple<int, int, int>> shown;
-        connect(t.w.get(), &TfrmMain::readingShown, this,
-                [&](int slot, int box, int value) { shown.append({slot, box, value}); });
+        connect(t.w.get(), &TfrmMain::readingShown, this, [&](int slot, int box, int value) {
+            shown.append({slot, box, value});
+        });
 
         t.w->btnStartClick();
         QVERIFY(t.w->Running);
@@ -146,11 +153,11 @@ private slots:
     {
         SerialDir serial;
         Simulator sim;
-        QVERIFY(sim.start({"--serial-dir", serial.path(),
-                           "--reader", "model=QL,tcp=0,tag=" + kTag1 + ":150:50",
-                           "--reader", "model=RM800,tcp=0,tag=" + kTag1 + ":160:50",
-                           "--reader", "model=QL,com=7,tag=" + kTag1 + ":170:50",
-                           "--reader", "model=RM800,com=8,tag=" + kTag1 + ":180:50"}));
+        QVERIFY(
+            sim.start({"--serial-dir", serial.path(), "--reader", "model=QL,tcp=0,tag=" + kTag1 + ":150:50",
+                       "--reader", "model=RM800,tcp=0,tag=" + kTag1 + ":160:50", "--reader",
+                       "model=QL,com=7,tag=" + kTag1 + ":170:50", "--reader",
+                       "model=RM800,com=8,tag=" + kTag1 + ":180:50"}));
         Window t;
         t.addTcp(1, 1, sim.tcpPort(1));
         t.addTcp(2, 2, sim.tcpPort(2));
@@ -177,8 +184,9 @@ private slots:
         QCOMPARE(openFileDescriptors(), fdsAfterWarmUp);
         // Memory: allow for allocator noise, not for a leak of panels, sockets or buffers per run.
         if (!kUnderAddressSanitizer)
-            QVERIFY2(residentKiB() - memoryAfterWarmUp < 4096,
-                     qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(memoryAfterWarmUp).arg(residentKiB())));
+            QVERIFY2(
+                residentKiB() - memoryAfterWarmUp < 4096,
+                qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(memoryAfterWarmUp).arg(residentKiB())));
         QVERIFY(sim.stop());
     }
 };

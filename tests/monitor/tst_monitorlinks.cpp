@@ -33,15 +33,19 @@ bool portIsFree(const QString &device)
 // How many descriptors of this process are open on the terminal device `fd` is open on.
 int descriptorsOnDevice(int fd)
 {
-    struct stat ref{};
+    struct stat ref
+    {
+    };
     if (::fstat(fd, &ref) != 0)
         return -1;
     int count = 0;
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString &name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat st{};
-        if (::stat(QFile::encodeName(fds.filePath(name)).constData(), &st) == 0 && S_ISCHR(st.st_mode)
-            && st.st_rdev == ref.st_rdev)
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(fds.filePath(name)).constData(), &st) == 0 && S_ISCHR(st.st_mode) &&
+            st.st_rdev == ref.st_rdev)
             ++count;
     }
     return count;
@@ -49,8 +53,8 @@ int descriptorsOnDevice(int fd)
 
 bool sameLineSettings(const termios &a, const termios &b)
 {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag
-        && cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 } // namespace
@@ -66,7 +70,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::newRow("COM1") << 1 << QString() << "/dev/ttyS0";
         QTest::newRow("COM32") << 32 << QString() << "/dev/ttyS31";
-        QTest::newRow("link folder") << 3 << "/run/korvi" << "/run/korvi/COM3";
+        QTest::newRow("link folder") << 3 << "/run/korvi"
+                                     << "/run/korvi/COM3";
         QTest::newRow("COM0") << 0 << QString() << QString();
         QTest::newRow("negative") << -4 << "/run/korvi" << QString();
     }
@@ -199,7 +204,8 @@ private slots:
         QSignalSpy errors(socket, &QTcpSocket::errorOccurred);
         QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors.first().first().value<QAbstractSocket::SocketError>(), QAbstractSocket::ConnectionRefusedError);
+        QCOMPARE(errors.first().first().value<QAbstractSocket::SocketError>(),
+                 QAbstractSocket::ConnectionRefusedError);
         QVERIFY(!win.run()->isConnected(1));
         QCOMPARE(win.box(1, 1)->boxColour(), white());
         QVERIFY(win.w->isRunning());

@@ -67,7 +67,10 @@ struct OneReader
     bool started = false;
 };
 
-QByteArray junk(qsizetype n) { return QByteArray(n, 'x'); }
+QByteArray junk(qsizetype n)
+{
+    return QByteArray(n, 'x');
+}
 
 } // namespace
 
@@ -86,7 +89,8 @@ private slots:
         QTest::newRow("no device") << false << kTag1 << kTag2 << false << kTag1 << kTag2;
         QTest::newRow("TAG 1 blank") << true << " \t " << kTag2 << false << "" << kTag2;
         QTest::newRow("TAG 1 empty") << true << "" << kTag2 << false << "" << kTag2;
-        QTest::newRow("blanks trimmed") << true << "  " + kTag1 + " \t" << "\t" + kTag2 + "  " << true << kTag1 << kTag2;
+        QTest::newRow("blanks trimmed") << true << "  " + kTag1 + " \t"
+                                        << "\t" + kTag2 + "  " << true << kTag1 << kTag2;
         QTest::newRow("TAG 2 empty") << true << kTag1 << " " << true << kTag1 << "";
         QTest::newRow("inner blank kept") << true << " 2010 0729 " << kTag2 << true << "2010 0729" << kTag2;
     }
@@ -166,39 +170,42 @@ private slots:
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<bool>("whiteCaption");
 
-        QTest::newRow("QL layout A") << 1 << kTag1 << kTag2 << qlReport(kTag1, "B4") << 1 << "180" << kDarkGreen
-                                     << true;
-        QTest::newRow("QL layout B") << 1 << kTag1 << kTag2 << qlReport(kTag2, "64", true) << 2 << "100" << kRed
-                                     << false;
-        QTest::newRow("QL lower-case hex") << 1 << kTag1 << kTag2 << qlReport(kTag1, "c8") << 1 << "200"
-                                           << kLightBlue << true;
-        QTest::newRow("QL signal G1") << 1 << kTag1 << kTag2 << qlReport(kTag1, "G1") << 1 << "0" << kRed << false;
+        QTest::newRow("QL layout A") << 1 << kTag1 << kTag2 << qlReport(kTag1, "B4") << 1 << "180"
+                                     << kDarkGreen << true;
+        QTest::newRow("QL layout B") << 1 << kTag1 << kTag2 << qlReport(kTag2, "64", true) << 2 << "100"
+                                     << kRed << false;
+        QTest::newRow("QL lower-case hex")
+            << 1 << kTag1 << kTag2 << qlReport(kTag1, "c8") << 1 << "200" << kLightBlue << true;
+        QTest::newRow("QL signal G1")
+            << 1 << kTag1 << kTag2 << qlReport(kTag1, "G1") << 1 << "0" << kRed << false;
         QTest::newRow("RM800 frame") << 2 << kTag1 << kTag2
-                                     << QByteArray::fromHex("060013000000000000000000002010072910309001C8") << 1
-                                     << "200" << kLightBlue << true;
-        QTest::newRow("RM800 flags 0x0800") << 2 << kTag1 << kTag2 << rm800Report(kTag1, 200, 0x0800) << 1 << "200"
-                                            << kLightBlue << true;
-        QTest::newRow("RM800 flags 0x0400") << 2 << kTag1 << kTag2 << rm800Report(kTag2, 90, 0x0400) << 2 << "90"
-                                            << kRed << false;
-        QTest::newRow("RM800 flags 0x0C00") << 2 << kTag1 << kTag2 << rm800Report(kTag1, 221, 0x0C00) << 1 << "221"
-                                            << kPurple << true;
-        QTest::newRow("RM800 other flags ignored") << 2 << kTag1 << kTag2 << rm800Report(kTag1, 150, 0x13FF & ~0x0C00)
-                                                   << 1 << "150" << kLightGreen << false;
-        QTest::newRow("RM800 type 3") << 3 << kTag1 << kTag2 << rm800Report(kTag2, 130) << 2 << "130" << kYellow
-                                      << false;
-        QTest::newRow("RM800 upper-case ID") << 2 << "20100729103090AB" << kTag2
-                                             << rm800Report("20100729103090ab", 10) << 1 << "10" << kRed << false;
+                                     << QByteArray::fromHex("060013000000000000000000002010072910309001C8")
+                                     << 1 << "200" << kLightBlue << true;
+        QTest::newRow("RM800 flags 0x0800")
+            << 2 << kTag1 << kTag2 << rm800Report(kTag1, 200, 0x0800) << 1 << "200" << kLightBlue << true;
+        QTest::newRow("RM800 flags 0x0400")
+            << 2 << kTag1 << kTag2 << rm800Report(kTag2, 90, 0x0400) << 2 << "90" << kRed << false;
+        QTest::newRow("RM800 flags 0x0C00")
+            << 2 << kTag1 << kTag2 << rm800Report(kTag1, 221, 0x0C00) << 1 << "221" << kPurple << true;
+        QTest::newRow("RM800 other flags ignored")
+            << 2 << kTag1 << kTag2 << rm800Report(kTag1, 150, 0x13FF & ~0x0C00) << 1 << "150" << kLightGreen
+            << false;
+        QTest::newRow("RM800 type 3")
+            << 3 << kTag1 << kTag2 << rm800Report(kTag2, 130) << 2 << "130" << kYellow << false;
+        QTest::newRow("RM800 upper-case ID")
+            << 2 << "20100729103090AB" << kTag2 << rm800Report("20100729103090ab", 10) << 1 << "10" << kRed
+            << false;
 
         const struct
         {
             int value;
             QColor colour;
             bool white;
-        } edges[] = {{0, kRed, false},        {100, kRed, false},         {101, kOrange, false},
-                     {120, kOrange, false},   {121, kYellow, false},      {140, kYellow, false},
+        } edges[] = {{0, kRed, false},          {100, kRed, false},        {101, kOrange, false},
+                     {120, kOrange, false},     {121, kYellow, false},     {140, kYellow, false},
                      {141, kLightGreen, false}, {160, kLightGreen, false}, {161, kDarkGreen, true},
-                     {180, kDarkGreen, true}, {181, kLightBlue, true},    {200, kLightBlue, true},
-                     {201, kNavy, true},      {220, kNavy, true},         {221, kPurple, true},
+                     {180, kDarkGreen, true},   {181, kLightBlue, true},   {200, kLightBlue, true},
+                     {201, kNavy, true},        {220, kNavy, true},        {221, kPurple, true},
                      {255, kPurple, true}};
         for (const auto &e : edges) {
             QTest::addRow("band edge %d", e.value) << 1 << kTag1 << kTag2 << qlReport(kTag1, e.value) << 1
@@ -206,18 +213,19 @@ private slots:
         }
 
         // Reports that show in no box still turn both boxes grey.
-        QTest::newRow("third tag") << 1 << kTag1 << kTag2 << qlReport(QStringLiteral("2010072910309003"), "B4") << 0
-                                   << "" << QColor() << false;
-        QTest::newRow("lower-case TAG never matches RM800") << 2 << "20100729103090ab" << kTag2
-                                                            << rm800Report("20100729103090AB", 10) << 0 << ""
-                                                            << QColor() << false;
-        QTest::newRow("QL letter case counts") << 1 << "2010072910309ABC" << kTag2
-                                               << qlReport(QStringLiteral("2010072910309abc"), "B4") << 0 << ""
-                                               << QColor() << false;
-        QTest::newRow("empty ID never matches an empty TAG 2") << 1 << kTag1 << "" << QByteArray("\x02R001\r") << 0
-                                                               << "" << QColor() << false;
-        QTest::newRow("same ID in both lists: TAG 1 only") << 1 << kTag1 << kTag1 << qlReport(kTag1, "B4") << 1
-                                                           << "180" << kDarkGreen << true;
+        QTest::newRow("third tag") << 1 << kTag1 << kTag2
+                                   << qlReport(QStringLiteral("2010072910309003"), "B4") << 0 << ""
+                                   << QColor() << false;
+        QTest::newRow("lower-case TAG never matches RM800")
+            << 2 << "20100729103090ab" << kTag2 << rm800Report("20100729103090AB", 10) << 0 << "" << QColor()
+            << false;
+        QTest::newRow("QL letter case counts")
+            << 1 << "2010072910309ABC" << kTag2 << qlReport(QStringLiteral("2010072910309abc"), "B4") << 0
+            << "" << QColor() << false;
+        QTest::newRow("empty ID never matches an empty TAG 2")
+            << 1 << kTag1 << "" << QByteArray("\x02R001\r") << 0 << "" << QColor() << false;
+        QTest::newRow("same ID in both lists: TAG 1 only")
+            << 1 << kTag1 << kTag1 << qlReport(kTag1, "B4") << 1 << "180" << kDarkGreen << true;
     }
     void display()
     {
@@ -277,39 +285,55 @@ private slots:
             const qsizetype keep = tcp ? korvi::kSocketKeepLimit : korvi::kSerialKeepLimit;
             QCOMPARE(keep, tcp ? 2047 : 1024);
             QTest::addRow("%s: frame split over reads", link)
-                << tcp << 1 << kTag1 << QList<QByteArray>{report.left(10), report.mid(10)} << QList<int>{10, -1} << "180" << "";
+                << tcp << 1 << kTag1 << QList<QByteArray>{report.left(10), report.mid(10)}
+                << QList<int>{10, -1} << "180"
+                << "";
             QTest::addRow("%s: several frames in one read", link)
-                << tcp << 1 << kTag1 << QList<QByteArray>{qlReport(kTag1, 0x10) + qlReport(kTag2, 0x20) + report}
-                << QList<int>{-1} << "180" << "32";
+                << tcp << 1 << kTag1
+                << QList<QByteArray>{qlReport(kTag1, 0x10) + qlReport(kTag2, 0x20) + report} << QList<int>{-1}
+                << "180"
+                << "32";
             QTest::addRow("%s: junk before the start byte", link)
-                << tcp << 1 << kTag1 << QList<QByteArray>{"\r\nA2\x06zz\r" + report} << QList<int>{-1} << "180" << "";
+                << tcp << 1 << kTag1 << QList<QByteArray>{"\r\nA2\x06zz\r" + report} << QList<int>{-1}
+                << "180"
+                << "";
             QTest::addRow("%s: STX restarts an unfinished frame", link)
-                << tcp << 1 << kTag1 << QList<QByteArray>{"\x02R00120100729", qlReport(kTag2, 0x21)} << QList<int>{13, -1}
-                << "" << "33";
+                << tcp << 1 << kTag1 << QList<QByteArray>{"\x02R00120100729", qlReport(kTag2, 0x21)}
+                << QList<int>{13, -1} << ""
+                << "33";
             QTest::addRow("%s: CR as 512th byte", link)
-                << tcp << 1 << kTag1 << QList<QByteArray>{head + "B4" + junk(512 - 24) + '\r'} << QList<int>{-1} << "180"
+                << tcp << 1 << kTag1 << QList<QByteArray>{head + "B4" + junk(512 - 24) + '\r'}
+                << QList<int>{-1} << "180"
                 << "";
             QTest::addRow("%s: frame past 512 bytes dropped", link)
-                << tcp << 1 << kTag1 << QList<QByteArray>{head + "B4" + junk(512 - 23), "\r", report} << QList<int>{-1, -1, -1}
-                << "180" << "";
+                << tcp << 1 << kTag1 << QList<QByteArray>{head + "B4" + junk(512 - 23), "\r", report}
+                << QList<int>{-1, -1, -1} << "180"
+                << "";
             QTest::addRow("%s: RM800 frame split over reads", link)
-                << tcp << 2 << kTag1 << QList<QByteArray>{rm.left(2), rm.mid(2, 10), rm.mid(12)} << QList<int>{2, 12, -1} << ""
+                << tcp << 2 << kTag1 << QList<QByteArray>{rm.left(2), rm.mid(2, 10), rm.mid(12)}
+                << QList<int>{2, 12, -1} << ""
                 << "144";
             QTest::addRow("%s: RM800 0x06 in ID and signal", link)
                 << tcp << 2 << QStringLiteral("2006072910309001")
-                << QList<QByteArray>{rm800Report(QStringLiteral("2006072910309001"), 6)} << QList<int>{-1} << "6" << "";
+                << QList<QByteArray>{rm800Report(QStringLiteral("2006072910309001"), 6)} << QList<int>{-1}
+                << "6"
+                << "";
             // More waiting than one step takes: only the newest bytes are read, and the partial
             // frame goes with the older ones.
             QByteArray burst;
             for (int v = 0; burst.size() <= keep * 2; ++v)
                 burst += qlReport(kTag1, v % 100);
             QTest::addRow("%s: busy reader shows its newest report", link)
-                << tcp << 1 << kTag1 << QList<QByteArray>{burst + qlReport(kTag1, 0xE0)} << QList<int>{-1} << "224" << "";
+                << tcp << 1 << kTag1 << QList<QByteArray>{burst + qlReport(kTag1, 0xE0)} << QList<int>{-1}
+                << "224"
+                << "";
             QTest::addRow("%s: no frame spliced across thrown-away input", link)
-                << tcp << 1 << kTag1 << QList<QByteArray>{head, 'x' + tail + junk(keep - tail.size())} << QList<int>{21, -1}
-                << "" << "";
+                << tcp << 1 << kTag1 << QList<QByteArray>{head, 'x' + tail + junk(keep - tail.size())}
+                << QList<int>{21, -1} << ""
+                << "";
             QTest::addRow("%s: input of exactly the limit is read whole", link)
-                << tcp << 1 << kTag1 << QList<QByteArray>{head, tail + junk(keep - tail.size())} << QList<int>{21, -1} << "180"
+                << tcp << 1 << kTag1 << QList<QByteArray>{head, tail + junk(keep - tail.size())}
+                << QList<int>{21, -1} << "180"
                 << "";
         }
     }

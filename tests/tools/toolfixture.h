@@ -26,8 +26,9 @@ inline QByteArray lingeringScript(const QString &keepFile)
 }
 
 // A stand-in for the desktop's opener: leaves a mark naming the file it was asked to open.
-inline const QByteArray kOpenerScript = "#!/bin/sh\n"
-                                        "echo \"open:$(basename \"$1\")|$$|$(pwd)|$#\" >> \"$KORVI_TEST_MARK\"\n";
+inline const QByteArray kOpenerScript =
+    "#!/bin/sh\n"
+    "echo \"open:$(basename \"$1\")|$$|$(pwd)|$#\" >> \"$KORVI_TEST_MARK\"\n";
 
 inline bool writeFile(const QString &path, const QByteArray &content, bool executable)
 {

@@ -71,21 +71,24 @@ private slots:
         QTest::addColumn<bool>("rm800Buttons");
         QTest::addColumn<QStringList>("korviStarts");
         QTest::addColumn<QStringList>("rm800Starts");
-        QTest::newRow("no tool") << QStringList{"helper", "korvi-signal-test"} << QStringList{"korvi.txt", "readme"}
-                                 << false << false << QStringList{} << QStringList{};
-        QTest::newRow("RM800 and KORVI in one name") << QStringList{"KorviRM800.exe"} << QStringList{} << false
-                                                     << true << QStringList{} << QStringList{"KorviRM800.exe"};
-        QTest::newRow("SIGNAL") << QStringList{"korvisignal", "RM800-Signal.exe"} << QStringList{} << false << false
-                                << QStringList{} << QStringList{};
+        QTest::newRow("no tool") << QStringList{"helper", "korvi-signal-test"}
+                                 << QStringList{"korvi.txt", "readme"} << false << false << QStringList{}
+                                 << QStringList{};
+        QTest::newRow("RM800 and KORVI in one name")
+            << QStringList{"KorviRM800.exe"} << QStringList{} << false << true << QStringList{}
+            << QStringList{"KorviRM800.exe"};
+        QTest::newRow("SIGNAL") << QStringList{"korvisignal", "RM800-Signal.exe"} << QStringList{} << false
+                                << false << QStringList{} << QStringList{};
         QTest::newRow("lower-case korvisetup") << QStringList{"korvisetup"} << QStringList{} << true << false
                                                << QStringList{"korvisetup"} << QStringList{};
-        QTest::newRow("two KORVI tools, list order") << QStringList{"korvi_b", "Korvi_A"} << QStringList{} << true
-                                                     << false << QStringList{"Korvi_A", "korvi_b"} << QStringList{};
-        QTest::newRow("both families") << QStringList{"korvisetup", "rm800tool.exe"} << QStringList{} << true << true
-                                       << QStringList{"korvisetup"} << QStringList{"rm800tool.exe"};
-        QTest::newRow("Windows tool through the opener") << QStringList{} << QStringList{"RM800Tool.exe"} << false
-                                                         << true << QStringList{}
-                                                         << QStringList{"open:RM800Tool.exe"};
+        QTest::newRow("two KORVI tools, list order")
+            << QStringList{"korvi_b", "Korvi_A"} << QStringList{} << true << false
+            << QStringList{"Korvi_A", "korvi_b"} << QStringList{};
+        QTest::newRow("both families") << QStringList{"korvisetup", "rm800tool.exe"} << QStringList{} << true
+                                       << true << QStringList{"korvisetup"} << QStringList{"rm800tool.exe"};
+        QTest::newRow("Windows tool through the opener")
+            << QStringList{} << QStringList{"RM800Tool.exe"} << false << true << QStringList{}
+            << QStringList{"open:RM800Tool.exe"};
     }
     void buttons()
     {

@@ -143,7 +143,10 @@ class TstSetupTools : public QObject
     QList<xcb_window_t> m_windows;
 #endif
 
-    QString dirPath(const QString &name) const { return m_dir.filePath(name); }
+    QString dirPath(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
 
 private slots:
     void initTestCase()
@@ -192,7 +195,8 @@ private slots:
         QVERIFY(QFile::link(d.filePath("tool"), d.filePath("linked")));
         QVERIFY(QFile::link(d.filePath("gone"), d.filePath("broken.exe")));
 
-        QCOMPARE(korvi::listToolFiles(d.path()), QStringList({"A.EXE", "b.exe", "linked", "Setup.Exe", "tool"}));
+        QCOMPARE(korvi::listToolFiles(d.path()),
+                 QStringList({"A.EXE", "b.exe", "linked", "Setup.Exe", "tool"}));
         QVERIFY(korvi::listToolFiles(d.filePath("missing")).isEmpty());
     }
 
@@ -237,7 +241,8 @@ private slots:
             << "@dir@/MyKorviProbeTool" << QStringList{"60"} << "korviprobe" << true;
         QTest::newRow("executable name without it")
             << "@dir@/MyKorviProbeTool" << QStringList{"60"} << "KORVIPROBETOOLX" << false;
-        QTest::newRow("script started directly") << "@dir@/korviprobe.sh" << QStringList{} << "KorviProbe.SH" << true;
+        QTest::newRow("script started directly")
+            << "@dir@/korviprobe.sh" << QStringList{} << "KorviProbe.SH" << true;
         QTest::newRow("script given to a shell with options")
             << "sh" << QStringList{"-e", "@dir@/korviprobe.sh"} << "KORVIPROBE.SH" << true;
         QTest::newRow("first argument set by a compatibility layer")
@@ -299,9 +304,8 @@ private slots:
         QTest::addColumn<bool>("started");
         QTest::addColumn<QString>("mark");
         QTest::newRow("executable file") << "korvistart" << true << true << "korvistart";
-        QTest::newRow("shell characters in the name")
-            << "korvi start; touch pwned $(touch pwned2)" << true << true
-            << "korvi start; touch pwned $(touch pwned2)";
+        QTest::newRow("shell characters in the name") << "korvi start; touch pwned $(touch pwned2)" << true
+                                                      << true << "korvi start; touch pwned $(touch pwned2)";
         QTest::newRow("executable .exe runs itself") << "rm800start.exe" << true << true << "rm800start.exe";
         QTest::newRow(".exe without executable bit goes to the opener")
             << "RM800Start.EXE" << false << true << "open:RM800Start.EXE";
@@ -351,8 +355,8 @@ private slots:
         if (!startDesktop())
             QSKIP(qPrintable(m_desktopError));
         QCOMPARE(korvi::activateX11Window(title, m_desktop->display), window >= 0);
-        const QList<xcb_window_t> expected = window >= 0 ? QList<xcb_window_t>{m_windows.at(window)}
-                                                         : QList<xcb_window_t>{};
+        const QList<xcb_window_t> expected =
+            window >= 0 ? QList<xcb_window_t>{m_windows.at(window)} : QList<xcb_window_t>{};
         QCOMPARE(m_desktop->takeActivationRequests(), expected);
     }
 
