@@ -106,7 +106,7 @@ public:
     }
 };
 
-struct RunSpec
+struct RunPlan
 {
     bool serial = false;
     int readers = 1;
@@ -209,16 +209,16 @@ public:
     ~Simulator() { stop(); }
 
     // Starts the readers and waits for READY; returns one link token per reader.
-    QStringList start(const RunSpec &spec, const QString &dir, QString *error)
+    QStringList start(const RunPlan &plan, const QString &dir, QString *error)
     {
         QStringList args{QStringLiteral("--signal-sequence"), QStringLiteral("--report-log"), logPath(dir)};
-        if (spec.serial)
+        if (plan.serial)
             args << QStringLiteral("--serial-dir") << dir;
-        for (int n = 1; n <= spec.readers; ++n) {
+        for (int n = 1; n <= plan.readers; ++n) {
             // Odd readers QL, even ones RM800: the tag ID is valid hex, so both can carry it.
             QString reader = QStringLiteral("model=%1,").arg(n % 2 ? u"QL" : u"RM800");
-            reader += spec.serial ? QStringLiteral("com=%1").arg(n) : QStringLiteral("tcp=0");
-            reader += n <= spec.reporting() ? QStringLiteral(",tag=%1:0:%2").arg(kTag1).arg(spec.rate)
+            reader += plan.serial ? QStringLiteral("com=%1").arg(n) : QStringLiteral("tcp=0");
+            reader += n <= plan.reporting() ? QStringLiteral(",tag=%1:0:%2").arg(kTag1).arg(plan.rate)
                                             : QStringLiteral(",mute");
             args << QStringLiteral("--reader") << reader;
         }
@@ -370,14 +370,14 @@ void analyse(const std::vector<std::vector<LogEntry>> &log, int reporting, const
 }
 
 // The layout of a run: reader n in slot n, on the port or COM number the simulator gave it.
-bool writeLayout(const QString &path, const RunSpec &spec, const QStringList &links, QSize map)
+bool writeLayout(const QString &path, const RunPlan &plan, const QStringList &links, QSize map)
 {
     const int columns = std::max(1, (map.width() - 2) / kPitch);
     QByteArray ini;
-    for (int n = 1; n <= spec.readers; ++n) {
+    for (int n = 1; n <= plan.readers; ++n) {
         const QString link = links.value(n - 1);
         QString communication;
-        if (spec.serial)
+        if (plan.serial)
             communication = QString::number(n);
         else if (link.startsWith(u"tcp:"))
             communication = link.mid(4); // ADDRESS:PORT
@@ -398,23 +398,23 @@ bool writeLayout(const QString &path, const RunSpec &spec, const QStringList &li
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(ini) == ini.size();
 }
 
-Result runOnce(TfrmMain &w, Recorder &rec, const RunSpec &spec, int seconds)
+Result runOnce(TfrmMain &w, Recorder &rec, const RunPlan &plan, int seconds)
 {
     Result r;
     QTemporaryDir dir;
     Simulator sim;
-    const QStringList links = sim.start(spec, dir.path(), &r.error);
+    const QStringList links = sim.start(plan, dir.path(), &r.error);
     if (!r.error.isEmpty())
         return r;
     const QString layout = dir.filePath(QStringLiteral("bench.ini"));
-    if (!writeLayout(layout, spec, links, w.EmptyMapSize())) {
+    if (!writeLayout(layout, plan, links, w.EmptyMapSize())) {
         r.error = QStringLiteral("unexpected READY line: %1").arg(links.join(u' '));
         return r;
     }
     w.LoadLayout(layout);
     w.cmbTag01->setEditText(kTag1);
     w.cmbTag02->setEditText(kTag2);
-    if (spec.serial)
+    if (plan.serial)
         qputenv("KORVI_SERIAL_DIR", dir.path().toLocal8Bit());
 
     runEventLoop(100); // the new layout is painted before the clock starts
@@ -427,7 +427,7 @@ Result runOnce(TfrmMain &w, Recorder &rec, const RunSpec &spec, int seconds)
         return r;
     }
     rec.watchBoxes();
-    if (spec.rate == 0) {
+    if (plan.rate == 0) {
         // Idle is the cost of links that are up: opening them and the first paint are not counted.
         runEventLoop(1000);
         cpu0 = cpuSeconds();
@@ -444,7 +444,7 @@ Result runOnce(TfrmMain &w, Recorder &rec, const RunSpec &spec, int seconds)
     qunsetenv("KORVI_SERIAL_DIR");
     runEventLoop(50); // closed sockets are deleted later
 
-    analyse(readReportLog(Simulator::logPath(dir.path()), spec.readers), spec.reporting(), rec, t0,
+    analyse(readReportLog(Simulator::logPath(dir.path()), plan.readers), plan.reporting(), rec, t0,
             t1 - kGraceNs, t1, r);
     rec.release();
     return r;
@@ -455,28 +455,28 @@ QString fixed(double v, int decimals)
     return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);
 }
 
-void printRow(const RunSpec &spec, const Result &r)
+void printRow(const RunPlan &plan, const Result &r)
 {
-    const char *link = spec.serial ? "serial" : "tcp";
+    const char *link = plan.serial ? "serial" : "tcp";
     if (!r.error.isEmpty()) {
-        std::printf("%-6s %7d %6d  error: %s\n", link, spec.readers, spec.rate, qPrintable(r.error));
+        std::printf("%-6s %7d %6d  error: %s\n", link, plan.readers, plan.rate, qPrintable(r.error));
         return;
     }
     const auto share = [&](qint64 n) {
         return r.sent > 0 ? fixed(100.0 * double(n) / double(r.sent), 1) : QStringLiteral("-");
     };
-    const QString readers = spec.reporting() > 0 && spec.reporting() < spec.readers
-                                ? QStringLiteral("%1/%2").arg(spec.reporting()).arg(spec.readers)
-                                : QString::number(spec.readers);
+    const QString readers = plan.reporting() > 0 && plan.reporting() < plan.readers
+                                ? QStringLiteral("%1/%2").arg(plan.reporting()).arg(plan.readers)
+                                : QString::number(plan.readers);
     std::printf("%-6s %7s %6s %8lld %8s %8s %6lld %8s %8s %8s %8s %6.1f %6.1f", link, qPrintable(readers),
-                spec.rate > 0 ? qPrintable(QString::number(spec.rate)) : "idle",
+                plan.rate > 0 ? qPrintable(QString::number(plan.rate)) : "idle",
                 static_cast<long long>(r.sent), qPrintable(share(r.decoded)), qPrintable(share(r.painted)),
                 static_cast<long long>(r.wrong), qPrintable(fixed(r.ageP50, 1)),
                 qPrintable(fixed(r.ageP99, 1)), qPrintable(fixed(r.delayP50, 1)),
                 qPrintable(fixed(r.delayP99, 1)), 100.0 * r.cpu, r.peakMb);
-    if (r.boxesPainted < spec.reporting())
-        std::printf("   (only %d of %d boxes ever painted)", r.boxesPainted, spec.reporting());
-    if (spec.rate > 0 && r.sentPerReaderSecond < 0.9 * spec.rate)
+    if (r.boxesPainted < plan.reporting())
+        std::printf("   (only %d of %d boxes ever painted)", r.boxesPainted, plan.reporting());
+    if (plan.rate > 0 && r.sentPerReaderSecond < 0.9 * plan.rate)
         std::printf("   (simulator sent only %.0f/s per reader)", r.sentPerReaderSecond);
     std::printf("\n");
     std::fflush(stdout);
@@ -526,7 +526,7 @@ int main(int argc, char *argv[])
     const bool tcp = idleRun && !parser.isSet(idleOnly);
     const bool serial = !parser.isSet(tcpOnly) && !parser.isSet(idleOnly);
     const QList<int> rates = parser.isSet(quick) ? QList<int>{100} : QList<int>{10, 100, 440};
-    QList<RunSpec> runs;
+    QList<RunPlan> runs;
     if (tcp) {
         for (int n : parser.isSet(quick) ? QList<int>{1, 100} : QList<int>{1, 10, 100})
             for (int rate : rates)
@@ -580,15 +580,15 @@ int main(int argc, char *argv[])
 
     std::optional<Result> busy, idle, mixed;
     double peak = 0;
-    for (const RunSpec &spec : runs) {
-        const Result r = runOnce(w, rec, spec, seconds);
-        printRow(spec, r);
+    for (const RunPlan &plan : runs) {
+        const Result r = runOnce(w, rec, plan, seconds);
+        printRow(plan, r);
         if (!r.error.isEmpty())
             continue;
         peak = std::max(peak, r.peakMb);
-        if (!spec.serial && spec.readers == 100 && spec.rate == 100)
-            (spec.reporting() == 100 ? busy : mixed) = r;
-        if (!spec.serial && spec.rate == 0)
+        if (!plan.serial && plan.readers == 100 && plan.rate == 100)
+            (plan.reporting() == 100 ? busy : mixed) = r;
+        if (!plan.serial && plan.rate == 0)
             idle = r;
     }
 

@@ -31,15 +31,21 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
     return bytes;
 }
 
-// A real JPEG, its declared size changed to 65500 x 65500 pixels: decoding it would need 16 GB.
-QByteArray hugeJpeg()
+QByteArray jpeg(QSize size)
 {
-    QImage image(64, 48, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// A real JPEG, its declared size changed to 65500 x 65500 pixels: decoding it would need 16 GB.
+QByteArray hugeJpeg()
+{
+    QByteArray bytes = jpeg(QSize(64, 48));
     const qsizetype sof = bytes.indexOf("\xFF\xC0");
     if (sof < 0)
         return {};
@@ -50,12 +56,7 @@ QByteArray hugeJpeg()
 
 QByteArray truncatedJpeg()
 {
-    QImage image(400, 300, QImage::Format_RGB32);
-    image.fill(Qt::darkYellow);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
+    const QByteArray bytes = jpeg(QSize(400, 300));
     return bytes.left(bytes.size() / 2);
 }
 
@@ -126,8 +127,11 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        if (pictureFile == QLatin1String("huge.jpg"))
-            writeFile(dir.filePath(pictureFile), hugeJpeg());
+        if (pictureFile == QLatin1String("huge.jpg")) {
+            const QByteArray huge = hugeJpeg();
+            QVERIFY(!huge.isEmpty());
+            writeFile(dir.filePath(pictureFile), huge);
+        }
         else if (pictureFile == QLatin1String("cut.jpg"))
             writeFile(dir.filePath(pictureFile), truncatedJpeg());
         else if (pictureFile == QLatin1String("zero.jpg"))
