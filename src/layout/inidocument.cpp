@@ -1,9 +1,10 @@
 #include "layout/inidocument.h"
 
+#include "layout/atomicfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 #include <limits>
@@ -110,17 +111,9 @@ bool IniDocument::save(const QString &path, QString *error) const
     };
     if (!m_loadError.isEmpty())
         return fail(QStringLiteral("the file could not be read before (%1)").arg(m_loadError));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!writeFileAtomically(path, toBytes(), &reason))
         return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
     return true;
 }
 

@@ -131,8 +131,7 @@ private slots:
             const QByteArray huge = hugeJpeg();
             QVERIFY(!huge.isEmpty());
             writeFile(dir.filePath(pictureFile), huge);
-        }
-        else if (pictureFile == QLatin1String("cut.jpg"))
+        } else if (pictureFile == QLatin1String("cut.jpg"))
             writeFile(dir.filePath(pictureFile), truncatedJpeg());
         else if (pictureFile == QLatin1String("zero.jpg"))
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(pictureFile)));

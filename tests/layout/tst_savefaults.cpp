@@ -2,6 +2,7 @@
 // random moments. Every kill must leave the layout whole, old or new, and nothing behind that
 // would get in the way of the next save.
 
+#include "layout/atomicfile.h"
 #include "layout/inidocument.h"
 #include "layout/layoutcodec.h"
 
@@ -102,12 +103,17 @@ private slots:
             QCOMPARE(doc.readString(u"KORVI100", u"Name", {}), QStringLiteral("%1-100").arg(generation));
             lastGeneration = generation.toInt();
 
-            // Only the layout is in the folder, and the next save goes through.
-            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                     QStringList{QStringLiteral("site.ini")});
+            // Besides the layout, at most the save's own hidden file can be there, cut short
+            // between its writing and its rename; the next save replaces it.
+            QStringList others = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            others.removeAll(QStringLiteral("site.ini"));
+            others.removeAll(atomicSaveTempName(QStringLiteral("site.ini")));
+            QCOMPARE(others, QStringList());
         }
         QVERIFY(lastGeneration > 0);
         QVERIFY(saveGeneration(path, 999));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("site.ini")});
     }
 };
 
