@@ -95,7 +95,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption scenarioOption({"s", "scenario"}, "Read the readers from a JSON scenario FILE.",
                                             "FILE");
-    const QCommandLineOption readerOption({"r", "reader"}, "Add a reader (see above). Repeatable.", "SPEC");
+    const QCommandLineOption readerOption({"r", "reader"}, "Add a reader (see above). Repeatable.",
+                                          "KEY=VALUE,...");
     const QCommandLineOption addressOption("address", "Listen address of TCP readers (default 127.0.0.1).",
                                            "IP");
     const QCommandLineOption serialDirOption(
@@ -105,7 +106,7 @@ int main(int argc, char *argv[])
         "faults",
         "Faults for every reader, e.g. junk=0.1,split=0.3,drop=20: chance of junk bytes before a report, "
         "chance of a report split into separate writes, seconds between dropped connections.",
-        "SPEC");
+        "KEY=VALUE,...");
     const QCommandLineOption logOption("log",
                                        "Log received bytes (hex), commands and connections to stderr.");
     const QCommandLineOption sequenceOption(
@@ -157,7 +158,7 @@ int main(int argc, char *argv[])
         scenario.readers.append(reader);
     }
     if (scenario.readers.isEmpty())
-        return usageError("no readers: give --scenario FILE or --reader SPEC (see --help)");
+        return usageError("no readers: give --scenario FILE or --reader KEY=VALUE,... (see --help)");
 
     RunOptions options;
     options.seed = scenario.seed;
