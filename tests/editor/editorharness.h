@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,19 @@ public:
 };
 
 // A shown main window whose program folder is a fresh temporary folder.
+inline void click(QAbstractButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Writes a real picture file, in the format its extension names.
+inline bool writePicture(const QString &path, QSize size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    return image.save(path, format);
+}
+
 struct EditorFixture
 {
     QTemporaryDir tempDir;
@@ -79,15 +93,20 @@ struct EditorFixture
         w->show();
         (void)QTest::qWaitForWindowExposed(w.get());
     }
-};
 
-// Writes a real picture file, in the format its extension names.
-inline bool writePicture(const QString &path, QSize size, const char *format)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 40));
-    return image.save(path, format);
-}
+    // NEW, then LOAD MAP with a picture written at `relativePath` under the temporary folder.
+    // Returns the picture's path, or an empty string when it could not be written.
+    QString newLayoutWithPlan(const QString &relativePath, QSize size, const char *format)
+    {
+        const QString plan = tempDir.filePath(relativePath);
+        if (!writePicture(plan, size, format))
+            return {};
+        click(w->btn_New);
+        dialogs->pictureAnswer = plan;
+        click(w->btn_LOADPIC);
+        return plan;
+    }
+};
 
 inline bool writeText(const QString &path, const QByteArray &bytes)
 {

@@ -14,11 +14,6 @@
 
 namespace {
 
-void click(QAbstractButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 int markerCount(const TfrmMain &w)
 {
     return int(w.sclBase->findChildren<TKorviUnit *>().size());
@@ -433,11 +428,8 @@ private slots:
     {
         EditorFixture f;
         TfrmMain &w = *f.w;
-        const QString plan = f.tempDir.filePath(QStringLiteral("plan.bmp"));
-        QVERIFY(writePicture(plan, QSize(300, 200), "bmp"));
-        click(w.btn_New);
-        f.dialogs->pictureAnswer = plan;
-        click(w.btn_LOADPIC);
+        const QString plan = f.newLayoutWithPlan(QStringLiteral("plan.bmp"), QSize(300, 200), "bmp");
+        QVERIFY(!plan.isEmpty());
         click(w.btn_ADD);
         click(w.btn_ADD);
         QCOMPARE(w.UnitCount, 2);
@@ -503,11 +495,9 @@ private slots:
         EditorFixture f;
         TfrmMain &w = *f.w;
         QVERIFY(QDir(f.tempDir.path()).mkdir(QStringLiteral("elsewhere")));
-        const QString plan = f.tempDir.filePath(QStringLiteral("elsewhere/plan.jpg"));
-        QVERIFY(writePicture(plan, QSize(640, 480), "jpeg"));
-        click(w.btn_New);
-        f.dialogs->pictureAnswer = plan;
-        click(w.btn_LOADPIC);
+        const QString plan =
+            f.newLayoutWithPlan(QStringLiteral("elsewhere/plan.jpg"), QSize(640, 480), "jpeg");
+        QVERIFY(!plan.isEmpty());
 
         // Device 1: dragged to 150,120, renamed, RM800 on COM 7.
         click(w.btn_ADD);

@@ -10,11 +10,6 @@
 
 namespace {
 
-void click(QAbstractButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
@@ -171,11 +166,8 @@ private slots:
     {
         EditorFixture f;
         TfrmMain &w = *f.w;
-        const QString plan = f.tempDir.filePath(QStringLiteral("plan.bmp"));
-        QVERIFY(writePicture(plan, QSize(120, 90), "bmp"));
-        click(w.btn_New);
-        f.dialogs->pictureAnswer = plan;
-        click(w.btn_LOADPIC);
+        const QString plan = f.newLayoutWithPlan(QStringLiteral("plan.bmp"), QSize(120, 90), "bmp");
+        QVERIFY(!plan.isEmpty());
         f.dialogs->pictureAnswer.reset();
         click(w.btn_LOADPIC);
         QCOMPARE(f.dialogs->pictureAsked, 2);
@@ -192,11 +184,8 @@ private slots:
     {
         EditorFixture f;
         TfrmMain &w = *f.w;
-        const QString plan = f.tempDir.filePath(QStringLiteral("plan.jpg"));
-        QVERIFY(writePicture(plan, QSize(500, 400), "jpeg"));
-        click(w.btn_New);
-        f.dialogs->pictureAnswer = plan;
-        click(w.btn_LOADPIC);
+        const QString plan = f.newLayoutWithPlan(QStringLiteral("plan.jpg"), QSize(500, 400), "jpeg");
+        QVERIFY(!plan.isEmpty());
         const QRect geometry = w.imgMap->geometry();
         click(w.btnClear);
         QVERIFY(!w.imgMap->hasPicture());
@@ -209,14 +198,11 @@ private slots:
     {
         EditorFixture f;
         TfrmMain &w = *f.w;
-        const QString plan = f.tempDir.filePath(QStringLiteral("plan.jpg"));
-        QVERIFY(writePicture(plan, QSize(500, 400), "jpeg"));
         const QString ini = f.tempDir.filePath(QStringLiteral("site.ini"));
         f.dialogs->saveAnswer = ini;
 
-        click(w.btn_New);
-        f.dialogs->pictureAnswer = plan;
-        click(w.btn_LOADPIC);
+        const QString plan = f.newLayoutWithPlan(QStringLiteral("plan.jpg"), QSize(500, 400), "jpeg");
+        QVERIFY(!plan.isEmpty());
         click(w.btn_ADD);
         click(w.btn_Save);
         QVERIFY(readBytes(ini).contains("Picture=plan.jpg"));

@@ -13,11 +13,6 @@
 
 namespace {
 
-void click(QAbstractButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 // Edit mode with one device, added by ADD and given `setup`.
 TKorviUnit *addDevice(EditorFixture &f, const std::function<void(korvi::DeviceRecord &)> &setup = {})
 {

@@ -247,29 +247,30 @@ struct Window
     }
     TKorviUnit *addTcp(int slot, qint32 type, quint16 port, QPoint pos = QPoint(100, 100))
     {
-        korvi::DeviceRecord d;
-        d.DeviceName = QStringLiteral("Reader %1").arg(slot);
-        d.DeviceType = type;
+        korvi::DeviceRecord d = reader(slot, type, pos);
         d.Manner = korvi::kMannerTcp;
-        d.IPAddress = QStringLiteral("127.0.0.1");
         d.PortNo = port;
-        d.ComPortNo = 1;
-        d.SavedLeft = pos.x();
-        d.SavedTop = pos.y();
         return add(slot, d);
     }
     TKorviUnit *addCom(int slot, qint32 type, int comPortNo, QPoint pos = QPoint(200, 100))
     {
+        korvi::DeviceRecord d = reader(slot, type, pos);
+        d.Manner = korvi::kMannerCom;
+        d.ComPortNo = comPortNo;
+        return add(slot, d);
+    }
+    // A reader named after its slot, with the default link fields of both kinds.
+    static korvi::DeviceRecord reader(int slot, qint32 type, QPoint pos)
+    {
         korvi::DeviceRecord d;
         d.DeviceName = QStringLiteral("Reader %1").arg(slot);
         d.DeviceType = type;
-        d.Manner = korvi::kMannerCom;
         d.IPAddress = QStringLiteral("127.0.0.1");
         d.PortNo = 5001;
-        d.ComPortNo = comPortNo;
+        d.ComPortNo = 1;
         d.SavedLeft = pos.x();
         d.SavedTop = pos.y();
-        return add(slot, d);
+        return d;
     }
 
     korvi::RunLinks *run() const { return w->runLinks(); }
