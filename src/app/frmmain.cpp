@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -309,10 +311,50 @@ void TfrmMain::connectHandlers()
           static_cast<QObject *>(cmbTag01->lineEdit()), static_cast<QObject *>(cmbTag02->lineEdit())})
         o->installEventFilter(this);
     sclBaseView->viewport()->installEventFilter(this);
+    // Right-clicks on the map, its markers and status panels end up here.
+    sclBase->installEventFilter(this);
+}
+
+void TfrmMain::addMapMenuProvider(MapMenuProvider provider)
+{
+    m_mapMenuProviders.push_back(std::move(provider));
+}
+
+int TfrmMain::slotAtMapPos(const QPoint &mapPos) const
+{
+    for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
+        const QWidget *panel = KpanelU[size_t(slot)];
+        if (panel && panel->isVisible() && panel->geometry().contains(mapPos))
+            return slot;
+        const QWidget *marker = KorviU[size_t(slot)];
+        if (marker && marker->isVisible() && marker->geometry().contains(mapPos))
+            return slot;
+    }
+    return 0;
 }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == sclBase && event->type() == QEvent::ContextMenu) {
+        // Edit mode keeps the right button for arming markers; the menu is for the other modes.
+        if (EditMode || DialogOpen || m_mapMenuProviders.empty())
+            return QWidget::eventFilter(watched, event);
+        auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        const QPoint mapPos = menuEvent->pos();
+        // A popup, not a nested event loop: the run goes on while the menu is open, and the
+        // menu frees itself once it closes.
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("mapMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const int slot = slotAtMapPos(mapPos);
+        for (const MapMenuProvider &provider : m_mapMenuProviders)
+            provider(menu, mapPos, slot);
+        if (menu->isEmpty())
+            delete menu;
+        else
+            menu->popup(menuEvent->globalPos());
+        return true;
+    }
     if (watched == sclBaseView->viewport()) {
         if (event->type() == QEvent::Resize)
             pnl02Resize();

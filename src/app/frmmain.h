@@ -8,13 +8,16 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTcpSocket;
@@ -101,6 +104,16 @@ public:
 
     // --- Setup tools ---
     void RunSetupTool(const QString &name);
+
+    // --- The map's right-click menu ---
+    // Features beside the window (recording, views, survey) add their entries here. When the
+    // user right-clicks the map outside edit mode, every provider is asked in the order added,
+    // with the position on the map canvas `sclBase` (where markers are placed) and the slot of the marker or
+    // status panel under the mouse (0 for none). No menu opens when no provider adds an entry.
+    using MapMenuProvider = std::function<void(QMenu *menu, const QPoint &mapPos, int slot)>;
+    void addMapMenuProvider(MapMenuProvider provider);
+    // Slot of the marker or status panel at `mapPos` in map coordinates, 0 for none.
+    int slotAtMapPos(const QPoint &mapPos) const;
 
     // Program folder with one trailing '/', and the current layout file.
     QString AppDir;
@@ -242,6 +255,7 @@ private:
     std::unique_ptr<korvi::FileDialogs> m_dialogs;
     korvi::CodePage m_codePage = korvi::CodePage::utf8(); // text encoding of layout files
     std::unique_ptr<korvi::RunLinks> m_run;               // links and receive state of a run
+    std::vector<MapMenuProvider> m_mapMenuProviders;
     bool m_shownOnce = false;
     bool m_closing = false;
 

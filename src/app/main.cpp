@@ -1,7 +1,7 @@
+#include "app/commandline.h"
 #include "app/frmmain.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
@@ -9,47 +9,23 @@
 
 namespace {
 
-const char *const kUsage = "Usage: korvi-signal-test [options] [LAYOUT.ini]\n"
-                           "Signal test tool for tag readers: place readers on a floor plan and watch\n"
-                           "how strongly each hears two tags.\n\n"
-                           "Options:\n"
-                           "  -h, --help     Show this help and exit.\n"
-                           "  -v, --version  Show the version and exit.\n\n"
-                           "LAYOUT.ini      A layout file to open at start, as LOAD INI FILE would.\n";
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
     QApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
-
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
-    parser.addOption(help);
-    parser.addOption(version);
-    if (!parser.parse(QApplication::arguments()) || parser.positionalArguments().size() > 1) {
-        const QString reason =
-            parser.errorText().isEmpty() ? QStringLiteral("too many arguments") : parser.errorText();
-        std::fprintf(stderr, "korvi-signal-test: %s\n\n%s", qPrintable(reason), kUsage);
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::printf("korvi-signal-test %s\n", KORVI_VERSION);
-        return 0;
-    }
-
     try {
         TfrmMain frmMain;
-        if (!parser.positionalArguments().isEmpty())
-            frmMain.OpenLayoutAtStart(
-                QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
+        if (!options.layout.isEmpty())
+            frmMain.OpenLayoutAtStart(QFileInfo(options.layout).absoluteFilePath());
         frmMain.show();
         app.exec();
     } catch (const std::exception &e) {
@@ -58,4 +34,27 @@ int main(int argc, char *argv[])
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The options are read before any application object exists, so they need no display.
+    const korvi::CommandLine options = korvi::parseCommandLine(argumentList(argc, argv));
+    switch (options.action) {
+    case korvi::CommandLine::Action::Help:
+        std::fputs(qPrintable(korvi::commandLineUsage()), stdout);
+        return 0;
+    case korvi::CommandLine::Action::Version:
+        std::printf("korvi-signal-test %s\n", KORVI_VERSION);
+        return 0;
+    case korvi::CommandLine::Action::Error:
+        std::fprintf(stderr, "korvi-signal-test: %s\n\n%s", qPrintable(options.error),
+                     qPrintable(korvi::commandLineUsage()));
+        return 2;
+    case korvi::CommandLine::Action::Window:
+        break;
+    }
+    return runWindow(argc, argv, options);
 }

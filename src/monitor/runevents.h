@@ -1,0 +1,114 @@
+#pragma once
+
+#include "app/devicerecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+namespace korvi {
+
+// When something happened in a run: the 32-bit millisecond clock (compared with wrap-around
+// arithmetic, as the stale rule does) and the wall-clock time in milliseconds since the epoch
+// (UTC; listeners turn it into local time when they show or write it).
+struct EventTime
+{
+    quint32 tick = 0;
+    qint64 wallMs = 0;
+};
+
+// State of one reader link as the run sees it.
+enum class LinkState {
+    Connecting,  // TCP connection asked for, not up yet
+    Connected,   // TCP connection up, or serial port open
+    Refused,     // TCP connection failed (refused, unreachable, timed out)
+    Closed,      // the reader closed the connection, or the port went away during the run
+    PortMissing, // the serial device does not exist
+    PortBusy,    // the serial device is in use (by this run or another program)
+    PortError,   // the serial device could not be opened or set up for another reason
+};
+
+// What a status box shows.
+enum class BoxState {
+    White, // nothing heard from the device yet
+    Grey,  // the device reported, but not this tag (or the reading went stale)
+    Band,  // a reading, in the colour of its band
+};
+
+// The devices of a run, as they were when it started.
+struct RunDevice
+{
+    int slot = 0;
+    QString name;
+    qint32 deviceType = 0; // 1 = QL, else RM800
+    QString link;          // "COM3" or "192.168.1.101:5001"
+};
+
+struct RunStarted
+{
+    EventTime time;
+    QString tag1; // trimmed tag texts the run measures; tag2 may be empty
+    QString tag2;
+    QList<RunDevice> devices; // in slot order
+};
+
+// One decoded report. `box` is 1 or 2 when the report's tag is TAG 1 or TAG 2 and was shown
+// in that box, 0 for any other tag.
+struct Reading
+{
+    EventTime time;
+    int slot = 0;
+    int box = 0;
+    QByteArray tag;
+    int value = 0; // 0..255
+    int band = 0;  // 1..8
+};
+
+// A status box changed what it shows. `stale` is set when the stale rule turned it grey.
+struct BoxChange
+{
+    EventTime time;
+    int slot = 0;
+    int box = 0; // 1 or 2
+    BoxState state = BoxState::White;
+    int value = 0; // for Band
+    int band = 0;  // 1..8 for Band
+    bool stale = false;
+};
+
+struct LinkChange
+{
+    EventTime time;
+    int slot = 0;
+    LinkState state = LinkState::Connecting;
+};
+
+struct RunStopped
+{
+    EventTime time;
+};
+
+// Anything that produces the events of a run: the live engine, or a replay of a recording.
+// Listeners (the window, recording, tables, charts, the headless logger) connect to these
+// signals and need to know nothing else about where the events come from.
+class RunEventSource : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void runStarted(const korvi::RunStarted &event);
+    void readingDecoded(const korvi::Reading &event);
+    void boxChanged(const korvi::BoxChange &event);
+    void linkChanged(const korvi::LinkChange &event);
+    void runStopped(const korvi::RunStopped &event);
+};
+
+// Link state as a word for files and messages: connecting, connected, refused, closed,
+// port-missing, port-busy, port-error.
+const char *linkStateName(LinkState state);
+
+} // namespace korvi
