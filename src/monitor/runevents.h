@@ -93,11 +93,20 @@ struct RunStopped
 // Anything that produces the events of a run: the live engine, or a replay of a recording.
 // Listeners (the window, recording, tables, charts, the headless logger) connect to these
 // signals and need to know nothing else about where the events come from.
+//
+// A source emits runStarted first, then any number of the other events, and runStopped last.
 class RunEventSource : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    // Begins the run (opens the links, or starts playing back); emits runStarted.
+    virtual void start() = 0;
+    // Ends the run (closes every link, or stops playing); emits runStopped. Does nothing when
+    // the run is not going on.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
 
 signals:
     void runStarted(const korvi::RunStarted &event);
