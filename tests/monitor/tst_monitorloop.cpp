@@ -135,16 +135,13 @@ private slots:
         TfrmMain &w = *win.w;
         w.btnStartClick();
         win.pauseLoop();
-        QCOMPARE(w.PollPos, 0);
-        // A device whose panel could not be made is passed over like an empty slot.
-        delete w.KpanelU[9];
-        w.KpanelU[9] = nullptr;
+        QCOMPARE(win.engine()->pollPos(), 0);
         QList<int> order;
         for (int i = 0; i < 5; ++i) {
-            w.PollDevice();
-            order.append(w.PollPos);
+            win.step();
+            order.append(win.engine()->pollPos());
         }
-        QCOMPARE(order, (QList<int>{2, 5, 2, 5, 2}));
+        QCOMPARE(order, (QList<int>{2, 5, 9, 2, 5}));
         w.btnStartClick();
     }
 
@@ -354,7 +351,7 @@ private slots:
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             QVERIFY(r.send(pieces[i]));
             QTRY_COMPARE(link->bytesAvailable(), pieces[i].size());
-            r.win.w->PollDevice();
+            r.win.step();
             QCOMPARE(link->bytesAvailable(), 0);
             QCOMPARE(r.win.run()->framer(1).fill(), fills[i]);
         }
@@ -366,18 +363,18 @@ private slots:
     {
         OneReader r(true);
         r.win.pauseLoop();
-        QVERIFY(!r.win.w->PollDevice());
+        QVERIFY(!r.win.step());
         QVERIFY(r.send(qlReport(QStringLiteral("2010072910309003"), 1)));
         QTRY_VERIFY(r.link()->bytesAvailable() > 0);
         // Any decoded report counts, also one that shows in no box.
-        QVERIFY(r.win.w->PollDevice());
-        QVERIFY(!r.win.w->PollDevice());
-        r.win.w->PollTimerTick();
+        QVERIFY(r.win.step());
+        QVERIFY(!r.win.step());
+        r.win.engine()->PollRound();
         QCOMPARE(r.win.run()->pollTimer().interval(), 10);
         r.win.pauseLoop();
         QVERIFY(r.send(qlReport(kTag1, 1)));
         QTRY_VERIFY(r.link()->bytesAvailable() > 0);
-        r.win.w->PollTimerTick();
+        r.win.engine()->PollRound();
         QCOMPARE(r.win.run()->pollTimer().interval(), 1);
         QVERIFY(r.win.run()->pollTimer().isActive());
     }
@@ -395,20 +392,20 @@ private slots:
         clock.ms = 1000;
         QVERIFY(r.send(qlReport(kTag1, 0xB4)));
         QTRY_VERIFY(socket->bytesAvailable() > 0);
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("180"));
         QCOMPARE(b1->ReadingTime, 1000u);
         r.reader.clearReceived();
 
         // Exactly the stale time old: left as it is.
         clock.ms = 11000;
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("180"));
         QCOMPARE(socket->bytesToWrite(), 0);
 
         // Older: grey, empty, and the start command once.
         clock.ms = 11001;
-        w.PollDevice();
+        r.win.step();
         QVERIFY(b1->text().isEmpty());
         QCOMPARE(b1->boxColour(), grey());
         QCOMPARE(b2->boxColour(), grey());
@@ -417,18 +414,18 @@ private slots:
 
         // A grey, empty box never triggers the rule again.
         clock.ms = 90000;
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(socket->bytesToWrite(), 0);
 
         // Both boxes stale in one step: the command twice.
         r.reader.clearReceived();
         QVERIFY(r.send(qlReport(kTag1, 0x10) + qlReport(kTag2, 0x11)));
         QTRY_COMPARE(socket->bytesAvailable(), 48);
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("16"));
         QCOMPARE(b2->text(), QStringLiteral("17"));
         clock.ms += 10001;
-        w.PollDevice();
+        r.win.step();
         QVERIFY(b1->text().isEmpty() && b2->text().isEmpty());
         QTRY_COMPARE(r.reader.received(), kQlStart + kQlStart);
 
@@ -436,12 +433,12 @@ private slots:
         clock.ms = 0xFFFFF000u;
         QVERIFY(r.send(qlReport(kTag1, 0x10)));
         QTRY_VERIFY(socket->bytesAvailable() > 0);
-        w.PollDevice();
+        r.win.step();
         clock.ms = 0x00001000u; // 8192 ms later
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("16"));
         clock.ms = 0xFFFFF000u + 10001u;
-        w.PollDevice();
+        r.win.step();
         QVERIFY(b1->text().isEmpty());
     }
 
@@ -452,11 +449,11 @@ private slots:
         r.win.clock->ms = 500;
         QVERIFY(r.send(rm800Report(kTag2, 170)));
         QTRY_VERIFY(r.link()->bytesAvailable() > 0);
-        r.win.w->PollDevice();
+        r.win.step();
         QCOMPARE(r.win.box(1, 2)->text(), QStringLiteral("170"));
         r.pty.clearReceived();
         r.win.clock->ms = 10501;
-        r.win.w->PollDevice();
+        r.win.step();
         QCOMPARE(r.win.box(1, 2)->boxColour(), grey());
         QTRY_COMPARE(r.pty.received(), kRm800Start);
     }
