@@ -6,6 +6,7 @@
 #include "app/korviunit.h"
 #include "monitor/runlinks.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTest>
@@ -13,6 +14,48 @@
 using namespace monitortest;
 
 namespace {
+
+// A run source that emits what the test tells it to, as a replay would.
+class ScriptedSource : public korvi::RunEventSource
+{
+public:
+    void start() override
+    {
+        running = true;
+        ++starts;
+        emit runStarted({});
+    }
+    void stop() override
+    {
+        if (!running)
+            return;
+        running = false;
+        emit runStopped({});
+    }
+    bool isRunning() const override { return running; }
+    void box(int slot, int box, korvi::BoxState state, int value = 0, int band = 0)
+    {
+        emit boxChanged({{}, slot, box, state, value, band, false});
+    }
+
+    bool running = false;
+    int starts = 0;
+};
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 const QColor kRed(255, 0, 0);
 const QColor kOrange(255, 165, 0);
@@ -143,6 +186,68 @@ private slots:
         }
         QCOMPARE(order, (QList<int>{2, 5, 9, 2, 5}));
         w.btnStartClick();
+    }
+
+    // Start runs whatever source the factory makes; the window paints its events, each box at
+    // most once per screen frame and only when what it shows changed.
+    void anySourcePaintsThroughTheWindow()
+    {
+        Window win;
+        win.addTcp(4, 1, 1);
+        TfrmMain &w = *win.w;
+        QPointer<ScriptedSource> source;
+        QList<korvi::DeviceRecord> given;
+        w.setRunSourceFactory([&](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
+                                  const QString &tag2) -> std::unique_ptr<korvi::RunEventSource> {
+            given = devices;
+            [&] { QCOMPARE(tag1 + tag2, kTag1 + kTag2); }();
+            auto s = std::make_unique<ScriptedSource>();
+            source = s.get();
+            return s;
+        });
+        int startsWhenCreated = -1;
+        connect(&w, &TfrmMain::runSourceCreated, this, [&](korvi::RunEventSource *s) {
+            QCOMPARE(s, source.data());
+            startsWhenCreated = source->starts;
+        });
+        w.btnStart->setEnabled(true); // as loading a layout with a device does
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                          w.btnStart->mapTo(&w, w.btnStart->rect().center()));
+        QVERIFY(w.isRunning());
+        QVERIFY(source && source->running);
+        QCOMPARE(startsWhenCreated, 0);
+        QCOMPARE(given.size(), 1);
+        QCOMPARE(given[0].UnitNo, 4);
+        QVERIFY(!w.runEngine());
+
+        TStatusBox *b1 = win.box(4, 1);
+        QVERIFY(b1);
+        QTest::qWait(100);
+        PaintCounter counter;
+        b1->installEventFilter(&counter);
+        // A burst of changes within one frame: the box shows the newest, painted once or twice.
+        for (int v = 0; v <= 200; ++v)
+            source->box(4, 1, korvi::BoxState::Band, v, korvi::signalBandIndex(v) + 1);
+        QTRY_COMPARE(b1->text(), QStringLiteral("200"));
+        QCOMPARE(b1->boxColour(), kLightBlue);
+        QTest::qWait(100);
+        QVERIFY2(counter.paints <= 2, qPrintable(QString::number(counter.paints)));
+        // The same again shows nothing new: no paint.
+        counter.paints = 0;
+        source->box(4, 1, korvi::BoxState::Band, 200, 6);
+        QTest::qWait(100);
+        QCOMPARE(counter.paints, 0);
+        source->box(4, 1, korvi::BoxState::Grey);
+        QTRY_COMPARE(b1->boxColour(), grey());
+        QVERIFY(b1->text().isEmpty());
+
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                          w.btnStart->mapTo(&w, w.btnStart->rect().center()));
+        QVERIFY(!w.isRunning());
+        QTRY_VERIFY(!source); // the window owned it and let it go
+        QVERIFY(!w.KpanelU[4]);
     }
 
     void loopRunsByItself()
@@ -383,7 +488,6 @@ private slots:
     {
         OneReader r(true);
         r.win.pauseLoop();
-        TfrmMain &w = *r.win.w;
         QTcpSocket *socket = r.win.run()->socket(1);
         TStatusBox *b1 = r.win.box(1, 1);
         TStatusBox *b2 = r.win.box(1, 2);
