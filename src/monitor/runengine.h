@@ -53,7 +53,7 @@ public:
     void stop() override;
     bool isRunning() const override { return m_running; }
 
-    // --- The run's operations, each usable on its own by tests ---
+    // --- The run's operations; public so that tests can drive a started run step by step ---
     // Opens the link of every device (serial links get their start command at once, TCP links
     // when they connect) and starts the polling.
     void OpenLinks();
