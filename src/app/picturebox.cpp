@@ -81,11 +81,6 @@ bool PictureBox::loadFromFile(const QString &path, QString *error)
     return true;
 }
 
-bool PictureBox::saveToFile(const QString &path, QString *error) const
-{
-    return writeFile(m_picture, path, error);
-}
-
 void PictureBox::paintEvent(QPaintEvent *)
 {
     if (m_picture.isNull())

@@ -51,12 +51,13 @@ void TfrmMain::LoadLayout(const QString &path)
             const QString found = korvi::findLayoutPicture(layout.picture, AppDir, path);
             QString reason;
             if (found.isEmpty()) {
-                m_dialogs->showError(this,
-                                     tr("The floor plan \"%1\" that the layout\n%2\nasks for was found "
-                                        "neither in\n%3\nnor beside the layout.\n\nThe map stays blank; "
-                                        "the layout keeps the name.")
-                                         .arg(layout.picture, QDir::toNativeSeparators(path),
-                                              QDir::toNativeSeparators(korvi::pictureFolder(AppDir))));
+                const QString where = QDir::isAbsolutePath(layout.picture)
+                                          ? tr("was not found.")
+                                          : tr("was found neither in\n%1\nnor beside the layout.")
+                                                .arg(QDir::toNativeSeparators(korvi::pictureFolder(AppDir)));
+                m_dialogs->showError(this, tr("The floor plan \"%1\" that the layout\n%2\nasks for %3\n\n"
+                                              "The map stays blank; the layout keeps the name.")
+                                               .arg(layout.picture, QDir::toNativeSeparators(path), where));
             } else if (!imgMap->loadFromFile(found, &reason)) {
                 m_dialogs->showError(this, tr("The floor plan\n%1\ncould not be loaded:\n%2\n\nThe map stays "
                                               "blank; the layout keeps the name.")
