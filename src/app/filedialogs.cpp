@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace korvi {
 namespace {
@@ -45,6 +46,19 @@ std::optional<QString> FileDialogs::openPicture(QWidget *parent, const QString &
 void FileDialogs::showError(QWidget *parent, const QString &text)
 {
     QMessageBox::warning(parent, QStringLiteral("korvi-signal-test"), text);
+}
+
+bool FileDialogs::askQuestion(QWidget *parent, const QString &text, const QString &yesText,
+                              const QString &noText)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("korvi-signal-test"), text, QMessageBox::NoButton,
+                    parent);
+    QPushButton *yes = box.addButton(yesText, QMessageBox::AcceptRole);
+    QPushButton *no = box.addButton(noText, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 } // namespace korvi

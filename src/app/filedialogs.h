@@ -21,6 +21,10 @@ public:
     virtual std::optional<QString> openPicture(QWidget *parent, const QString &folder, const QString &filter);
     // Tells the user that something failed (a modal message box).
     virtual void showError(QWidget *parent, const QString &text);
+    // Asks the user to choose between two answers (a modal message box); true for `yesText`.
+    // Closing the box without a choice answers `noText`.
+    virtual bool askQuestion(QWidget *parent, const QString &text, const QString &yesText,
+                             const QString &noText);
 };
 
 // Filters of the three dialogs, in Qt's notation.

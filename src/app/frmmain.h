@@ -90,6 +90,13 @@ public:
     // Writes the picture name and the device table; false with a reason when the file cannot be written.
     bool WriteLayout(const QString &path, QString *error = nullptr);
     bool SaveTagList(int listNumber, QComboBox *combo);
+    // The devices of the table by slot, as the layout writer takes them.
+    std::array<const korvi::DeviceRecord *, korvi::kSlotTableSize> DeviceTable() const;
+    // Save's questions: true to go on. Device names the code page cannot hold are named with
+    // their characters; a chosen file that exists and is not the layout on screen is replaced
+    // only when the user agrees.
+    bool ConfirmDeviceNames();
+    bool ConfirmReplace(const QString &path);
 
     // --- Monitoring ---
     // Start creates the run's event source with this factory and the window paints its events.

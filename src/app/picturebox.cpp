@@ -32,47 +32,52 @@ QByteArray PictureBox::formatForPath(const QString &path)
     return {};
 }
 
-bool PictureBox::loadFromFile(const QString &path, QString *error)
+QImage PictureBox::readFile(const QString &path, QString *error)
 {
-    m_picture = QImage();
-    update();
     const QByteArray format = formatForPath(path);
     if (format.isEmpty()) {
         if (error)
             *error = QStringLiteral("not a JPEG or BMP file name");
-        return false;
+        return {};
     }
     QImageReader reader(path, format);
     // Only the format the extension names: a PNG renamed .jpg is not a JPEG.
     reader.setDecideFormatFromContent(false);
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
-    if (image.isNull()) {
-        if (error)
-            *error = reader.errorString();
-        return false;
-    }
-    setPicture(image);
-    return true;
+    if (image.isNull() && error)
+        *error = reader.errorString();
+    return image;
 }
 
-bool PictureBox::saveToFile(const QString &path, QString *error) const
+bool PictureBox::writeFile(const QImage &picture, const QString &path, QString *error)
 {
     const QByteArray format = formatForPath(path);
-    if (m_picture.isNull() || format.isEmpty()) {
+    if (picture.isNull() || format.isEmpty()) {
         if (error)
-            *error = m_picture.isNull() ? QStringLiteral("no picture")
-                                        : QStringLiteral("not a JPEG or BMP file name");
+            *error = picture.isNull() ? QStringLiteral("no picture")
+                                      : QStringLiteral("not a JPEG or BMP file name");
         return false;
     }
     QImageWriter writer(path, format);
     if (format == "jpeg")
         writer.setQuality(95);
-    if (!writer.write(m_picture)) {
+    if (!writer.write(picture)) {
         if (error)
             *error = writer.errorString();
         return false;
     }
+    return true;
+}
+
+bool PictureBox::loadFromFile(const QString &path, QString *error)
+{
+    m_picture = QImage();
+    update();
+    const QImage image = readFile(path, error);
+    if (image.isNull())
+        return false;
+    setPicture(image);
     return true;
 }
 

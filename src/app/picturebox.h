@@ -21,8 +21,10 @@ public:
     // Reads a JPEG (.jpg, .jpeg) or BMP (.bmp) file, the decoder chosen by the extension.
     // On failure the picture is left empty and the reason is returned in `error`.
     bool loadFromFile(const QString &path, QString *error = nullptr);
-    // Writes the picture in the format of the path's extension (JPEG or BMP).
-    bool saveToFile(const QString &path, QString *error = nullptr) const;
+    // Reads a picture file as loadFromFile() does, without touching any control.
+    static QImage readFile(const QString &path, QString *error = nullptr);
+    // Writes a picture in the format of the path's extension (JPEG or BMP).
+    static bool writeFile(const QImage &picture, const QString &path, QString *error = nullptr);
     // The image format for a file name, chosen by its extension: "jpeg", "bmp" or empty.
     static QByteArray formatForPath(const QString &path);
 

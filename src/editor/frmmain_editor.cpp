@@ -6,10 +6,12 @@
 #include "app/picturebox.h"
 #include "editor/editorrules.h"
 #include "editor/frmparameter.h"
+#include "layout/layoutcommands.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -335,35 +337,53 @@ void TfrmMain::ApplyUnitParameter()
 
 void TfrmMain::btn_LOADPICClick()
 {
+    const QString folder = korvi::pictureFolder(AppDir);
     const std::optional<QString> chosen =
-        m_dialogs->openPicture(this, AppDir, QString::fromLatin1(korvi::kPictureFilter));
+        m_dialogs->openPicture(this, folder, QString::fromLatin1(korvi::kPictureFilter));
     if (!chosen)
         return; // the picture on show and its name stay
     pnl01->setEnabled(false);
     pnl02->setEnabled(false);
-    SetMapPictureName(QString());
-    imgMap->clearPicture();
 
-    QString f = QDir::fromNativeSeparators(*chosen);
-    // A picture from another folder is brought into the program folder under a time-stamped name.
-    // The folder texts are compared exactly: a different spelling of the same folder counts as
-    // another folder.
-    if (korvi::folderOfPath(f) != AppDir) {
+    // Every failure leaves the plan on show as it was and says which file could not be used.
+    auto fail = [this](const QString &file, const QString &reason) {
+        m_dialogs->showError(this, tr("The floor plan could not be loaded from\n%1\n\n%2\n\n"
+                                      "The map keeps the plan it shows.")
+                                       .arg(QDir::toNativeSeparators(file), reason));
+        pnl01->setEnabled(true);
+        pnl02->setEnabled(true);
+    };
+
+    const QString f = QDir::fromNativeSeparators(*chosen);
+    QString error;
+    QImage picture = PictureBox::readFile(f, &error);
+    if (picture.isNull())
+        return fail(f, error);
+    QString name = korvi::fileNameOfPath(f);
+
+    // A picture from another folder is brought into the picture folder under a time-stamped
+    // name. The folder texts are compared exactly: a different spelling of the same folder
+    // counts as another folder. A name the layout's code page cannot hold would come back from
+    // the layout file as another name, so such a picture gets a copy too, with '_' for those
+    // characters.
+    if (korvi::folderOfPath(f) != folder || !m_codePage.unholdableCharacters(name).isEmpty()) {
         const QString stamp = korvi::pictureTimeStamp(clock().localTime());
-        const QString copy = AppDir + korvi::pictureCopyName(korvi::fileNameOfPath(f), stamp);
+        const QString copyName = m_codePage.withHoldableCharacters(korvi::pictureCopyName(name, stamp), u'_');
+        const QString copy = folder + copyName;
         QFile::remove(copy);
-        // The copy is the picture as decoded and encoded again, in the format of its extension.
-        if (!imgMap->loadFromFile(f) || !imgMap->saveToFile(copy)) {
-            imgMap->clearPicture();
-            pnl01->setEnabled(true);
-            pnl02->setEnabled(true);
-            return;
+        // The copy is the picture as decoded and encoded again, in the format of its extension;
+        // the map shows it as read back from the copy.
+        if (!PictureBox::writeFile(picture, copy, &error))
+            return fail(copy, error);
+        picture = PictureBox::readFile(copy, &error);
+        if (picture.isNull()) {
+            QFile::remove(copy);
+            return fail(copy, error);
         }
-        f = copy;
+        name = copyName;
     }
-    imgMap->clearPicture();
-    if (imgMap->loadFromFile(f))
-        SetMapPictureName(korvi::fileNameOfPath(f));
+    imgMap->setPicture(picture);
+    SetMapPictureName(name);
     pnl01->setEnabled(true);
     pnl02->setEnabled(true);
 }

@@ -12,7 +12,15 @@ namespace korvi {
 // that one hidden file, which the next save replaces. An existing file keeps its permissions; a
 // symbolic link keeps pointing at the file it names, which is the one replaced. On failure the
 // target is unchanged and *reason says why.
+//
+// An existing file the user may not write (mode 444) is not replaced: the call fails with
+// readOnlyReason(). When the folder takes no new file but the existing file is writable, the
+// file is overwritten in place instead (space reserved, written, cut to length, flushed), as
+// editors do there; that one path is not atomic.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
+
+// The reason given for a file that may not be written: "cannot write <fileName>: read-only".
+QString readOnlyReason(const QString &fileName);
 
 // The hidden name a save of `fileName` writes under when the file system needs a name.
 QString atomicSaveTempName(const QString &fileName);

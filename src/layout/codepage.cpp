@@ -269,4 +269,51 @@ QByteArray CodePage::encode(QStringView text, bool *lossless) const
     return m_d->encodeIconv(text, lossless);
 }
 
+namespace {
+
+// Calls `each` with every character of a text: a surrogate pair is one character.
+template <typename Each> void forEachCharacter(QStringView text, Each each)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        each(text.mid(i, length));
+        i += length;
+    }
+}
+
+} // namespace
+
+QString CodePage::unholdableCharacters(QStringView text) const
+{
+    QString found;
+    if (isAscii(text))
+        return found;
+    forEachCharacter(text, [&](QStringView c) {
+        bool lossless = true;
+        const QByteArray bytes = encode(c, &lossless);
+        // A best-fit mapping would pass the encoder but read back as another character.
+        if ((!lossless || decode(bytes) != c) && !found.contains(c))
+            found += c;
+    });
+    return found;
+}
+
+QString CodePage::withHoldableCharacters(QStringView text, QChar replacement) const
+{
+    if (isAscii(text))
+        return text.toString();
+    QString out;
+    out.reserve(text.size());
+    forEachCharacter(text, [&](QStringView c) {
+        bool lossless = true;
+        const QByteArray bytes = encode(c, &lossless);
+        if (lossless && decode(bytes) == c)
+            out += c;
+        else
+            out += replacement;
+    });
+    return out;
+}
+
 } // namespace korvi

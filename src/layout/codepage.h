@@ -45,6 +45,12 @@ public:
     // *lossless is set to false when a character had to be replaced by '?'.
     QByteArray encode(QStringView text, bool *lossless = nullptr) const;
 
+    // The characters of a text that the code page cannot hold (each once, in the order they
+    // first appear); empty when the text survives writing and reading back unchanged.
+    QString unholdableCharacters(QStringView text) const;
+    // The text with every character the code page cannot hold replaced by `replacement`.
+    QString withHoldableCharacters(QStringView text, QChar replacement) const;
+
     struct Private;
 
 private:

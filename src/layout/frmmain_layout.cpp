@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <optional>
+
 void TfrmMain::LoadLayout(const QString &path)
 {
     // Only a regular file is a layout; anything else (nothing, a folder, a device) loads nothing.
@@ -41,14 +43,26 @@ void TfrmMain::LoadLayout(const QString &path)
     } else {
         const korvi::LayoutContent layout = korvi::readLayout(document);
 
-        // A picture that is missing or cannot be decoded leaves the map blank; the devices and
-        // tag lists still load.
+        // A picture that is missing or cannot be decoded leaves the map blank, but its name is
+        // kept and written back by the next save: the plan may only be out of reach for now.
+        // The devices and tag lists still load.
         if (!layout.picture.isEmpty()) {
-            const QString picturePath = korvi::resolvePicturePath(AppDir, layout.picture);
-            if (QFileInfo(picturePath).isFile() && imgMap->loadFromFile(picturePath))
-                SetMapPictureName(layout.picture);
-            else
-                imgMap->clearPicture();
+            SetMapPictureName(layout.picture);
+            const QString found = korvi::findLayoutPicture(layout.picture, AppDir, path);
+            QString reason;
+            if (found.isEmpty()) {
+                const QString where = QDir::isAbsolutePath(layout.picture)
+                                          ? tr("was not found.")
+                                          : tr("was found neither in\n%1\nnor beside the layout.")
+                                                .arg(QDir::toNativeSeparators(korvi::pictureFolder(AppDir)));
+                m_dialogs->showError(this, tr("The floor plan \"%1\" that the layout\n%2\nasks for %3\n\n"
+                                              "The map stays blank; the layout keeps the name.")
+                                               .arg(layout.picture, QDir::toNativeSeparators(path), where));
+            } else if (!imgMap->loadFromFile(found, &reason)) {
+                m_dialogs->showError(this, tr("The floor plan\n%1\ncould not be loaded:\n%2\n\nThe map stays "
+                                              "blank; the layout keeps the name.")
+                                               .arg(QDir::toNativeSeparators(found), reason));
+            }
         }
 
         for (const korvi::DeviceRecord &device : layout.devices) {
@@ -89,11 +103,16 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
     korvi::IniDocument document(m_codePage);
     if (!document.load(path, error))
         return false;
+    korvi::writeLayout(document, MapPictureName(), DeviceTable());
+    return document.save(path, error);
+}
+
+std::array<const korvi::DeviceRecord *, korvi::kSlotTableSize> TfrmMain::DeviceTable() const
+{
     std::array<const korvi::DeviceRecord *, korvi::kSlotTableSize> table{};
     for (int slot = 1; slot <= korvi::kMaxSlot; ++slot)
-        table[slot] = KorviU[slot] ? &KorviU[slot]->Device : nullptr;
-    korvi::writeLayout(document, MapPictureName(), table);
-    return document.save(path, error);
+        table[size_t(slot)] = KorviU[size_t(slot)] ? &KorviU[size_t(slot)]->Device : nullptr;
+    return table;
 }
 
 void TfrmMain::OpenLayoutAtStart(const QString &path)
@@ -122,20 +141,35 @@ void TfrmMain::btn_SaveClick()
     pnl01->setEnabled(false);
     pnl02->setEnabled(false);
     if (UnitCount > 0) {
-        if (const auto answer = m_dialogs->saveFile(this, AppDir, QLatin1String(korvi::kProposedLayoutName),
-                                                    QLatin1String(korvi::kLayoutFilter))) {
-            const QString path = korvi::layoutSavePath(*answer);
+        if (!ConfirmDeviceNames()) {
+            // Back to editing: nothing is written.
+            pnl01->setEnabled(true);
+            pnl02->setEnabled(true);
+            return;
+        }
+        std::optional<QString> path;
+        while (const auto answer =
+                   m_dialogs->saveFile(this, AppDir, QLatin1String(korvi::kProposedLayoutName),
+                                       QLatin1String(korvi::kLayoutFilter))) {
+            const QString chosen = korvi::layoutSavePath(*answer);
+            if (ConfirmReplace(chosen)) {
+                path = chosen;
+                break;
+            }
+            // Not replaced: the save dialog comes again, as after any refused name.
+        }
+        if (path) {
             QString error;
-            if (!WriteLayout(path, &error)) {
+            if (!WriteLayout(*path, &error)) {
                 // Reloading now would quietly replace the edits with the old file: stay in edit
                 // mode instead, so the layout can be saved elsewhere.
                 m_dialogs->showError(this, tr("The layout could not be saved to\n%1\n\n%2")
-                                               .arg(QDir::toNativeSeparators(path), error));
+                                               .arg(QDir::toNativeSeparators(*path), error));
                 pnl01->setEnabled(true);
                 pnl02->setEnabled(true);
                 return;
             }
-            LoadLayout(path);
+            LoadLayout(*path);
         }
     }
     pnl01->setEnabled(true);
@@ -144,4 +178,39 @@ void TfrmMain::btn_SaveClick()
     showViewMode();
     btnStart->setEnabled(UnitCount > 0);
     btn_Edit->setEnabled(!CurFile.isEmpty());
+}
+
+bool TfrmMain::ConfirmDeviceNames()
+{
+    const QList<korvi::UnholdableName> names = korvi::unholdableDeviceNames(m_codePage, DeviceTable());
+    if (names.isEmpty())
+        return true;
+    QStringList lines;
+    for (const korvi::UnholdableName &n : names) {
+        QStringList characters;
+        for (const char32_t c : n.characters.toUcs4())
+            characters << QString::fromUcs4(&c, 1);
+        lines << tr("  #%1 \"%2\": %3").arg(n.slot).arg(n.name, characters.join(u' '));
+    }
+    return m_dialogs->askQuestion(
+        this,
+        tr("The layout file's code page %1 cannot hold some characters of these device names:\n\n%2\n\n"
+           "Saved anyway, each of these characters becomes \"?\" in the file.")
+            .arg(m_codePage.name(), lines.join(u'\n')),
+        tr("Save anyway"), tr("Back to editing"));
+}
+
+bool TfrmMain::ConfirmReplace(const QString &path)
+{
+    const QFileInfo chosen(path);
+    if (!chosen.exists())
+        return true;
+    // Saving over the layout on screen asks nothing, however its path is spelled.
+    if (!CurFile.isEmpty() && chosen.canonicalFilePath() == QFileInfo(CurFile).canonicalFilePath())
+        return true;
+    return m_dialogs->askQuestion(this,
+                                  tr("%1\nalready exists and is not the layout being edited.\n\n"
+                                     "Replace it with this layout?")
+                                      .arg(QDir::toNativeSeparators(path)),
+                                  tr("Replace"), tr("Don't replace"));
 }

@@ -64,8 +64,9 @@ public:
     // reason in *error, empties the document and makes save() refuse to replace the file.
     bool load(const QString &path, QString *error = nullptr, bool *existed = nullptr);
     // Writes the whole document to a temporary file in the same folder and renames it over
-    // path in one step (writeFileAtomically), creating the file when missing. On failure returns false with
-    // the reason in *error; the old file stays as it was.
+    // path in one step (writeFileAtomically, which also refuses a read-only file and writes in
+    // place in a folder that takes no new file), creating the file when missing. On failure
+    // returns false with the reason in *error; the old file stays as it was.
     bool save(const QString &path, QString *error = nullptr) const;
     QByteArray toBytes() const;
 

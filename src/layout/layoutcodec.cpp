@@ -131,4 +131,18 @@ bool writeTagList(IniDocument &document, int listNumber, const QStringList &entr
     return true;
 }
 
+QList<UnholdableName> unholdableDeviceNames(const CodePage &codePage,
+                                            const std::array<const DeviceRecord *, kSlotTableSize> &table)
+{
+    QList<UnholdableName> found;
+    for (int slot = 1; slot <= kMaxSlot; ++slot) {
+        if (const DeviceRecord *d = table[size_t(slot)]) {
+            const QString characters = codePage.unholdableCharacters(d->DeviceName);
+            if (!characters.isEmpty())
+                found.append({slot, d->DeviceName, characters});
+        }
+    }
+    return found;
+}
+
 } // namespace korvi

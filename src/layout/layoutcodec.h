@@ -66,6 +66,16 @@ LayoutContent readLayout(const IniDocument &document);
 void writeLayout(IniDocument &document, const QString &pictureName,
                  const std::array<const DeviceRecord *, kSlotTableSize> &table);
 
+// A device whose name the layout's code page cannot hold: writing it would put '?' in their place.
+struct UnholdableName
+{
+    int slot = 0;
+    QString name;
+    QString characters; // each character that cannot be held, once
+};
+QList<UnholdableName> unholdableDeviceNames(const CodePage &codePage,
+                                            const std::array<const DeviceRecord *, kSlotTableSize> &table);
+
 // Rewrites tag list 1 or 2: deletes keys "01".."100" of its section, then writes the entries
 // as "01", "02", ... in list order (all of them, even beyond 100). Returns false, changing
 // nothing, for another list number.

@@ -1,6 +1,8 @@
 #include "layout/layoutcommands.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 
 namespace korvi {
 
@@ -23,11 +25,28 @@ QString layoutSavePath(const QString &typed)
     return path;
 }
 
-QString resolvePicturePath(const QString &appDir, const QString &picture)
+QString pictureFolder(const QString &appDir)
 {
-    if (QDir::isAbsolutePath(picture))
-        return picture;
-    return appDir + picture;
+    return appDir;
+}
+
+QString findLayoutPicture(const QString &picture, const QString &appDir, const QString &layoutPath)
+{
+    if (picture.isEmpty())
+        return {};
+    QStringList candidates;
+    if (QDir::isAbsolutePath(picture)) {
+        candidates << picture;
+    } else {
+        candidates << pictureFolder(appDir) + picture;
+        if (!layoutPath.isEmpty())
+            candidates << QFileInfo(layoutPath).absoluteDir().filePath(picture);
+    }
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
 }
 
 } // namespace korvi

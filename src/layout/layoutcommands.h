@@ -11,8 +11,14 @@ QString trimControls(const QString &text);
 // appended unless its last three characters are "ini" in any letter case.
 QString layoutSavePath(const QString &typed);
 
-// The file a layout's "Picture" value names: relative values are taken relative to the
-// program folder, absolute ones as they are.
-QString resolvePicturePath(const QString &appDir, const QString &picture);
+// The folder that holds the floor plan pictures: LOAD MAP copies pictures from elsewhere into
+// it, and a layout's relative "Picture" names are looked for in it first. `appDir` is the
+// program folder with its trailing '/'; the result ends with '/' as well.
+QString pictureFolder(const QString &appDir);
+
+// Where the picture a layout names is found: an absolute name as it is; a relative one in the
+// picture folder, else beside the layout file at `layoutPath` (a layout moved to another
+// machine or folder with its plan). Only a regular file counts. Empty when none has it.
+QString findLayoutPicture(const QString &picture, const QString &appDir, const QString &layoutPath);
 
 } // namespace korvi

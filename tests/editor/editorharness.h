@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,9 @@ public:
     std::optional<QString> openAnswer, saveAnswer, pictureAnswer;
     QString lastFolder, lastFilter;
     int pictureAsked = 0;
+    QStringList errors;
+    QStringList questions;
+    bool reply = true; // the answer to every question: the first one (go on) unless a test says
 
     std::optional<QString> openFile(QWidget *, const QString &folder, const QString &,
                                     const QString &filter) override
@@ -58,6 +62,12 @@ public:
         lastFolder = folder;
         lastFilter = filter;
         return pictureAnswer;
+    }
+    void showError(QWidget *, const QString &text) override { errors.append(text); }
+    bool askQuestion(QWidget *, const QString &text, const QString &, const QString &) override
+    {
+        questions.append(text);
+        return reply;
     }
 };
 

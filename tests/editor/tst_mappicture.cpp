@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(w.MapPictureName(), QStringLiteral("plan_%1_%1.jpg").arg(kFixedStamp));
     }
 
-    void unreadablePictureLeavesMapBlank_data()
+    void unreadablePictureKeepsPlan_data()
     {
         QTest::addColumn<bool>("inProgramFolder");
         QTest::addColumn<QString>("name");
@@ -137,7 +137,7 @@ private slots:
         QTest::newRow("JPEG without extension") << false << "plan" << true << QByteArray();
         QTest::newRow("JPEG named .png") << false << "plan.png" << true << QByteArray();
     }
-    void unreadablePictureLeavesMapBlank()
+    void unreadablePictureKeepsPlan()
     {
         QFETCH(bool, inProgramFolder);
         QFETCH(QString, name);
@@ -151,13 +151,17 @@ private slots:
             QVERIFY(writePicture(source, QSize(50, 50), "jpeg"));
         else
             QVERIFY(writeText(source, content));
-        w.SetMapPictureName(QStringLiteral("old.jpg"));
+        QVERIFY(!f.newLayoutWithPlan(QStringLiteral("old.bmp"), QSize(120, 90), "bmp").isEmpty());
+        QCOMPARE(w.MapPictureName(), QStringLiteral("old.bmp"));
         const QStringList before = filesIn(f.tempDir.path());
 
         f.dialogs->pictureAnswer = source;
         click(w.btn_LOADPIC);
-        QVERIFY(!w.imgMap->hasPicture());
-        QVERIFY(w.MapPictureName().isEmpty());
+        // One message naming the file; the plan on show stays.
+        QCOMPARE(f.dialogs->errors.size(), 1);
+        QVERIFY2(f.dialogs->errors.constFirst().contains(source), qPrintable(f.dialogs->errors.constFirst()));
+        QCOMPARE(w.imgMap->picture().size(), QSize(120, 90));
+        QCOMPARE(w.MapPictureName(), QStringLiteral("old.bmp"));
         QCOMPARE(filesIn(f.tempDir.path()), before); // no copy is left behind
         QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
     }

@@ -144,6 +144,8 @@ private slots:
             qputenv("KORVI_CODEPAGE", codePage);
         TfrmMain w(nullptr, dir.path());
         qunsetenv("KORVI_CODEPAGE");
+        auto *dialogs = new ScriptedDialogs;
+        w.setFileDialogs(std::unique_ptr<korvi::FileDialogs>(dialogs));
         w.LoadLayout(layout);
 
         QVERIFY(w.UnitCount >= 0 && w.UnitCount <= 100);
@@ -153,11 +155,15 @@ private slots:
             QCOMPARE(w.KorviU[size_t(slot)] != nullptr, slot <= w.UnitCount);
         if (!firstName.isEmpty())
             QCOMPARE(w.KorviU[1]->Device.DeviceName, QString::fromUtf8(firstName));
-        // A picture that cannot be shown leaves a blank map with no name.
+        // A picture that cannot be shown leaves a blank map and one message; the layout keeps
+        // the name it gives.
         if (pictureFile == QLatin1String("huge.jpg") || pictureFile.endsWith(u'/') ||
             content.contains("/dev/zero") || pictureFile == QLatin1String("zero.jpg")) {
             QVERIFY(w.imgMap->picture().isNull());
-            QCOMPARE(w.MapPictureName(), QString());
+            QCOMPARE(w.MapPictureName(), pictureFile.isEmpty()
+                                             ? QStringLiteral("/dev/zero")
+                                             : pictureFile.chopped(pictureFile.endsWith(u'/')));
+            QCOMPARE(dialogs->errors.size(), 1);
         }
         // The layout itself is left as it was.
         QFile f(layout);

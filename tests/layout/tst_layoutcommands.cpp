@@ -145,7 +145,9 @@ private slots:
                                    "[TAG01]\n01=T1\n");
         t.load(t.path("l.ini"));
         QVERIFY(!t.w.imgMap->hasPicture());
-        QVERIFY(t.w.MapPictureName().isEmpty());
+        QCOMPARE(t.w.MapPictureName(), QStringLiteral("plan.jpg")); // kept for the next save
+        QCOMPARE(t.dialogs->errors.size(), 1);
+        QVERIFY(t.dialogs->errors.constFirst().contains(t.path("plan.jpg")));
         QCOMPARE(t.w.UnitCount, 1);
         QCOMPARE(t.w.cmbTag01->currentText(), QStringLiteral("T1"));
 
@@ -193,8 +195,10 @@ private slots:
         t.addDevice(1, device(QStringLiteral("Door"), 1, 2, 60, 70));
         t.addDevice(3, device(QStringLiteral("Gate"), 2, 1, 80, 90));
         t.dialogs->answers.append(t.path("site.ini"));
+        t.dialogs->replies = {true}; // it is not the layout on screen: replace it
         t.w.btn_SaveClick();
 
+        QCOMPARE(t.dialogs->questions.size(), 1);
         QVERIFY(t.dialogs->errors.isEmpty());
         QVERIFY(!t.w.EditMode);
         const QByteArray after = readFile(t.path("site.ini"));

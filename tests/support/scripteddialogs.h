@@ -22,6 +22,8 @@ public:
     QList<std::optional<QString>> answers; // next answer first; nothing left = cancelled
     QList<Call> calls;
     QStringList errors;
+    QList<bool> replies; // answers to questions, next first; nothing left = the second answer
+    QStringList questions;
 
     std::optional<QString> openFile(QWidget *, const QString &folder, const QString &proposedName,
                                     const QString &filter) override
@@ -38,6 +40,11 @@ public:
         return answer({"picture", folder, QString(), filter});
     }
     void showError(QWidget *, const QString &text) override { errors.append(text); }
+    bool askQuestion(QWidget *, const QString &text, const QString &, const QString &) override
+    {
+        questions.append(text);
+        return !replies.isEmpty() && replies.takeFirst();
+    }
 
 private:
     std::optional<QString> answer(const Call &call)
