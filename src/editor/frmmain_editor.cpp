@@ -335,8 +335,12 @@ void TfrmMain::ApplyUnitParameter()
 
 void TfrmMain::btn_LOADPICClick()
 {
+    // Pictures are kept in the program folder, or in maps/ of the user's data folder when the
+    // program is installed. A failure to create that folder shows up as a failed copy below.
+    const QString pictureFolder = m_folders.pictureFolder();
+    korvi::AppFolders::ensureFolder(pictureFolder);
     const std::optional<QString> chosen =
-        m_dialogs->openPicture(this, AppDir, QString::fromLatin1(korvi::kPictureFilter));
+        m_dialogs->openPicture(this, pictureFolder, QString::fromLatin1(korvi::kPictureFilter));
     if (!chosen)
         return; // the picture on show and its name stay
     pnl01->setEnabled(false);
@@ -345,12 +349,12 @@ void TfrmMain::btn_LOADPICClick()
     imgMap->clearPicture();
 
     QString f = QDir::fromNativeSeparators(*chosen);
-    // A picture from another folder is brought into the program folder under a time-stamped name.
+    // A picture from another folder is brought into the picture folder under a time-stamped name.
     // The folder texts are compared exactly: a different spelling of the same folder counts as
     // another folder.
-    if (korvi::folderOfPath(f) != AppDir) {
+    if (korvi::folderOfPath(f) != pictureFolder) {
         const QString stamp = korvi::pictureTimeStamp(clock().localTime());
-        const QString copy = AppDir + korvi::pictureCopyName(korvi::fileNameOfPath(f), stamp);
+        const QString copy = pictureFolder + korvi::pictureCopyName(korvi::fileNameOfPath(f), stamp);
         QFile::remove(copy);
         // The copy is the picture as decoded and encoded again, in the format of its extension.
         if (!imgMap->loadFromFile(f) || !imgMap->saveToFile(copy)) {

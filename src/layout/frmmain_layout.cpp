@@ -44,7 +44,8 @@ void TfrmMain::LoadLayout(const QString &path)
         // A picture that is missing or cannot be decoded leaves the map blank; the devices and
         // tag lists still load.
         if (!layout.picture.isEmpty()) {
-            const QString picturePath = korvi::resolvePicturePath(AppDir, layout.picture);
+            const QString picturePath =
+                korvi::resolvePicturePath(m_folders.pictureFolder(), path, layout.picture);
             if (QFileInfo(picturePath).isFile() && imgMap->loadFromFile(picturePath))
                 SetMapPictureName(layout.picture);
             else
@@ -107,7 +108,8 @@ void TfrmMain::OpenLayoutAtStart(const QString &path)
 void TfrmMain::btn_LoadClick()
 {
     QString chosen;
-    if (const auto answer = m_dialogs->openFile(this, AppDir, QLatin1String(korvi::kProposedLayoutName),
+    korvi::AppFolders::ensureFolder(m_folders.dataFolder());
+    if (const auto answer = m_dialogs->openFile(this, m_folders.dataFolder(), QLatin1String(korvi::kProposedLayoutName),
                                                 QLatin1String(korvi::kLayoutFilter))) {
         chosen = korvi::trimControls(*answer);
         CurFile = chosen;
@@ -122,7 +124,10 @@ void TfrmMain::btn_SaveClick()
     pnl01->setEnabled(false);
     pnl02->setEnabled(false);
     if (UnitCount > 0) {
-        if (const auto answer = m_dialogs->saveFile(this, AppDir, QLatin1String(korvi::kProposedLayoutName),
+        // "Korvi.ini" is proposed in the program folder, or in the user's data folder when the
+        // program is installed and its own folder is no place for the user's files.
+        korvi::AppFolders::ensureFolder(m_folders.dataFolder());
+        if (const auto answer = m_dialogs->saveFile(this, m_folders.dataFolder(), QLatin1String(korvi::kProposedLayoutName),
                                                     QLatin1String(korvi::kLayoutFilter))) {
             const QString path = korvi::layoutSavePath(*answer);
             QString error;

@@ -1,6 +1,7 @@
 #include "layout/layoutcommands.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace korvi {
 
@@ -23,11 +24,17 @@ QString layoutSavePath(const QString &typed)
     return path;
 }
 
-QString resolvePicturePath(const QString &appDir, const QString &picture)
+QString resolvePicturePath(const QString &pictureFolder, const QString &layoutPath, const QString &picture)
 {
     if (QDir::isAbsolutePath(picture))
         return picture;
-    return appDir + picture;
+    const QString inPictureFolder = pictureFolder + picture;
+    if (QFileInfo(inPictureFolder).isFile())
+        return inPictureFolder;
+    const QString besideLayout = QFileInfo(layoutPath).absoluteDir().filePath(picture);
+    if (!layoutPath.isEmpty() && QFileInfo(besideLayout).isFile())
+        return besideLayout;
+    return inPictureFolder;
 }
 
 } // namespace korvi
