@@ -21,7 +21,7 @@ QString withSlash(QString folder)
 // `relative` below `folder`, without "..", with one trailing '/'.
 QString below(const QString &folder, const QString &relative)
 {
-    return withSlash(QDir::cleanPath(folder + relative));
+    return withSlash(QDir::cleanPath(withSlash(folder) + relative));
 }
 
 // share/korvi-signal-test/ of the tree whose bin/ is `programFolder`, when it exists.
