@@ -27,7 +27,8 @@ QString below(const QString &folder, const QString &relative)
 // share/korvi-signal-test/ of the tree whose bin/ is `programFolder`, when it exists.
 QString installedShareFolder(const QString &programFolder)
 {
-    const QString share = below(programFolder, QStringLiteral("../share/%1").arg(QLatin1String(kPackageName)));
+    const QString share =
+        below(programFolder, QStringLiteral("../share/%1").arg(QLatin1String(kPackageName)));
     return QFileInfo(share).isDir() ? share : QString();
 }
 

@@ -59,7 +59,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     } else if ((parser.isSet(demo) || parser.isSet(selfTest)) && !positional.isEmpty()) {
         // Both bring their own layout.
         result.action = CommandLine::Action::Error;
-        result.error = QStringLiteral("%1 takes no layout file").arg(parser.isSet(demo) ? "--demo" : "--self-test");
+        result.error =
+            QStringLiteral("%1 takes no layout file").arg(parser.isSet(demo) ? "--demo" : "--self-test");
     } else if (parser.isSet(demo)) {
         result.action = CommandLine::Action::Demo;
     } else if (parser.isSet(selfTest)) {

@@ -48,8 +48,10 @@ bool DemoRun::start(const AppFolders &folders, QString *error)
         return false;
     const QString serialDir = work + QStringLiteral("serial");
 
+    // What the simulator logs is kept beside the demo, for when a reader does not behave.
+    const QString log = work + QStringLiteral("simulator.log");
     m_simulator = std::make_unique<QProcess>();
-    m_simulator->setProcessChannelMode(QProcess::SeparateChannels);
+    m_simulator->setStandardErrorFile(log);
     // The simulator ends with this program, also when this program is killed.
     m_simulator->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_simulator->start(folders.programFolder() + QStringLiteral("korvi-reader-sim"),
@@ -73,16 +75,18 @@ bool DemoRun::start(const AppFolders &folders, QString *error)
         m_simulator->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
     }
     if (!line.startsWith("READY")) {
-        const QString log = QString::fromLocal8Bit(m_simulator->readAllStandardError()).trimmed();
-        *error = QStringLiteral("the reader simulator did not get ready%1%2")
-                     .arg(log.isEmpty() ? QString() : QStringLiteral(":\n"), log);
         stop();
+        QFile logFile(log);
+        const QString text = logFile.open(QIODevice::ReadOnly)
+                                 ? QString::fromLocal8Bit(logFile.readAll()).trimmed()
+                                 : QString();
+        *error = QStringLiteral("the reader simulator did not get ready%1%2")
+                     .arg(text.isEmpty() ? QString() : QStringLiteral(":\n"), text.right(2000));
         return false;
     }
     // Its later output is not needed, but a full pipe would stall it.
     QProcess *sim = m_simulator.get();
     QObject::connect(sim, &QProcess::readyReadStandardOutput, sim, [sim] { sim->readAllStandardOutput(); });
-    QObject::connect(sim, &QProcess::readyReadStandardError, sim, [sim] { sim->readAllStandardError(); });
     m_layout = work + QLatin1String(kDemoFiles[0]);
     qputenv("KORVI_SERIAL_DIR", QFile::encodeName(serialDir));
     return true;

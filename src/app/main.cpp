@@ -1,7 +1,7 @@
 #include "app/commandline.h"
 #include "app/demo.h"
-#include "app/selftest.h"
 #include "app/frmmain.h"
+#include "app/selftest.h"
 
 #include <QApplication>
 #include <QDir>

@@ -29,7 +29,10 @@ public:
     {
         return std::nullopt;
     }
-    std::optional<QString> openPicture(QWidget *, const QString &, const QString &) override { return picture; }
+    std::optional<QString> openPicture(QWidget *, const QString &, const QString &) override
+    {
+        return picture;
+    }
     void showError(QWidget *, const QString &text) override { errors.append(text); }
 };
 
@@ -66,7 +69,8 @@ int runSelfTest()
     TfrmMain w;
     const AppFolders &folders = w.folders();
     std::printf("program folder: %s (%s)\n", qPrintable(native(folders.programFolder())),
-                folders.isInstalled() ? "installed: user files go to the data folder" : "keeps the user's files");
+                folders.isInstalled() ? "installed: user files go to the data folder"
+                                      : "keeps the user's files");
     std::printf("data folder:    %s\n", qPrintable(native(folders.dataFolder())));
     std::printf("map folder:     %s\n", qPrintable(native(folders.pictureFolder())));
     std::printf("tool folders:   %s\n", qPrintable(native(folders.toolFolders().join(QStringLiteral(", ")))));

@@ -109,8 +109,9 @@ void TfrmMain::btn_LoadClick()
 {
     QString chosen;
     korvi::AppFolders::ensureFolder(m_folders.dataFolder());
-    if (const auto answer = m_dialogs->openFile(this, m_folders.dataFolder(), QLatin1String(korvi::kProposedLayoutName),
-                                                QLatin1String(korvi::kLayoutFilter))) {
+    if (const auto answer =
+            m_dialogs->openFile(this, m_folders.dataFolder(), QLatin1String(korvi::kProposedLayoutName),
+                                QLatin1String(korvi::kLayoutFilter))) {
         chosen = korvi::trimControls(*answer);
         CurFile = chosen;
     }
@@ -127,8 +128,9 @@ void TfrmMain::btn_SaveClick()
         // "Korvi.ini" is proposed in the program folder, or in the user's data folder when the
         // program is installed and its own folder is no place for the user's files.
         korvi::AppFolders::ensureFolder(m_folders.dataFolder());
-        if (const auto answer = m_dialogs->saveFile(this, m_folders.dataFolder(), QLatin1String(korvi::kProposedLayoutName),
-                                                    QLatin1String(korvi::kLayoutFilter))) {
+        if (const auto answer =
+                m_dialogs->saveFile(this, m_folders.dataFolder(), QLatin1String(korvi::kProposedLayoutName),
+                                    QLatin1String(korvi::kLayoutFilter))) {
             const QString path = korvi::layoutSavePath(*answer);
             QString error;
             if (!WriteLayout(path, &error)) {

@@ -98,12 +98,16 @@ private slots:
         QTest::addColumn<QStringList>("files"); // under the temporary folder
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("expected"); // under the temporary folder; "/" = absolute as given
-        QTest::newRow("in picture folder") << QStringList{"maps/p.jpg", "site/p.jpg"} << "p.jpg" << "maps/p.jpg";
-        QTest::newRow("beside layout") << QStringList{"site/p.jpg"} << "p.jpg" << "site/p.jpg";
-        QTest::newRow("missing") << QStringList{} << "p.jpg" << "maps/p.jpg";
+        QTest::newRow("in picture folder") << QStringList{"maps/p.jpg", "site/p.jpg"} << "p.jpg"
+                                           << "maps/p.jpg";
+        QTest::newRow("beside layout") << QStringList{"site/p.jpg"} << "p.jpg"
+                                       << "site/p.jpg";
+        QTest::newRow("missing") << QStringList{} << "p.jpg"
+                                 << "maps/p.jpg";
         QTest::newRow("subfolder beside layout") << QStringList{"site/plans/p.jpg"} << "plans/p.jpg"
                                                  << "site/plans/p.jpg";
-        QTest::newRow("absolute") << QStringList{"site/p.jpg"} << "/elsewhere/p.jpg" << "/";
+        QTest::newRow("absolute") << QStringList{"site/p.jpg"} << "/elsewhere/p.jpg"
+                                  << "/";
     }
     void picturePath()
     {
