@@ -38,7 +38,7 @@ done
 depends=$(field Depends)
 # Computed by dpkg-shlibdeps: the Qt 6 runtime libraries the binaries link, with versions.
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6; do
-  check "Depends on $lib (>= version)" grep -Eq "(^|, )$lib \(>= [^)]+\)" <<<"$depends"
+  check "Depends on $lib (>= version)" grep -q "^$lib (>= [^)]*)$" <<<"${depends//, /$'\n'}"
 done
 check "Depends lists no development package" bash -c '! grep -q -- "-dev" <<<"$0"' "$depends"
 
@@ -79,8 +79,10 @@ check "manual page renders" bash -c 'zcat "$0" | grep -q "^\.SH FILES"' "$usr/sh
 chmod -R a-w "$usr"
 home=$scratch/home
 mkdir -p "$home"
-run() { env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" \
-          QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch/runtime" "$@"; }
+# The environment of a user without a display, whose home is the scratch folder.
+runenv=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$home"
+        QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch/runtime")
+run() { "${runenv[@]}" "$@"; }
 mkdir -p -m 700 "$scratch/runtime"
 
 out=$(run "$tool" --version 2>&1)
@@ -133,7 +135,7 @@ fi
 
 # --demo: the demo copied into the data folder, the simulator serving it, both stopped at exit.
 log=$scratch/demo.log
-run "$tool" --demo >"$log" 2>&1 &
+"${runenv[@]}" "$tool" --demo >"$log" 2>&1 &   # env execs the tool: $! is the tool
 demo_pid=$!
 up=no
 for _ in $(seq 100); do
@@ -145,7 +147,8 @@ if [ $up = yes ]; then pass "--demo started"; else fail "--demo started" "$(cat 
 check "demo copied into the data folder" test -f "${data}demo/demo-layout.ini" -a -f "${data}demo/floorplan.jpg"
 listening() { (exec 3<>/dev/tcp/127.0.0.1/50711) 2>/dev/null; }
 check "demo simulator listens on 127.0.0.1:50711" listening
-check "demo simulator runs from the package" pgrep -f "^$usr/bin/korvi-reader-sim --scenario ${data}demo/scenario.json"
+check "demo simulator runs from the package" \
+  bash -c 'pgrep -f "^$0 --scenario $1" >/dev/null' "$usr/bin/korvi-reader-sim" "${data}demo/scenario.json"
 kill -TERM "$demo_pid"
 wait "$demo_pid"; rc=$?; demo_pid=
 check "--demo ends cleanly on SIGTERM" test $rc -eq 0

@@ -10,6 +10,7 @@ packages=(
   fonts-wqy-zenhei     # a CJK font, so the window caption renders
   xvfb xauth           # running the window without a display
   dpkg-dev file        # the Debian package: dpkg-shlibdeps computes its dependencies
+  desktop-file-utils   # checking its desktop entry
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)
