@@ -147,13 +147,22 @@ if [ $up = yes ]; then pass "--demo started"; else fail "--demo started" "$(cat 
 check "demo copied into the data folder" test -f "${data}demo/demo-layout.ini" -a -f "${data}demo/floorplan.jpg"
 listening() { (exec 3<>/dev/tcp/127.0.0.1/50711) 2>/dev/null; }
 check "demo simulator listens on 127.0.0.1:50711" listening
-check "demo simulator runs from the package" \
-  bash -c 'pgrep -f "^$0 --scenario $1" >/dev/null' "$usr/bin/korvi-reader-sim" "${data}demo/scenario.json"
+# True when a process runs whose command line starts with $1 (read from /proc: no procps needed).
+running() {
+  local f
+  for f in /proc/[0-9]*/cmdline; do
+    [[ "$( { tr '\0' ' ' <"$f"; } 2>/dev/null)" == "$1"* ]] && return 0
+  done
+  return 1
+}
+sim_cmd="$usr/bin/korvi-reader-sim --scenario ${data}demo/scenario.json"
+check "demo simulator runs from the package" running "$sim_cmd"
 kill -TERM "$demo_pid"
 wait "$demo_pid"; rc=$?; demo_pid=
 check "--demo ends cleanly on SIGTERM" test $rc -eq 0
 sleep 0.5
-check "demo simulator stopped with the window" bash -c '! pgrep -f "^$0 --scenario" >/dev/null' "$usr/bin/korvi-reader-sim"
+not_running() { ! running "$1"; }
+check "demo simulator stopped with the window" not_running "$sim_cmd"
 check "demo COM links removed" bash -c '[ -z "$(ls -A "$0")" ]' "${data}demo/serial"
 
 echo "package: $passed passed, $failed failed"
