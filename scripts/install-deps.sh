@@ -9,6 +9,8 @@ packages=(
   libxcb1-dev          # window activation of the setup tools on X11
   fonts-wqy-zenhei     # a CJK font, so the window caption renders
   xvfb xauth           # running the window without a display
+  dpkg-dev file        # the Debian package: dpkg-shlibdeps computes its dependencies
+  desktop-file-utils   # checking its desktop entry
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)

@@ -10,10 +10,12 @@ namespace korvi {
 struct CommandLine
 {
     enum class Action {
-        Window,  // open the window (with `layout` when given)
-        Help,    // print usage to stdout, exit 0
-        Version, // print the version to stdout, exit 0
-        Error,   // print `error` and usage to stderr, exit 2
+        Window,   // open the window (with `layout` when given)
+        Help,     // print usage to stdout, exit 0
+        Version,  // print the version to stdout, exit 0
+        Error,    // print `error` and usage to stderr, exit 2
+        Demo,     // the live demo: simulated readers and the window on a copy of the demo layout
+        SelfTest, // check this installation with the window and its folders, print, exit
     };
     Action action = Action::Window;
     QString error;

@@ -95,6 +95,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
     initPictures();
     buildControls();
     AppDir = programFolder(appDir);
+    m_folders = korvi::AppFolders::forProgram(AppDir);
     QString codePageWarning;
     m_codePage = korvi::CodePage::fromEnvironment(&codePageWarning);
     if (!codePageWarning.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appfolders.h"
 #include "app/clock.h"
 #include "app/devicerecord.h"
 #include "app/filedialogs.h"
@@ -58,6 +59,8 @@ public:
     const korvi::Clock &clock() const { return *m_clock; }
     void setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs);
     korvi::FileDialogs &dialogs() { return *m_dialogs; }
+    // Where layouts, picture copies and setup tools go, decided once from `AppDir`.
+    const korvi::AppFolders &folders() const { return m_folders; }
     const korvi::CodePage &layoutCodePage() const { return m_codePage; }
 
     // Places a window for the given work area and screen (full screen when the work area is small).
@@ -273,6 +276,7 @@ private:
 
     std::unique_ptr<korvi::Clock> m_clock;
     std::unique_ptr<korvi::FileDialogs> m_dialogs;
+    korvi::AppFolders m_folders;
     korvi::CodePage m_codePage = korvi::CodePage::utf8(); // text encoding of layout files
     // The run going on: its source, and what its boxes are to show at the next screen frame.
     void EndRun();

@@ -1,7 +1,10 @@
 #include "app/commandline.h"
+#include "app/demo.h"
 #include "app/frmmain.h"
+#include "app/selftest.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
@@ -22,10 +25,31 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
     QApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
+    if (options.action == korvi::CommandLine::Action::SelfTest)
+        return korvi::runSelfTest();
+
+    QString layout = options.layout;
+    korvi::DemoRun demo; // stops the demo's simulator when the window has closed
+    if (options.action == korvi::CommandLine::Action::Demo) {
+        QString error;
+        if (!demo.start(korvi::AppFolders::forProgram(), &error)) {
+            std::fprintf(stderr, "korvi-signal-test: the demo cannot start: %s\n", qPrintable(error));
+            QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"),
+                                  QStringLiteral("The demo cannot start: %1").arg(error));
+            return 1;
+        }
+        korvi::closeWindowsOnTerminationSignals();
+        std::printf("Demo: ten simulated readers are running. Press Start in the window to watch their "
+                    "signals;\nthe reader \"Garage\" is switched off and stays white. Close the window to "
+                    "end the demo.\nWorking copy: %s\n",
+                    qPrintable(QDir::toNativeSeparators(demo.layoutPath())));
+        std::fflush(stdout);
+        layout = demo.layoutPath();
+    }
     try {
         TfrmMain frmMain;
-        if (!options.layout.isEmpty())
-            frmMain.OpenLayoutAtStart(QFileInfo(options.layout).absoluteFilePath());
+        if (!layout.isEmpty())
+            frmMain.OpenLayoutAtStart(QFileInfo(layout).absoluteFilePath());
         frmMain.show();
         app.exec();
     } catch (const std::exception &e) {
@@ -54,6 +78,8 @@ int main(int argc, char *argv[])
                      qPrintable(korvi::commandLineUsage()));
         return 2;
     case korvi::CommandLine::Action::Window:
+    case korvi::CommandLine::Action::Demo:
+    case korvi::CommandLine::Action::SelfTest:
         break;
     }
     return runWindow(argc, argv, options);

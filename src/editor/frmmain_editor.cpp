@@ -337,7 +337,10 @@ void TfrmMain::ApplyUnitParameter()
 
 void TfrmMain::btn_LOADPICClick()
 {
-    const QString folder = korvi::pictureFolder(AppDir);
+    // Pictures are kept in the program folder, or in maps/ of the user's data folder when the
+    // program is installed. A failure to create that folder shows up as a failed copy below.
+    const QString folder = m_folders.pictureFolder();
+    korvi::AppFolders::ensureFolder(folder);
     const std::optional<QString> chosen =
         m_dialogs->openPicture(this, folder, QString::fromLatin1(korvi::kPictureFilter));
     if (!chosen)

@@ -48,13 +48,13 @@ void TfrmMain::LoadLayout(const QString &path)
         // The devices and tag lists still load.
         if (!layout.picture.isEmpty()) {
             SetMapPictureName(layout.picture);
-            const QString found = korvi::findLayoutPicture(layout.picture, AppDir, path);
+            const QString found = korvi::findLayoutPicture(layout.picture, m_folders.pictureFolder(), path);
             QString reason;
             if (found.isEmpty()) {
                 const QString where = QDir::isAbsolutePath(layout.picture)
                                           ? tr("was not found.")
                                           : tr("was found neither in\n%1\nnor beside the layout.")
-                                                .arg(QDir::toNativeSeparators(korvi::pictureFolder(AppDir)));
+                                                .arg(QDir::toNativeSeparators(m_folders.pictureFolder()));
                 m_dialogs->showError(this, tr("The floor plan \"%1\" that the layout\n%2\nasks for %3\n\n"
                                               "The map stays blank; the layout keeps the name.")
                                                .arg(layout.picture, QDir::toNativeSeparators(path), where));
@@ -126,8 +126,10 @@ void TfrmMain::OpenLayoutAtStart(const QString &path)
 void TfrmMain::btn_LoadClick()
 {
     QString chosen;
-    if (const auto answer = m_dialogs->openFile(this, AppDir, QLatin1String(korvi::kProposedLayoutName),
-                                                QLatin1String(korvi::kLayoutFilter))) {
+    korvi::AppFolders::ensureFolder(m_folders.dataFolder());
+    if (const auto answer =
+            m_dialogs->openFile(this, m_folders.dataFolder(), QLatin1String(korvi::kProposedLayoutName),
+                                QLatin1String(korvi::kLayoutFilter))) {
         chosen = korvi::trimControls(*answer);
         CurFile = chosen;
     }
@@ -147,9 +149,12 @@ void TfrmMain::btn_SaveClick()
             pnl02->setEnabled(true);
             return;
         }
+        // "Korvi.ini" is proposed in the program folder, or in the user's data folder when the
+        // program is installed and its own folder is no place for the user's files.
+        korvi::AppFolders::ensureFolder(m_folders.dataFolder());
         std::optional<QString> path;
         while (const auto answer =
-                   m_dialogs->saveFile(this, AppDir, QLatin1String(korvi::kProposedLayoutName),
+                   m_dialogs->saveFile(this, m_folders.dataFolder(), QLatin1String(korvi::kProposedLayoutName),
                                        QLatin1String(korvi::kLayoutFilter))) {
             const QString chosen = korvi::layoutSavePath(*answer);
             if (ConfirmReplace(chosen)) {

@@ -25,12 +25,7 @@ QString layoutSavePath(const QString &typed)
     return path;
 }
 
-QString pictureFolder(const QString &appDir)
-{
-    return appDir;
-}
-
-QString findLayoutPicture(const QString &picture, const QString &appDir, const QString &layoutPath)
+QString findLayoutPicture(const QString &picture, const QString &pictureFolder, const QString &layoutPath)
 {
     if (picture.isEmpty())
         return {};
@@ -38,7 +33,7 @@ QString findLayoutPicture(const QString &picture, const QString &appDir, const Q
     if (QDir::isAbsolutePath(picture)) {
         candidates << picture;
     } else {
-        candidates << pictureFolder(appDir) + picture;
+        candidates << pictureFolder + picture;
         if (!layoutPath.isEmpty())
             candidates << QFileInfo(layoutPath).absoluteDir().filePath(picture);
     }

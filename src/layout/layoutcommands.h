@@ -11,14 +11,11 @@ QString trimControls(const QString &text);
 // appended unless its last three characters are "ini" in any letter case.
 QString layoutSavePath(const QString &typed);
 
-// The folder that holds the floor plan pictures: LOAD MAP copies pictures from elsewhere into
-// it, and a layout's relative "Picture" names are looked for in it first. `appDir` is the
-// program folder with its trailing '/'; the result ends with '/' as well.
-QString pictureFolder(const QString &appDir);
-
 // Where the picture a layout names is found: an absolute name as it is; a relative one in the
-// picture folder, else beside the layout file at `layoutPath` (a layout moved to another
-// machine or folder with its plan). Only a regular file counts. Empty when none has it.
-QString findLayoutPicture(const QString &picture, const QString &appDir, const QString &layoutPath);
+// picture folder `pictureFolder` (where LOAD MAP keeps its copies: the program folder, or the
+// user's maps folder when installed; ends with '/'), else beside the layout file at
+// `layoutPath` (a layout moved to another machine or folder with its plan). Only a regular file
+// counts. Empty when none has it.
+QString findLayoutPicture(const QString &picture, const QString &pictureFolder, const QString &layoutPath);
 
 } // namespace korvi

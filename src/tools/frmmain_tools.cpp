@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 // Starts (or activates) every listed tool of `family`, in list order.
@@ -24,9 +26,22 @@ void runToolsOf(TfrmMain &w, korvi::ToolFamily family)
 
 void TfrmMain::fillFileList()
 {
-    // Read once: tools installed later show up at the next start of the program.
+    // Read once: tools installed later show up at the next start of the program. The tool folders
+    // are the program folder, or (installed) the user's and the package's tools folders; a name
+    // found in two of them is listed once and started from the first.
     FileListBox1->clear();
-    FileListBox1->addItems(korvi::listToolFiles(AppDir));
+    QStringList names;
+    for (const QString &folder : m_folders.toolFolders()) {
+        for (const QString &name : korvi::listToolFiles(folder)) {
+            if (!names.contains(name))
+                names.append(name);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    FileListBox1->addItems(names);
 }
 
 void TfrmMain::FormShow()
@@ -74,11 +89,17 @@ void TfrmMain::btn_SetupT7Click()
 // its window is brought to the front when it can be found, otherwise nothing happens.
 void TfrmMain::RunSetupTool(const QString &name)
 {
-    // Only a file of the program folder itself: a name must not lead anywhere else.
+    // Only a file of a tool folder itself: a name must not lead anywhere else.
     if (name.isEmpty() || name.contains(u'/'))
         return;
-    const QString path = AppDir + name;
-    if (!QFileInfo(path).isFile())
+    QString path;
+    for (const QString &folder : m_folders.toolFolders()) {
+        if (QFileInfo(folder + name).isFile()) {
+            path = folder + name;
+            break;
+        }
+    }
+    if (path.isEmpty())
         return; // removed since start-up
     const QString key = korvi::toolNameKey(name);
     if (korvi::isToolRunning(key)) {

@@ -4,15 +4,21 @@
 
 #include "app/colours.h"
 #include "app/colourscale.h"
+#include "app/commandline.h"
+#include "app/demo.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <csignal>
 
 namespace {
 
@@ -111,6 +117,106 @@ private slots:
         QVERIFY(sim.waitForFinished(5000));
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY(QDir(serialDir).isEmpty());
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("action");
+        using A = korvi::CommandLine::Action;
+        QTest::newRow("demo") << QStringList{"--demo"} << int(A::Demo);
+        QTest::newRow("self-test") << QStringList{"--self-test"} << int(A::SelfTest);
+        QTest::newRow("both") << QStringList{"--demo", "--self-test"} << int(A::Error);
+        QTest::newRow("demo with a layout") << QStringList{"--demo", "site.ini"} << int(A::Error);
+        QTest::newRow("self-test with a layout") << QStringList{"site.ini", "--self-test"} << int(A::Error);
+        QTest::newRow("layout") << QStringList{"site.ini"} << int(A::Window);
+    }
+    void options()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, action);
+        const korvi::CommandLine c = korvi::parseCommandLine(QStringList{"korvi-signal-test"} + args);
+        QCOMPARE(int(c.action), action);
+    }
+
+    // The demo copy: the three files replaced by fresh ones (writable even when the installed
+    // originals are not), other files of the folder kept, a missing original reported.
+    void demoCopy()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("share/");
+        const QString target = dir.filePath("data/demo/");
+        QDir().mkpath(source);
+        QDir().mkpath(target);
+        for (const char *name : korvi::kDemoFiles) {
+            QFile f(source + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(name) > 0);
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        QFile old(target + "demo-layout.ini");
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("edited") > 0);
+        old.close();
+        QFile mine(target + "my-site.ini");
+        QVERIFY(mine.open(QIODevice::WriteOnly) && mine.write("mine") > 0);
+        mine.close();
+
+        QString error;
+        QVERIFY2(korvi::prepareDemoCopy(source, target, &error), qPrintable(error));
+        for (const char *name : korvi::kDemoFiles) {
+            QFile f(target + name);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.readAll(), QByteArray(name));
+        }
+        QVERIFY(QFileInfo(target + "serial").isDir());
+        QVERIFY(QFile::exists(target + "my-site.ini"));
+
+        QVERIFY(QFile::remove(source + "scenario.json"));
+        QVERIFY(!korvi::prepareDemoCopy(source, target, &error));
+        QVERIFY(error.contains("scenario.json"));
+    }
+
+    // --demo of a portable copy (the program, the simulator and share/korvi-signal-test/demo/ in a
+    // folder of its own): the demo lands in demo/ there, its simulator serves the layout on
+    // loopback, and SIGTERM ends the program through the window's closing, stopping the simulator.
+    void demoOption()
+    {
+        QTemporaryDir dir;
+        const QString bin = dir.filePath("portable/");
+        QDir().mkpath(bin + "share/korvi-signal-test/demo");
+        QVERIFY(QFile::copy(QStringLiteral(KORVI_APP_PATH), bin + "korvi-signal-test"));
+        QVERIFY(QFile::copy(QStringLiteral(KORVI_SIM_PATH), bin + "korvi-reader-sim"));
+        QVERIFY(QFile::copy(kSourceDir + "/demo/demo-layout.ini",
+                            bin + "share/korvi-signal-test/demo/demo-layout.ini"));
+        QVERIFY(QFile::copy(kSourceDir + "/demo/scenario.json",
+                            bin + "share/korvi-signal-test/demo/scenario.json"));
+        QVERIFY(QFile::copy(kSourceDir + "/resources/floorplan.jpg",
+                            bin + "share/korvi-signal-test/demo/floorplan.jpg"));
+
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(bin + "korvi-signal-test", {"--demo"});
+        QVERIFY2(tool.waitForStarted(), qPrintable(tool.errorString()));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += tool.readAll()).contains("Working copy:") || tool.state() != QProcess::Running, 15000);
+        QVERIFY2(out.contains("Working copy: " + (bin + "demo/demo-layout.ini").toLocal8Bit()),
+                 out.constData());
+        QVERIFY(QFile::exists(bin + "demo/floorplan.jpg"));
+
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, 50711);
+        QVERIFY2(probe.waitForConnected(3000), qPrintable(probe.errorString()));
+        probe.abort();
+
+        QVERIFY(::kill(pid_t(tool.processId()), SIGTERM) == 0);
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+        // The simulator has stopped: its port is free and its COM links are gone.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(bin + "demo/serial").isEmpty(), 5000);
+        probe.connectToHost(QHostAddress::LocalHost, 50711);
+        QVERIFY(!probe.waitForConnected(1000));
     }
 
     // Without a display the demo script says how to run it instead of failing obscurely.
