@@ -9,6 +9,7 @@
 #include "app/windowplacement.h"
 #include "monitor/runlinks.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -68,6 +69,10 @@ QComboBox *makeTagCombo(QWidget *parent, const char *name, const QString &initia
     c->addItem(initial);
     c->setCurrentIndex(0);
     c->setGeometry(x, y, 146, 24);
+    // The text is independent of the list: when editing ends (focus leaves, Enter), the combo box
+    // would replace a text that equals an entry but for letter case with that entry, and a run
+    // would then measure a tag the user did not type.
+    QObject::disconnect(c->lineEdit(), SIGNAL(editingFinished()), c, nullptr);
     return c;
 }
 
@@ -193,6 +198,9 @@ void TfrmMain::buildControls()
 
     pnl_RUN = plainPanel(pnl01, "pnl_RUN");
     column->addWidget(pnl_RUN, 1);
+    // Takes the column's free space while pnl_RUN is hidden (edit mode), so that pnl_EDIT stays
+    // at the top instead of being centred in the column.
+    column->addStretch(0);
     auto *runColumn = new QVBoxLayout(pnl_RUN);
     runColumn->setContentsMargins(0, 0, 0, 0);
     runColumn->setSpacing(0);
@@ -305,10 +313,14 @@ void TfrmMain::connectHandlers()
     connect(btn_SetupT5, &QPushButton::clicked, this, &TfrmMain::btn_SetupT5Click);
     connect(btn_SetupT7, &QPushButton::clicked, this, &TfrmMain::btn_SetupT7Click);
     connect(imgMap, &PictureBox::doubleClicked, this, &TfrmMain::imgMapDblClick);
-    // Keys typed into the position fields and the tag lists reach their handlers first.
-    for (QObject *o :
-         {static_cast<QObject *>(edtX), static_cast<QObject *>(edtY),
-          static_cast<QObject *>(cmbTag01->lineEdit()), static_cast<QObject *>(cmbTag02->lineEdit())})
+    // Enter presses the focused button, as Space does.
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        b->installEventFilter(this);
+    // Keys typed into the position fields and the tag lists reach their handlers first. An
+    // editable combo box keeps the focus itself (its line edit is only its proxy) and hands keys
+    // on to the line edit directly, so the filter sits on the combo box.
+    for (QObject *o : {static_cast<QObject *>(edtX), static_cast<QObject *>(edtY),
+                       static_cast<QObject *>(cmbTag01), static_cast<QObject *>(cmbTag02)})
         o->installEventFilter(this);
     sclBaseView->viewport()->installEventFilter(this);
     // Right-clicks on the map, its markers and status panels end up here.
@@ -364,8 +376,17 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
+        // A held key does not press the button again and again.
+        if (enter && event->type() == QEvent::KeyPress && (key->modifiers() & ~Qt::KeypadModifier) == 0) {
+            if (!key->isAutoRepeat() && button->isEnabled())
+                button->click();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyRelease) {
-        if (watched == cmbTag01->lineEdit())
+        if (watched == cmbTag01)
             cmbTag01KeyUp(key->key());
         return QWidget::eventFilter(watched, event);
     }
@@ -375,8 +396,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             watched == edtX ? edtXKeyPress(QChar(13)) : edtYKeyPress(QChar(13));
         return QWidget::eventFilter(watched, event);
     }
-    const bool list1 = watched == cmbTag01->lineEdit();
-    if (list1 || watched == cmbTag02->lineEdit()) {
+    const bool list1 = watched == cmbTag01;
+    if (list1 || watched == cmbTag02) {
         if (list1 ? cmbTag01KeyDown(key->key()) : cmbTag02KeyDown(key->key()))
             return true;
         QChar typed;

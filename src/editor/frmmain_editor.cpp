@@ -48,6 +48,13 @@ TKorviUnit *selectedMarker(const TfrmMain &w)
 
 // --- Edit mode and device commands ---
 
+void TfrmMain::ShowSelectedPosition()
+{
+    const TKorviUnit *m = selectedMarker(*this);
+    edtX->setText(m ? QString::number(m->x()) : QString());
+    edtY->setText(m ? QString::number(m->y()) : QString());
+}
+
 void TfrmMain::btn_NewClick()
 {
     pnl01->setEnabled(false);
@@ -61,6 +68,7 @@ void TfrmMain::btn_NewClick()
     SelectedUnit = 0;
     EditMode = true;
     CurFile.clear();
+    ShowSelectedPosition();
     showEditMode();
     pnl01->setEnabled(true);
 }
@@ -109,6 +117,7 @@ void TfrmMain::btn_DeleteClick()
     SelectedUnit = 0;
     --UnitCount;
     lblUnitText->hide();
+    ShowSelectedPosition();
 }
 
 void TfrmMain::btn_CancelClick()
@@ -125,6 +134,7 @@ void TfrmMain::btn_CancelClick()
         lblUnitText->hide();
         UnitCount = 0;
         SelectedUnit = 0;
+        ShowSelectedPosition();
     }
     btnStart->setEnabled(UnitCount > 0);
     btn_Edit->setEnabled(!CurFile.isEmpty());
