@@ -485,8 +485,12 @@ void TfrmMain::PlaceUnitCaption(TKorviUnit *m)
 {
     if (!m)
         return;
-    // Integer division truncating toward zero, as the label rule wants.
-    lblUnitText->move(m->x() + m->width() / 2 - lblUnitText->width() / 2, m->y() - lblUnitText->height() - 2);
+    // Integer division truncating toward zero, as the label rule wants. The sums are made in
+    // 64 bits, so a marker near the end of the 32-bit range does not throw the label around.
+    const qint64 left = qint64(m->x()) + m->width() / 2 - lblUnitText->width() / 2;
+    const qint64 top = qint64(m->y()) - lblUnitText->height() - 2;
+    lblUnitText->move(korvi::placeablePosition(left, lblUnitText->width()),
+                      korvi::placeablePosition(top, lblUnitText->height()));
 }
 
 void TfrmMain::ClearAllSelections()
@@ -522,7 +526,10 @@ TKorviUnit *TfrmMain::CreateUnit(int slot, const korvi::DeviceRecord &values)
     m->Device.IPAddress = values.IPAddress;
     m->Device.PortNo = values.PortNo;
     m->Device.ComPortNo = values.ComPortNo;
-    m->setGeometry(values.SavedLeft, values.SavedTop, 32, 32);
+    // The stored position stays as given, also where the marker cannot stand (its far edge
+    // beyond 32 bits).
+    m->setGeometry(korvi::placeablePosition(values.SavedLeft, 32),
+                   korvi::placeablePosition(values.SavedTop, 32), 32, 32);
     m->setCursor(Qt::PointingHandCursor);
     m->setStretch(true);
     m->setMouseTracking(true); // moves without a button held clear the selections
@@ -533,8 +540,8 @@ TKorviUnit *TfrmMain::CreateUnit(int slot, const korvi::DeviceRecord &values)
     connect(m, &PictureBox::mouseUp, this,
             [this, m](Qt::MouseButton b, QPoint p) { UnitMouseUp(m, b, p.x(), p.y()); });
     connect(m, &PictureBox::doubleClicked, this, [this, m] { UnitDblClick(m); });
-    m->Device.SavedLeft = m->x();
-    m->Device.SavedTop = m->y();
+    m->Device.SavedLeft = values.SavedLeft;
+    m->Device.SavedTop = values.SavedTop;
     SetUnitPicture(m);
     m->show();
     return m;

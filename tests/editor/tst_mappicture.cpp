@@ -151,7 +151,8 @@ private slots:
             QVERIFY(writePicture(source, QSize(50, 50), "jpeg"));
         else
             QVERIFY(writeText(source, content));
-        w.SetMapPictureName(QStringLiteral("old.jpg"));
+        QVERIFY(!f.newLayoutWithPlan(QStringLiteral("old.bmp"), QSize(40, 30), "bmp").isEmpty());
+        QVERIFY(w.imgMap->hasPicture());
         const QStringList before = filesIn(f.tempDir.path());
 
         f.dialogs->pictureAnswer = source;

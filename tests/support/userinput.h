@@ -35,9 +35,23 @@ inline bool activate(QWidget *w)
     return QTest::qWaitForWindowActive(top);
 }
 
+// A user can only click what is shown: a click meant for a hidden control would land on
+// whatever stands there now, so it fails the test instead.
+inline bool shown(const QWidget *w, const char *file, int line)
+{
+    if (w && w->isVisible())
+        return true;
+    QTest::qFail(
+        qPrintable(QStringLiteral("clicked %1, which is not shown").arg(w ? w->objectName() : "nothing")),
+        file, line);
+    return false;
+}
+
 inline void press(const QWidget *w, QPoint local = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton,
                   Qt::KeyboardModifiers modifiers = {})
 {
+    if (!shown(w, __FILE__, __LINE__))
+        return;
     QTest::mousePress(windowOf(w), button, modifiers, windowPos(w, local));
 }
 
@@ -50,6 +64,8 @@ inline void release(const QWidget *w, QPoint local = QPoint(-1, -1), Qt::MouseBu
 inline void click(const QWidget *w, QPoint local = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton,
                   Qt::KeyboardModifiers modifiers = {})
 {
+    if (!shown(w, __FILE__, __LINE__))
+        return;
     QTest::mouseClick(windowOf(w), button, modifiers, windowPos(w, local));
 }
 
@@ -63,6 +79,8 @@ inline void move(const QWidget *w, QPoint local)
 // a double-click.
 inline void doubleClick(const QWidget *w, QPoint local = QPoint(-1, -1))
 {
+    if (!shown(w, __FILE__, __LINE__))
+        return;
     QTest::mouseDClick(windowOf(w), Qt::LeftButton, {}, windowPos(w, local));
 }
 
