@@ -48,12 +48,12 @@ struct Window
     QString ini;
     TfrmMain w{nullptr, dir.path()};
 
-    Window()
+    explicit Window(const QByteArray &layout = kLayout)
     {
         ini = dir.filePath(QStringLiteral("site.ini"));
         QFile f(ini);
         if (f.open(QIODevice::WriteOnly))
-            f.write(kLayout);
+            f.write(layout);
         f.close();
         // Opened as the command line opens a layout.
         w.OpenLayoutAtStart(ini);
@@ -135,17 +135,15 @@ private slots:
     // entry that differs from it only in letter case.
     void textKeepsItsCaseWhenFocusLeaves()
     {
-        Window t;
+        Window t(QByteArray(kLayout).replace("02=A2", "02=2010072910309ABC"));
         QVERIFY(ui::activate(&t.w));
-        ui::replaceText(t.w.cmbTag01, QStringLiteral("2010072910309ABC"));
-        ui::key(t.w.cmbTag01, Qt::Key_Return);
-        QCOMPARE(items(t.w.cmbTag01), QStringList({"A1", "A2", "2010072910309ABC"}));
+        QCOMPARE(items(t.w.cmbTag01), QStringList({"A1", "2010072910309ABC"}));
 
         ui::replaceText(t.w.cmbTag01, QStringLiteral("2010072910309abc"));
         ui::click(t.w.cmbTag02);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(t.w.cmbTag02));
         QCOMPARE(t.w.cmbTag01->currentText(), QStringLiteral("2010072910309abc"));
-        QCOMPARE(items(t.w.cmbTag01), QStringList({"A1", "A2", "2010072910309ABC"}));
+        QCOMPARE(items(t.w.cmbTag01), QStringList({"A1", "2010072910309ABC"}));
     }
 
     // "+" with the mouse and Enter on the focused "+" both add the text of their list.
