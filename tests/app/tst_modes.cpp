@@ -22,7 +22,7 @@ struct Placed
     QRect rect; // in window coordinates
 };
 
-// The left column of view mode (also of run mode), by Part of the window's layout: NEW, EDIT and
+// The left column of view mode (also of run mode): NEW, EDIT and
 // LOAD INI FILE at the top, the run area below them.
 const Placed kViewColumn[] = {
     {"pnl_VIEW", {0, 0, 234, 66}},     {"btn_New", {10, 8, 110, 25}},       {"btn_Edit", {120, 8, 110, 25}},
