@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <limits>
+
 namespace korvi {
 
 // Number of entries of every per-device table: slots 1..100, entry 0 never holds a device.
@@ -22,6 +24,17 @@ inline constexpr qint32 kTypeRM800 = 2;
 
 // Defaults of a device: a new device gets them, a layout value that does not parse falls back to them.
 inline constexpr qint32 kDefaultPort = 5001;
+
+// A position on the map (of a marker, a status panel, the caption label) as a control of
+// `extent` pixels along that axis can take it: its far edge must stay within 32 bits. Positions
+// come from files and typed fields and may lie anywhere in 32 bits; sums are made in 64 bits
+// and brought back here instead of wrapping around.
+inline constexpr qint32 placeablePosition(qint64 position, qint32 extent)
+{
+    const qint64 lowest = std::numeric_limits<qint32>::min();
+    const qint64 highest = qint64(std::numeric_limits<qint32>::max()) - qMax(extent, 0);
+    return qint32(qBound(lowest, position, highest));
+}
 
 // The settings of one reader device. A map marker carries one of these, so layout, editor and
 // monitoring code can work on plain data. Field names follow the layout file's vocabulary.

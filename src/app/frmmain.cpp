@@ -9,6 +9,7 @@
 #include "app/windowplacement.h"
 #include "monitor/runlinks.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -68,6 +69,10 @@ QComboBox *makeTagCombo(QWidget *parent, const char *name, const QString &initia
     c->addItem(initial);
     c->setCurrentIndex(0);
     c->setGeometry(x, y, 146, 24);
+    // The text is independent of the list: when editing ends (focus leaves, Enter), the combo box
+    // would replace a text that equals an entry but for letter case with that entry, and a run
+    // would then measure a tag the user did not type.
+    QObject::disconnect(c->lineEdit(), SIGNAL(editingFinished()), c, nullptr);
     return c;
 }
 
@@ -197,6 +202,9 @@ void TfrmMain::buildControls()
 
     pnl_RUN = plainPanel(pnl01, "pnl_RUN");
     column->addWidget(pnl_RUN, 1);
+    // Takes the column's free space while pnl_RUN is hidden (edit mode), so that pnl_EDIT stays
+    // at the top instead of being centred in the column.
+    column->addStretch(0);
     auto *runColumn = new QVBoxLayout(pnl_RUN);
     runColumn->setContentsMargins(0, 0, 0, 0);
     runColumn->setSpacing(0);
@@ -309,10 +317,14 @@ void TfrmMain::connectHandlers()
     connect(btn_SetupT5, &QPushButton::clicked, this, &TfrmMain::btn_SetupT5Click);
     connect(btn_SetupT7, &QPushButton::clicked, this, &TfrmMain::btn_SetupT7Click);
     connect(imgMap, &PictureBox::doubleClicked, this, &TfrmMain::imgMapDblClick);
-    // Keys typed into the position fields and the tag lists reach their handlers first.
-    for (QObject *o :
-         {static_cast<QObject *>(edtX), static_cast<QObject *>(edtY),
-          static_cast<QObject *>(cmbTag01->lineEdit()), static_cast<QObject *>(cmbTag02->lineEdit())})
+    // Enter presses the focused button, as Space does.
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        b->installEventFilter(this);
+    // Keys typed into the position fields and the tag lists reach their handlers first. An
+    // editable combo box keeps the focus itself (its line edit is only its proxy) and hands keys
+    // on to the line edit directly, so the filter sits on the combo box.
+    for (QObject *o : {static_cast<QObject *>(edtX), static_cast<QObject *>(edtY),
+                       static_cast<QObject *>(cmbTag01), static_cast<QObject *>(cmbTag02)})
         o->installEventFilter(this);
     sclBaseView->viewport()->installEventFilter(this);
     // Right-clicks on the map, its markers and status panels end up here.
@@ -368,8 +380,17 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
+        // A held key does not press the button again and again.
+        if (enter && event->type() == QEvent::KeyPress && (key->modifiers() & ~Qt::KeypadModifier) == 0) {
+            if (!key->isAutoRepeat() && button->isEnabled())
+                button->click();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyRelease) {
-        if (watched == cmbTag01->lineEdit())
+        if (watched == cmbTag01)
             cmbTag01KeyUp(key->key());
         return QWidget::eventFilter(watched, event);
     }
@@ -379,8 +400,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             watched == edtX ? edtXKeyPress(QChar(13)) : edtYKeyPress(QChar(13));
         return QWidget::eventFilter(watched, event);
     }
-    const bool list1 = watched == cmbTag01->lineEdit();
-    if (list1 || watched == cmbTag02->lineEdit()) {
+    const bool list1 = watched == cmbTag01;
+    if (list1 || watched == cmbTag02) {
         if (list1 ? cmbTag01KeyDown(key->key()) : cmbTag02KeyDown(key->key()))
             return true;
         QChar typed;
@@ -468,8 +489,12 @@ void TfrmMain::PlaceUnitCaption(TKorviUnit *m)
 {
     if (!m)
         return;
-    // Integer division truncating toward zero, as the label rule wants.
-    lblUnitText->move(m->x() + m->width() / 2 - lblUnitText->width() / 2, m->y() - lblUnitText->height() - 2);
+    // Integer division truncating toward zero, as the label rule wants. The sums are made in
+    // 64 bits, so a marker near the end of the 32-bit range does not throw the label around.
+    const qint64 left = qint64(m->x()) + m->width() / 2 - lblUnitText->width() / 2;
+    const qint64 top = qint64(m->y()) - lblUnitText->height() - 2;
+    lblUnitText->move(korvi::placeablePosition(left, lblUnitText->width()),
+                      korvi::placeablePosition(top, lblUnitText->height()));
 }
 
 void TfrmMain::ClearAllSelections()
@@ -505,7 +530,10 @@ TKorviUnit *TfrmMain::CreateUnit(int slot, const korvi::DeviceRecord &values)
     m->Device.IPAddress = values.IPAddress;
     m->Device.PortNo = values.PortNo;
     m->Device.ComPortNo = values.ComPortNo;
-    m->setGeometry(values.SavedLeft, values.SavedTop, 32, 32);
+    // The stored position stays as given, also where the marker cannot stand (its far edge
+    // beyond 32 bits).
+    m->setGeometry(korvi::placeablePosition(values.SavedLeft, 32),
+                   korvi::placeablePosition(values.SavedTop, 32), 32, 32);
     m->setCursor(Qt::PointingHandCursor);
     m->setStretch(true);
     m->setMouseTracking(true); // moves without a button held clear the selections
@@ -516,8 +544,8 @@ TKorviUnit *TfrmMain::CreateUnit(int slot, const korvi::DeviceRecord &values)
     connect(m, &PictureBox::mouseUp, this,
             [this, m](Qt::MouseButton b, QPoint p) { UnitMouseUp(m, b, p.x(), p.y()); });
     connect(m, &PictureBox::doubleClicked, this, [this, m] { UnitDblClick(m); });
-    m->Device.SavedLeft = m->x();
-    m->Device.SavedTop = m->y();
+    m->Device.SavedLeft = values.SavedLeft;
+    m->Device.SavedTop = values.SavedTop;
     SetUnitPicture(m);
     m->show();
     return m;

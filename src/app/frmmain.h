@@ -69,6 +69,9 @@ public:
     // Shared helpers of the device table.
     void PlaceUnitCaption(TKorviUnit *m);
     void ClearAllSelections();
+    // The X and Y fields show the selected device's position, or nothing without a selection.
+    // Called wherever the selection changes, so Enter in a field moves the device it names.
+    void ShowSelectedPosition();
     // Standard marker set-up: creates the marker of `slot` from `values` (name, type, link,
     // position) and attaches the marker handlers. Returns the marker, or nullptr for a bad slot.
     TKorviUnit *CreateUnit(int slot, const korvi::DeviceRecord &values);

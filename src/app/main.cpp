@@ -8,9 +8,62 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
+
+const char *const kNoDisplayAdvice =
+    "run it on a desktop, or under a virtual display: xvfb-run -a korvi-signal-test";
+
+// True when the environment names a display or a platform for the window. Without any, Qt's
+// default platform (X11) cannot start and would abort.
+bool displayNamed()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// While the application object starts its platform, the platform's own messages are held back:
+// a display that cannot be opened (a stale DISPLAY over ssh) is then reported in one line and a
+// non-zero exit, instead of several lines of plugin diagnostics and an abort.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QtMessageHandler g_previousHandler = nullptr;
+QList<HeldMessage> *g_held = nullptr;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "korvi-signal-test: cannot open the display \"%s\"; %s\n",
+                     qgetenv("DISPLAY").constData(), kNoDisplayAdvice);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const QByteArray category(context.category ? context.category : "");
+    if (g_held && category.startsWith("qt.qpa")) {
+        g_held->append({type, category, text});
+        return;
+    }
+    g_previousHandler(type, context, text);
+}
+
+// Ends holding back: messages of a start that succeeded are passed on as they came.
+void releaseStartupMessages()
+{
+    QList<HeldMessage> *held = g_held;
+    g_held = nullptr;
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage &m : *held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        g_previousHandler(m.type, context, m.text);
+    }
+    delete held;
+}
 
 QStringList argumentList(int argc, char *argv[])
 {
@@ -22,7 +75,14 @@ QStringList argumentList(int argc, char *argv[])
 
 int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
 {
+    if (!displayNamed()) {
+        std::fprintf(stderr, "korvi-signal-test: no display (DISPLAY is not set); %s\n", kNoDisplayAdvice);
+        return 1;
+    }
+    g_held = new QList<HeldMessage>;
+    g_previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
+    releaseStartupMessages();
     QApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
     QApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
     if (options.action == korvi::CommandLine::Action::SelfTest)

@@ -4,6 +4,8 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include <algorithm>
+
 MapCanvas::MapCanvas(QScrollArea *view) : QWidget(nullptr), m_view(view)
 {
     m_view->setWidget(this); // the scroll area owns the canvas
@@ -19,14 +21,22 @@ QSize MapCanvas::visibleSize() const
 void MapCanvas::updateExtent()
 {
     m_updatePending = false;
-    QRect extent(QPoint(0, 0), visibleSize());
+    // Far edges are summed in 64 bits: a child placed near the end of the 32-bit range must not
+    // wrap around to a negative size, which would leave the whole map blank. The canvas grows
+    // up to the largest size a widget can have.
+    qint64 right = visibleSize().width();
+    qint64 bottom = visibleSize().height();
     for (QObject *o : children()) {
         auto *w = qobject_cast<QWidget *>(o);
-        if (w && !w->isHidden())
-            extent = extent.united(QRect(QPoint(0, 0), w->geometry().bottomRight() + QPoint(1, 1)));
+        if (w && !w->isHidden()) {
+            right = std::max(right, qint64(w->x()) + w->width());
+            bottom = std::max(bottom, qint64(w->y()) + w->height());
+        }
     }
-    if (extent.size() != size())
-        resize(extent.size());
+    const QSize extent(int(std::min<qint64>(right, QWIDGETSIZE_MAX)),
+                       int(std::min<qint64>(bottom, QWIDGETSIZE_MAX)));
+    if (extent != size())
+        resize(extent);
 }
 
 void MapCanvas::scheduleUpdate()

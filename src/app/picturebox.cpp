@@ -114,7 +114,9 @@ void PictureBox::mouseReleaseEvent(QMouseEvent *event)
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    emit doubleClicked();
-    // The second press of a double-click is a press as well.
+    // The second press of a double-click arrives as this event alone; it is a press as well, and
+    // it comes before the double-click, as the press of the same double-click selects the marker
+    // whose dialog then opens. What the dialog changes must not be followed by another press.
     emit mouseDown(event->button(), event->position().toPoint());
+    emit doubleClicked();
 }

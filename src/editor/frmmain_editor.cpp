@@ -50,6 +50,14 @@ TKorviUnit *selectedMarker(const TfrmMain &w)
 
 // --- Edit mode and device commands ---
 
+void TfrmMain::ShowSelectedPosition()
+{
+    // The stored position: the same as the marker's unless it lies where no marker can stand.
+    const TKorviUnit *m = selectedMarker(*this);
+    edtX->setText(m ? QString::number(m->Device.SavedLeft) : QString());
+    edtY->setText(m ? QString::number(m->Device.SavedTop) : QString());
+}
+
 void TfrmMain::btn_NewClick()
 {
     pnl01->setEnabled(false);
@@ -63,6 +71,7 @@ void TfrmMain::btn_NewClick()
     SelectedUnit = 0;
     EditMode = true;
     CurFile.clear();
+    ShowSelectedPosition();
     showEditMode();
     pnl01->setEnabled(true);
 }
@@ -111,6 +120,7 @@ void TfrmMain::btn_DeleteClick()
     SelectedUnit = 0;
     --UnitCount;
     lblUnitText->hide();
+    ShowSelectedPosition();
 }
 
 void TfrmMain::btn_CancelClick()
@@ -127,6 +137,7 @@ void TfrmMain::btn_CancelClick()
         lblUnitText->hide();
         UnitCount = 0;
         SelectedUnit = 0;
+        ShowSelectedPosition();
     }
     btnStart->setEnabled(UnitCount > 0);
     btn_Edit->setEnabled(!CurFile.isEmpty());
@@ -147,12 +158,13 @@ void applyPositionField(TfrmMain &w, QLineEdit *field, bool horizontal)
         return;
     }
     field->setText(QString::number(*value));
+    // The number is stored as typed; the marker stands as far towards it as it can.
     if (horizontal) {
-        m->move(*value, m->y());
-        m->Device.SavedLeft = m->x();
+        m->move(korvi::placeablePosition(*value, m->width()), m->y());
+        m->Device.SavedLeft = *value;
     } else {
-        m->move(m->x(), *value);
-        m->Device.SavedTop = m->y();
+        m->move(m->x(), korvi::placeablePosition(*value, m->height()));
+        m->Device.SavedTop = *value;
     }
     w.PlaceUnitCaption(m);
     w.lblUnitText->raise();
@@ -217,17 +229,18 @@ void TfrmMain::UnitMouseMove(QObject *Sender, Qt::MouseButtons Shift, int X, int
         return;
     // Each step puts the marker's centre under the pointer. DragLeft and DragTop keep the
     // running sum; only what the marker is given is held at 20 or more.
-    if (std::abs(GrabX - X) > kDragThreshold) {
-        DragLeft += X - GrabX;
+    // The sums are made in 64 bits and kept within 32, so they cannot wrap around.
+    if (std::abs(qint64(GrabX) - X) > kDragThreshold) {
+        DragLeft = korvi::placeablePosition(qint64(DragLeft) + X - GrabX, 0);
         GrabX = m->width() / 2;
         MoveLeft = std::max(DragLeft, kDragMinimum);
-        m->move(MoveLeft, m->y());
+        m->move(korvi::placeablePosition(MoveLeft, m->width()), m->y());
     }
-    if (std::abs(GrabY - Y) > kDragThreshold) {
-        DragTop += Y - GrabY;
+    if (std::abs(qint64(GrabY) - Y) > kDragThreshold) {
+        DragTop = korvi::placeablePosition(qint64(DragTop) + Y - GrabY, 0);
         GrabY = m->height() / 2;
         MoveTop = std::max(DragTop, kDragMinimum);
-        m->move(m->x(), MoveTop);
+        m->move(m->x(), korvi::placeablePosition(MoveTop, m->height()));
     }
     PlaceUnitCaption(m);
     edtX->setText(QString::number(m->x()));

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
@@ -43,6 +46,24 @@ QLabel *rightLabel(QWidget *parent, const char *name, const QString &caption, in
     auto *l = place(new QLabel(caption, parent), name, x, y, 65, 24);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
+}
+
+// Tab enters a group of radio buttons at its checked button only, and the arrow keys move
+// within the group (checking the button they reach). An unchecked button can still be clicked.
+void tabAtCheckedButton(std::initializer_list<QRadioButton *> group)
+{
+    const QList<QRadioButton *> buttons(group);
+    const auto update = [buttons] {
+        const bool anyChecked = std::any_of(buttons.cbegin(), buttons.cend(),
+                                            [](const QRadioButton *b) { return b->isChecked(); });
+        for (QRadioButton *b : buttons) {
+            const bool entry = anyChecked ? b->isChecked() : b == buttons.constFirst();
+            b->setFocusPolicy(entry ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    for (QRadioButton *b : buttons)
+        QObject::connect(b, &QAbstractButton::toggled, b, update);
+    update();
 }
 
 } // namespace
@@ -94,9 +115,14 @@ TfrmParameter::TfrmParameter(TfrmMain *owner) : QDialog(owner), m_owner(owner)
     Panel3 = panel(pnlParameter, "Panel3", QRect(3, 230, 261, 41), kMoneyGreen);
     btnOK = place(new QPushButton(QStringLiteral("OK"), Panel3), "btnOK", 50, 8, 75, 25);
     btnCancel = place(new QPushButton(QStringLiteral("Cancel"), Panel3), "btnCancel", 135, 8, 75, 25);
-    // Enter in a field does not close the dialog; only the buttons do.
-    btnOK->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    // Enter confirms the dialog (OK) from any field; on a focused button it presses that
+    // button, so Enter on Cancel cancels.
+    btnOK->setAutoDefault(true);
+    btnCancel->setAutoDefault(true);
+    btnOK->setDefault(true);
+
+    tabAtCheckedButton({rbtnType01, rbtnType02});
+    tabAtCheckedButton({rbtnManner01, rbtnManner02});
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmParameter::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmParameter::btnCancelClick);

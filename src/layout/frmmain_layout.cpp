@@ -92,6 +92,7 @@ void TfrmMain::LoadLayout(const QString &path)
         PlaceUnitCaption(first);
         lblUnitText->raise();
     }
+    ShowSelectedPosition();
 
     pnl01->setEnabled(true);
     pnl02->setEnabled(true);

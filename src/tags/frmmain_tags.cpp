@@ -4,10 +4,12 @@
 #include "layout/layoutcodec.h"
 #include "layout/layoutcommands.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -43,6 +45,23 @@ bool selectOrAppend(QComboBox *combo, const QString &text)
     combo->setCurrentIndex(i);
     return appended;
 }
+
+// SaveTagList disables the run panel while it writes, which takes the focus away from the list
+// being typed in. The control that had the focus gets it back once the panel is enabled again,
+// so the next key still reaches that list.
+class FocusKeeper
+{
+public:
+    FocusKeeper() : m_focus(QApplication::focusWidget()) {}
+    void restore() const
+    {
+        if (m_focus && m_focus->isEnabled() && m_focus->isVisible() && !m_focus->hasFocus())
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<QWidget> m_focus;
+};
 
 QStringList entries(const QComboBox *combo)
 {
@@ -83,22 +102,27 @@ bool TfrmMain::SaveTagList(int listNumber, QComboBox *combo)
 
 void TfrmMain::btnAddTag01Click()
 {
+    const FocusKeeper focus;
     selectOrAppend(cmbTag01, trimComboText(cmbTag01));
     SaveTagList(1, cmbTag01);
     pnlRun->setEnabled(true);
+    focus.restore();
 }
 
 void TfrmMain::btnAddTag02Click()
 {
+    const FocusKeeper focus;
     selectOrAppend(cmbTag02, trimComboText(cmbTag02));
     SaveTagList(2, cmbTag02);
     pnlRun->setEnabled(true);
+    focus.restore();
 }
 
 // Enter adds or picks the text; a full stop removes the entry equal to the text. The two lists
 // consume Enter in opposite cases, as they always have.
 static bool tagKeyPress(TfrmMain *w, int listNumber, QComboBox *combo, QChar key)
 {
+    const FocusKeeper focus;
     const QString text = trimComboText(combo);
     const int i = findEntry(combo, text);
     bool consumed = false;
@@ -113,12 +137,14 @@ static bool tagKeyPress(TfrmMain *w, int listNumber, QComboBox *combo, QChar key
         consumed = true;
     }
     w->pnlRun->setEnabled(true);
+    focus.restore();
     return consumed;
 }
 
 // Delete with the whole text selected (or an empty text) removes the entry equal to the text.
 static bool tagKeyDown(TfrmMain *w, int listNumber, QComboBox *combo, int key)
 {
+    const FocusKeeper focus;
     bool consumed = false;
     if (key == Qt::Key_Delete) {
         const QString text = trimComboText(combo);
@@ -137,6 +163,7 @@ static bool tagKeyDown(TfrmMain *w, int listNumber, QComboBox *combo, int key)
         }
     }
     w->pnlRun->setEnabled(true);
+    focus.restore();
     return consumed;
 }
 

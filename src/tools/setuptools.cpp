@@ -56,6 +56,14 @@ QString interpretedFile(const QList<QByteArray> &args)
     return QString();
 }
 
+// Every program this project builds to run beside the tool. A new one belongs here too.
+const QStringList kOwnPrograms{QStringLiteral("korvi-signal-test"), QStringLiteral("korvi-reader-sim")};
+
+QString withoutExe(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ? fileName.chopped(4) : fileName;
+}
+
 bool containsKey(const QString &path, const QString &key)
 {
     return !path.isEmpty() && toolNameKey(baseName(path)).contains(key);
@@ -80,6 +88,17 @@ ToolFamily toolFamily(const QString &fileName)
     return ToolFamily::None;
 }
 
+bool isOwnProgram(const QString &fileName)
+{
+    const QString name = withoutExe(fileName);
+    if (kOwnPrograms.contains(name, Qt::CaseInsensitive))
+        return true;
+    if (!QCoreApplication::instance())
+        return false;
+    const QString self = withoutExe(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    return !self.isEmpty() && name.compare(self, Qt::CaseInsensitive) == 0;
+}
+
 bool hasExecutableBit(const QString &path)
 {
     return QFileInfo(path).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
@@ -92,7 +111,7 @@ QStringList listToolFiles(const QString &dir)
     const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files, QDir::NoSort);
     for (const QFileInfo &fi : entries) {
         const QString name = fi.fileName();
-        if (name.startsWith(u'.'))
+        if (name.startsWith(u'.') || isOwnProgram(name))
             continue;
         if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) || hasExecutableBit(fi.filePath()))
             names.append(name);

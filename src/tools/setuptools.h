@@ -22,9 +22,14 @@ QString toolNameKey(const QString &fileName);
 // Family of a file name: nothing with "SIGNAL" in it, then "RM800", then "KORVI" (any letter case).
 ToolFamily toolFamily(const QString &fileName);
 
+// The programs of this project itself, which are never setup tools whatever their names hold:
+// the tool, the reader simulator and anything else the project installs (kOwnPrograms), and the
+// program running now under whatever name it was given. Letter case and a ".exe" are ignored.
+bool isOwnProgram(const QString &fileName);
+
 // Names (no folder) of the candidate executables in `dir`: regular, non-hidden files whose names
 // end in ".exe" (any letter case) or that carry an executable bit, sorted by name (letter case
-// ignored, then exact). Folders are left out.
+// ignored, then exact). Folders and this project's own programs are left out.
 QStringList listToolFiles(const QString &dir);
 
 // True when the file has an executable bit for its owner, group or others.

@@ -219,6 +219,44 @@ private slots:
         QVERIFY(!probe.waitForConnected(1000));
     }
 
+    // `scripts/korvi run` builds only what the demo needs, the tool and the simulator, before it
+    // starts the demo; tests and benchmarks wait for `scripts/korvi build` or `test`. Played with
+    // stand-ins for cmake and the package query, and no display, so the demo stops right after
+    // the build.
+    void runBuildsOnlyTheDemoFirst()
+    {
+        QTemporaryDir bin;
+        QTemporaryDir build;
+        QVERIFY(bin.isValid() && build.isValid());
+        const QString log = bin.filePath(QStringLiteral("cmake.log"));
+        const auto script = [&](const QString &name, const QByteArray &body) {
+            QFile f(bin.filePath(name));
+            return f.open(QIODevice::WriteOnly) && f.write("#!/bin/sh\n" + body) > 0 &&
+                   f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        QVERIFY(script(QStringLiteral("cmake"), "echo \"$*\" >> '" + log.toLocal8Bit() + "'\n"));
+        QVERIFY(script(QStringLiteral("dpkg-query"), "echo 'install ok installed'\n"));
+
+        QProcess korvi;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("PATH", bin.path() + ':' + env.value("PATH"));
+        env.insert("KORVI_BUILD_DIR", build.path());
+        korvi.setProcessEnvironment(env);
+        korvi.start(kSourceDir + "/scripts/korvi", {QStringLiteral("run")});
+        QVERIFY(korvi.waitForFinished(20000));
+        QCOMPARE(korvi.exitCode(), 1); // no display: the demo explains how to run it instead
+
+        QFile calls(log);
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 2); // configure, then build
+        QVERIFY2(lines[1].startsWith("--build " + build.path().toLocal8Bit()), lines[1].constData());
+        QVERIFY2(lines[1].endsWith("--target korvi-signal-test korvi-reader-sim"), lines[1].constData());
+    }
+
     // Without a display the demo script says how to run it instead of failing obscurely.
     void demoScriptWithoutDisplay()
     {

@@ -7,6 +7,7 @@
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "app/mapcanvas.h"
+#include "support/userinput.h"
 
 #include <QApplication>
 #include <QFile>
@@ -71,10 +72,10 @@ public:
     }
 };
 
-// A shown main window whose program folder is a fresh temporary folder.
-inline void click(QAbstractButton *b)
+// A click on a control, given to its window at the control's place.
+inline void click(QWidget *w)
 {
-    QTest::mouseClick(b, Qt::LeftButton);
+    userinput::click(w);
 }
 
 // Writes a real picture file, in the format its extension names.
@@ -85,6 +86,7 @@ inline bool writePicture(const QString &path, QSize size, const char *format)
     return image.save(path, format);
 }
 
+// A shown, active main window whose program folder is a fresh temporary folder.
 struct EditorFixture
 {
     QTemporaryDir tempDir;
@@ -100,8 +102,7 @@ struct EditorFixture
         w->setFileDialogs(std::move(d));
         w->setClock(std::make_unique<FixedClock>());
         w->placeOnScreen(QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1080));
-        w->show();
-        (void)QTest::qWaitForWindowExposed(w.get());
+        (void)userinput::activate(w.get());
     }
 
     // NEW, then LOAD MAP with a picture written at `relativePath` under the temporary folder.
@@ -130,8 +131,8 @@ inline QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Mouse input on a marker, the pointer given in map coordinates. Moves and releases go to the
-// marker pressed, wherever the pointer is, as they do while a button is held on it.
+// Mouse input on the map, the pointer given in map coordinates. The window decides who gets it:
+// moves and releases go to the marker pressed, wherever the pointer is, while a button is held.
 inline QPoint onMarker(const TKorviUnit *m, QPoint mapPos)
 {
     return mapPos - m->pos();
@@ -143,26 +144,25 @@ inline QPoint centreOf(const TKorviUnit *m)
 
 inline void pressAt(TKorviUnit *m, QPoint mapPos, Qt::MouseButton b = Qt::LeftButton)
 {
-    QTest::mousePress(m, b, {}, onMarker(m, mapPos));
+    userinput::press(m, onMarker(m, mapPos), b);
 }
 inline void moveTo(TKorviUnit *m, QPoint mapPos)
 {
-    QTest::mouseMove(m, onMarker(m, mapPos));
+    userinput::move(m, onMarker(m, mapPos));
 }
 inline void releaseAt(TKorviUnit *m, QPoint mapPos, Qt::MouseButton b = Qt::LeftButton)
 {
-    QTest::mouseRelease(m, b, {}, onMarker(m, mapPos));
+    userinput::release(m, onMarker(m, mapPos), b);
 }
-// A move with no button held (QTest only moves the cursor for that, which reaches no marker
-// off screen).
+// A move with no button held, `pos` relative to the marker.
 inline void hoverAt(TKorviUnit *m, QPoint pos)
 {
-    QMouseEvent e(QEvent::MouseMove, pos, m->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(m, &e);
+    userinput::move(m, pos);
 }
 
-// A double-click as the platform delivers it: press, release, double-click press, release.
-// `whileOpen` runs once inside the modal dialog, if one opens; returns whether one opened.
+// A double-click on the marker's centre as the platform delivers it: press, release, and a
+// second press that becomes the double-click. `whileOpen` runs once inside the modal dialog, if
+// one opens, with the dialog active; returns whether one opened.
 inline bool doubleClickWithDialog(TKorviUnit *m, const std::function<void(QWidget *)> &whileOpen)
 {
     bool opened = false;
@@ -172,18 +172,15 @@ inline bool doubleClickWithDialog(TKorviUnit *m, const std::function<void(QWidge
         if (QWidget *modal = QApplication::activeModalWidget()) {
             opened = true;
             QPointer<QWidget> guard(modal);
-            whileOpen(modal);
+            if (userinput::activate(modal))
+                whileOpen(modal);
             // A check that failed inside must not leave the test waiting on an open dialog.
             if (guard && guard->isVisible())
                 guard->close();
         }
     });
     timer.start(0);
-    const QPoint c(16, 16);
-    QTest::mousePress(m, Qt::LeftButton, {}, c);
-    QTest::mouseRelease(m, Qt::LeftButton, {}, c);
-    QTest::mouseDClick(m, Qt::LeftButton, {}, c);
-    QTest::mouseRelease(m, Qt::LeftButton, {}, c);
+    userinput::doubleClick(m, QPoint(16, 16));
     timer.stop();
     return opened;
 }

@@ -19,12 +19,19 @@ int markerCount(const TfrmMain &w)
     return int(w.sclBase->findChildren<TKorviUnit *>().size());
 }
 
-// Types a text into a position field and presses Enter.
+namespace ui = userinput;
+
+// Clicks into a position field, types a text over it and presses Enter.
 void enter(QLineEdit *field, const QString &text)
 {
-    field->clear();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
+    ui::replaceText(field, text);
+    ui::key(field, Qt::Key_Return);
+}
+
+// The colour the window shows at a point of the map.
+QColor mapColourAt(TfrmMain &w, QPoint mapPos)
+{
+    return QColor(w.grab().toImage().pixel(w.sclBase->mapTo(&w, mapPos)));
 }
 
 // The caption label stands centred 2 pixels above the marker.
@@ -73,6 +80,9 @@ private slots:
         w.CurFile = f.tempDir.filePath(QStringLiteral("old.ini"));
         w.SetMapPictureName(QStringLiteral("plan.jpg"));
         w.imgMap->setPicture(QImage(QSize(900, 700), QImage::Format_RGB32));
+        // Back to view mode: Cancel keeps the devices, since the layout file does not exist.
+        click(w.btn_Cancel);
+        QCOMPARE(w.UnitCount, 2);
 
         click(w.btn_New);
         QVERIFY(inEditFace(w));
@@ -101,6 +111,7 @@ private slots:
         w.CreateUnit(1, d);
         w.UnitCount = 1;
         w.CurFile = QStringLiteral("/nowhere/kept.ini");
+        // EDIT stays disabled without a layout file; its own rules are reached only by a call.
         w.btn_EditClick();
         QVERIFY(inEditFace(w));
         QCOMPARE(w.UnitCount, 1);
@@ -142,6 +153,9 @@ private slots:
 
         int count = adds;
         if (deleteSlot) {
+            // Every new device lands on the same spot; the last one is moved aside so that the
+            // one to delete is on top there.
+            enter(w.edtX, QStringLiteral("300"));
             TKorviUnit *victim = w.KorviU[deleteSlot];
             pressAt(victim, centreOf(victim));
             releaseAt(victim, centreOf(victim));
@@ -288,7 +302,8 @@ private slots:
         QCOMPARE(w.edtX->text(), QStringLiteral("x"));
         QCOMPARE(w.SelectedUnit, 0);
 
-        // The same press in edit mode selects the device.
+        // The same press in edit mode selects the device (EDIT is disabled without a layout
+        // file, so edit mode is entered by a call here).
         w.btn_EditClick();
         pressAt(m, centreOf(m));
         QCOMPARE(w.SelectedUnit, 7);
@@ -413,15 +428,24 @@ private slots:
         click(w.btn_New);
         TKorviUnit *a = addAt(w, 100, 100);
         TKorviUnit *b = addAt(w, 200, 100);
-        pressAt(a, centreOf(a));
+        // A press with the right button arms a marker and leaves the left one up. Input can arm
+        // only one marker at a time, so the second one is armed directly.
+        pressAt(a, centreOf(a), Qt::RightButton);
+        QVERIFY(a->Device.Selected);
         b->Device.Selected = true;
-        hoverAt(a, QPoint(5, 5));
+        moveTo(a, centreOf(a) + QPoint(5, 5));
         QVERIFY(!a->Device.Selected);
         QVERIFY(!b->Device.Selected);
-        // With the marker disarmed, a drag that goes on moves nothing.
+        // With the marker disarmed, moving on moves nothing.
         moveTo(a, centreOf(a) + QPoint(40, 0));
         QCOMPARE(a->pos(), QPoint(100, 100));
-        releaseAt(a, centreOf(a));
+        releaseAt(a, centreOf(a), Qt::RightButton);
+        // Hovering with no button held disarms as well.
+        pressAt(b, centreOf(b), Qt::RightButton);
+        releaseAt(b, centreOf(b), Qt::RightButton);
+        a->Device.Selected = true;
+        hoverAt(b, QPoint(5, 5));
+        QVERIFY(!a->Device.Selected);
     }
 
     void newAddCancelDropsDevicesKeepsPicture()
@@ -489,6 +513,91 @@ private slots:
         QVERIFY(w.btn_Edit->isEnabled());
     }
 
+    // Selecting a device, also by reloading the layout, shows its position in the fields, so
+    // Enter there moves the device the caption names.
+    void fieldsFollowTheSelection()
+    {
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        const QString ini = f.tempDir.filePath(QStringLiteral("site.ini"));
+        QVERIFY(writeText(ini, kTwoDevices));
+        f.dialogs->openAnswer = ini;
+        click(w.btn_Load);
+        click(w.btn_Edit);
+        QCOMPARE(w.edtX->text(), QStringLiteral("60"));
+        QCOMPARE(w.edtY->text(), QStringLiteral("50"));
+        TKorviUnit *gate = w.KorviU[2];
+        pressAt(gate, centreOf(gate));
+        releaseAt(gate, centreOf(gate));
+        QCOMPARE(w.edtX->text(), QStringLiteral("200"));
+
+        click(w.btn_Cancel); // reloads and selects the first device
+        click(w.btn_Edit);
+        QCOMPARE(w.SelectedUnit, 1);
+        QCOMPARE(w.lblUnitText->text(), QStringLiteral("Hall"));
+        QCOMPARE(w.edtX->text(), QStringLiteral("60"));
+        QCOMPARE(w.edtY->text(), QStringLiteral("50"));
+        ui::click(w.edtY);
+        ui::key(w.edtY, Qt::Key_Return);
+        QCOMPARE(w.KorviU[1]->pos(), QPoint(60, 50));
+        QCOMPARE(w.KorviU[2]->pos(), QPoint(200, 80));
+
+        // Without a selection the fields are empty.
+        click(w.btn_Delete);
+        QVERIFY(w.edtX->text().isEmpty() && w.edtY->text().isEmpty());
+    }
+
+    // Positions at the end of the 32-bit range, typed or read from a file, are kept as they are
+    // and do not wrap around in the caption or the map's size: the floor plan stays on show.
+    void positionsNearTheLimit()
+    {
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        QVERIFY(!f.newLayoutWithPlan(QStringLiteral("plan.bmp"), QSize(300, 200), "bmp").isEmpty());
+        const QColor plan = mapColourAt(w, QPoint(150, 150));
+        QCOMPARE(plan, QColor(200, 120, 40));
+        click(w.btn_ADD);
+        click(w.btn_ADD);
+        enter(w.edtX, QStringLiteral("2147483640"));
+        enter(w.edtY, QStringLiteral("2147483647"));
+        QCOMPARE(w.edtX->text(), QStringLiteral("2147483640"));
+        const TKorviUnit *far = w.KorviU[2];
+        QCOMPARE(far->Device.SavedLeft, 2147483640);
+        QCOMPARE(far->Device.SavedTop, 2147483647);
+        QVERIFY(w.lblUnitText->x() > 2147483000 && w.lblUnitText->y() > 2147483000);
+        QCOMPARE(mapColourAt(w, QPoint(150, 150)), plan);
+
+        const QString ini = f.tempDir.filePath(QStringLiteral("site.ini"));
+        f.dialogs->saveAnswer = ini;
+        click(w.btn_Save);
+        QVERIFY(readBytes(ini).contains("Top=2147483647\r\nLeft=2147483640\r\n"));
+        f.dialogs->openAnswer = ini;
+        click(w.btn_Load);
+        QCOMPARE(w.UnitCount, 2);
+        QCOMPARE(w.KorviU[2]->Device.SavedLeft, 2147483640);
+        QCOMPARE(w.KorviU[2]->Device.SavedTop, 2147483647);
+        QVERIFY(w.sclBase->width() >= w.sclBase->visibleSize().width());
+        QCOMPARE(mapColourAt(w, QPoint(150, 150)), plan);
+    }
+
+    // Enter on a focused button presses it, as Space does.
+    void enterPressesTheFocusedButton()
+    {
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        click(w.btn_New);
+        ui::click(w.edtX);
+        for (int i = 0; i < 6; ++i)
+            ui::key(w.edtX, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.btn_ADD));
+        ui::key(w.btn_ADD, Qt::Key_Return);
+        QCOMPARE(w.UnitCount, 1);
+        ui::key(w.btn_ADD, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(w.UnitCount, 2);
+        ui::key(w.btn_ADD, Qt::Key_Space);
+        QCOMPARE(w.UnitCount, 3);
+    }
+
     // A layout built from nothing with the mouse and the dialog comes back whole from its file.
     void layoutRoundTrip()
     {
@@ -509,11 +618,11 @@ private slots:
         const bool opened = doubleClickWithDialog(one, [](QWidget *modal) {
             auto *d = qobject_cast<TfrmParameter *>(modal);
             QVERIFY(d);
-            d->edtName->setText(QString::fromUtf8("大廳 North"));
-            QTest::mouseClick(d->rbtnType02, Qt::LeftButton);
-            QTest::mouseClick(d->rbtnManner01, Qt::LeftButton);
-            d->cmbComPort->setCurrentIndex(6);
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            ui::replaceText(d->edtName, QString::fromUtf8("大廳 North"));
+            ui::click(d->rbtnType02);
+            ui::click(d->rbtnManner01);
+            d->cmbComPort->setCurrentIndex(6); // the drop-down list itself is not under test
+            ui::click(d->btnOK);
         });
         QVERIFY(opened);
 
@@ -525,10 +634,10 @@ private slots:
         QVERIFY(doubleClickWithDialog(two, [](QWidget *modal) {
             auto *d = qobject_cast<TfrmParameter *>(modal);
             QVERIFY(d);
-            d->edtName->setText(QStringLiteral("Gate"));
-            d->edtIP->setText(QStringLiteral("10.0.0.7"));
-            d->edtPort->setText(QStringLiteral("4001"));
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            ui::replaceText(d->edtName, QStringLiteral("Gate"));
+            ui::replaceText(d->edtIP, QStringLiteral("10.0.0.7"));
+            ui::replaceText(d->edtPort, QStringLiteral("4001"));
+            ui::click(d->btnOK);
         }));
 
         // Device 3 keeps the defaults of ADD.

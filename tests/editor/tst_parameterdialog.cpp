@@ -68,6 +68,8 @@ private slots:
         TKorviUnit *m = addDevice(f);
         m->Device.Selected = true;
         w.SelectedUnit = 0;
+        // A real double-click always selects the marker first; a double-click without a
+        // selection is reached only by calling the handler.
         w.UnitDblClick(m);
         QVERIFY(!w.DialogOpen);
         QVERIFY(!m->Device.Selected);
@@ -225,8 +227,7 @@ private slots:
         EditorFixture f;
         TKorviUnit *m = addDevice(f);
         QVERIFY(withDialog(m, [&](TfrmParameter *d) {
-            d->edtPort->clear();
-            QTest::keyClicks(d->edtPort, typed);
+            userinput::replaceText(d->edtPort, typed);
             click(d->btnOK);
         }));
         QCOMPARE(m->Device.PortNo, port);
@@ -238,12 +239,11 @@ private slots:
         TfrmMain &w = *f.w;
         TKorviUnit *m = addDevice(f);
         QVERIFY(withDialog(m, [&](TfrmParameter *d) {
-            d->edtName->clear();
-            QTest::keyClicks(d->edtName, QStringLiteral("Entrance"));
+            userinput::replaceText(d->edtName, QStringLiteral("Entrance"));
             click(d->rbtnType02);
             click(d->rbtnManner01);
-            d->cmbComPort->setCurrentIndex(2);
-            d->edtIP->setText(QStringLiteral("not checked"));
+            d->cmbComPort->setCurrentIndex(2); // the drop-down list itself is not under test
+            userinput::replaceText(d->edtIP, QStringLiteral("not checked"));
             click(d->btnOK);
         }));
         QCOMPARE(m->Device.DeviceName, QStringLiteral("Entrance"));
@@ -265,7 +265,7 @@ private slots:
             QVERIFY(d->rbtnType02->isChecked());
             QVERIFY(d->rbtnManner01->isChecked());
             QCOMPARE(d->cmbComPort->currentText(), QStringLiteral("COM 03"));
-            d->edtName->clear();
+            userinput::replaceText(d->edtName, QString());
             click(d->rbtnType01);
             click(d->btnOK);
         }));
@@ -289,12 +289,12 @@ private slots:
         const korvi::DeviceRecord before = m->Device;
         QVERIFY(withDialog(m, [&](TfrmParameter *d) {
             QVERIFY(d->rbtnType02->isChecked()); // any type but 1 is RM800
-            d->edtName->setText(QStringLiteral("Changed"));
+            userinput::replaceText(d->edtName, QStringLiteral("Changed"));
             click(d->rbtnType01);
             click(d->rbtnManner01);
-            d->cmbComPort->setCurrentIndex(9);
-            d->edtIP->setText(QStringLiteral("1.2.3.4"));
-            d->edtPort->setText(QStringLiteral("99"));
+            d->cmbComPort->setCurrentIndex(9); // the drop-down list itself is not under test
+            userinput::replaceText(d->edtIP, QStringLiteral("1.2.3.4"));
+            userinput::replaceText(d->edtPort, QStringLiteral("99"));
             if (closeBox)
                 d->close();
             else
@@ -307,6 +307,94 @@ private slots:
         QCOMPARE(w.lblUnitText->text(), QStringLiteral("Korvi #01"));
         QVERIFY(!w.DialogOpen);
         QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
+    }
+
+    // The caption label keeps the width of the last press when OK renames the device.
+    void renameKeepsTheLabelWidth()
+    {
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        TKorviUnit *m = addDevice(f);
+        QCOMPARE(w.lblUnitText->width(), 90); // "Korvi #01"
+        QVERIFY(withDialog(m, [&](TfrmParameter *d) {
+            userinput::replaceText(d->edtName, QStringLiteral("Entrance of the garage"));
+            click(d->btnOK);
+        }));
+        QCOMPARE(m->Device.DeviceName, QStringLiteral("Entrance of the garage"));
+        QCOMPARE(w.lblUnitText->text(), QStringLiteral("Entrance of the garage"));
+        QCOMPARE(w.lblUnitText->width(), 90);
+        QCOMPARE(w.lblUnitText->pos(), QPoint(20 + 16 - 45, 20 - 18 - 2));
+    }
+
+    // Enter confirms the dialog from a field and on OK; on a focused Cancel it cancels.
+    void enterKey_data()
+    {
+        QTest::addColumn<int>("backTabs"); // Shift+Tab presses from the name field
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("in the name field") << 0 << "edtName" << true;
+        QTest::newRow("on Cancel") << 1 << "btnCancel" << false;
+        QTest::newRow("on OK") << 2 << "btnOK" << true;
+    }
+    void enterKey()
+    {
+        QFETCH(int, backTabs);
+        QFETCH(QString, focus);
+        QFETCH(bool, stored);
+        EditorFixture f;
+        TKorviUnit *m = addDevice(f);
+        bool closedByEnter = false;
+        QVERIFY(withDialog(m, [&](TfrmParameter *d) {
+            userinput::replaceText(d->edtName, QStringLiteral("Renamed"));
+            for (int i = 0; i < backTabs; ++i)
+                userinput::key(d, Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+            QPointer<TfrmParameter> open(d);
+            userinput::key(d, Qt::Key_Return);
+            closedByEnter = !open || !open->isVisible();
+        }));
+        QVERIFY(closedByEnter);
+        QCOMPARE(m->Device.DeviceName, stored ? QStringLiteral("Renamed") : QStringLiteral("Korvi #01"));
+    }
+
+    // Tab enters each group of radio buttons at its checked button; Space there changes
+    // nothing, and the arrow keys move to the other button of the group and check it.
+    void tabEntersRadioGroupsAtTheCheckedButton()
+    {
+        EditorFixture f;
+        TKorviUnit *m = addDevice(f); // QL, TCP SERVER
+        QVERIFY(withDialog(m, [&](TfrmParameter *d) {
+            userinput::click(d->edtName);
+            QStringList chain;
+            for (int i = 0; i < 7; ++i) {
+                userinput::key(d, Qt::Key_Tab);
+                chain << QApplication::focusWidget()->objectName();
+            }
+            QCOMPARE(chain, QStringList({"rbtnType01", "cmbComPort", "rbtnManner02", "edtIP", "edtPort",
+                                         "btnOK", "btnCancel"}));
+
+            userinput::click(d->edtName);
+            userinput::key(d, Qt::Key_Tab);
+            userinput::key(d, Qt::Key_Tab);
+            userinput::key(d, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->rbtnManner02));
+            userinput::key(d, Qt::Key_Space);
+            QVERIFY(d->rbtnManner02->isChecked());
+            userinput::key(d, Qt::Key_Up);
+            QVERIFY(d->rbtnManner01->isChecked());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->rbtnManner01));
+
+            userinput::click(d->edtName);
+            userinput::key(d, Qt::Key_Tab);
+            userinput::key(d, Qt::Key_Right);
+            QVERIFY(d->rbtnType02->isChecked());
+            // Now COM PORT is where Tab enters the link group.
+            userinput::key(d, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->rbtnManner01));
+            click(d->btnOK);
+        }));
+        QCOMPARE(m->Device.DeviceType, 2);
+        QCOMPARE(m->Device.Manner, 1);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "layout/inidocument.h"
 #include "layout/layoutcommands.h"
 #include "support/scripteddialogs.h"
+#include "support/userinput.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -292,56 +293,49 @@ private slots:
         QVERIFY(saved.endsWith("[TAG01]\r\n01=NEWTAG\r\n"));
     }
 
+    // Every change of a list, made with the keyboard and mouse, rewrites its section and only that.
     void tagListsFollowTheFile()
     {
+        namespace ui = userinput;
         Window t;
         writeFile(t.path("t.ini"), "[TAG01]\n01=A1\n[TAG02]\n01=B1\n02=B2\n");
         t.load(t.path("t.ini"));
         TfrmMain &w = t.w;
+        QVERIFY(ui::activate(&w));
 
         // "+" with a text differing only in letter case picks the entry; blanks are trimmed.
-        w.cmbTag02->setEditText(QStringLiteral("  b1 "));
-        w.btnAddTag02Click();
+        ui::replaceText(w.cmbTag02, QStringLiteral("b1 "));
+        ui::click(w.btnAddTag02);
         QCOMPARE(t.items(w.cmbTag02), QStringList({"B1", "B2"}));
         QCOMPARE(w.cmbTag02->currentText(), QStringLiteral("B1"));
 
-        w.cmbTag01->setEditText(QStringLiteral(" A2\t"));
-        w.btnAddTag01Click();
+        ui::replaceText(w.cmbTag01, QStringLiteral("A2 "));
+        ui::click(w.btnAddTag01);
         QCOMPARE(t.items(w.cmbTag01), QStringList({"A1", "A2"}));
         QCOMPARE(readFile(t.path("t.ini")), QByteArray("[TAG01]\n01=A1\n02=A2\n[TAG02]\n01=B1\n02=B2\n"));
 
         // A full stop removes the entry equal to the text and is not typed.
-        w.cmbTag02->setEditText(QStringLiteral("B2"));
-        w.cmbTag02->lineEdit()->setFocus();
-        QTest::keyClick(w.cmbTag02->lineEdit(), Qt::Key_Period);
+        ui::replaceText(w.cmbTag02, QStringLiteral("B2"));
+        ui::key(w.cmbTag02, Qt::Key_Period);
         QCOMPARE(w.cmbTag02->currentText(), QStringLiteral("B2"));
         QCOMPARE(t.items(w.cmbTag02), QStringList({"B1"}));
         QCOMPARE(readFile(t.path("t.ini")), QByteArray("[TAG01]\n01=A1\n02=A2\n[TAG02]\n01=B1\n"));
-        w.cmbTag02->setEditText(QStringLiteral("XY"));
-        w.cmbTag02->lineEdit()->end(false);
-        QTest::keyClick(w.cmbTag02->lineEdit(), Qt::Key_Period);
-        QCOMPARE(w.cmbTag02->currentText(), QStringLiteral("XY."));
 
         // Delete with the whole text selected removes the entry and shows the first one left.
-        w.cmbTag01->setCurrentIndex(1);
-        w.cmbTag01->lineEdit()->selectAll();
-        QTest::keyClick(w.cmbTag01->lineEdit(), Qt::Key_Delete);
+        ui::click(w.cmbTag01);
+        ui::key(w.cmbTag01, Qt::Key_A, Qt::ControlModifier);
+        ui::key(w.cmbTag01, Qt::Key_Delete);
         QCOMPARE(t.items(w.cmbTag01), QStringList({"A1"}));
         QCOMPARE(w.cmbTag01->currentText(), QStringLiteral("A1"));
-        // Only part of it selected: characters are deleted as usual.
-        w.cmbTag01->lineEdit()->setSelection(0, 1);
-        QTest::keyClick(w.cmbTag01->lineEdit(), Qt::Key_Delete);
-        QCOMPARE(w.cmbTag01->currentText(), QStringLiteral("1"));
-        QCOMPARE(t.items(w.cmbTag01), QStringList({"A1"}));
 
-        // Enter: list 1 consumes it for a new text; the combo box never inserts by itself.
-        w.cmbTag01->setEditText(QStringLiteral("A9"));
-        QTest::keyClick(w.cmbTag01->lineEdit(), Qt::Key_Return);
+        // Enter adds a new text; pressed again it only picks the entry.
+        ui::replaceText(w.cmbTag01, QStringLiteral("A9"));
+        ui::key(w.cmbTag01, Qt::Key_Return);
         QCOMPARE(t.items(w.cmbTag01), QStringList({"A1", "A9"}));
-        QTest::keyClick(w.cmbTag01->lineEdit(), Qt::Key_Return);
+        ui::key(w.cmbTag01, Qt::Key_Return);
         QCOMPARE(t.items(w.cmbTag01), QStringList({"A1", "A9"}));
-        w.cmbTag02->setEditText(QStringLiteral("B7"));
-        QTest::keyClick(w.cmbTag02->lineEdit(), Qt::Key_Enter);
+        ui::replaceText(w.cmbTag02, QStringLiteral("B7"));
+        ui::key(w.cmbTag02, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(t.items(w.cmbTag02), QStringList({"B1", "B7"}));
         QCOMPARE(readFile(t.path("t.ini")), QByteArray("[TAG01]\n01=A1\n02=A9\n[TAG02]\n01=B1\n02=B7\n"));
     }

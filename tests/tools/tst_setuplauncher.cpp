@@ -1,8 +1,10 @@
 // The setup buttons of the main window with real tools in a temporary program folder.
 #include "app/frmmain.h"
+#include "support/userinput.h"
 #include "tools/toolfixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -44,11 +46,12 @@ class TstSetupLauncher : public QObject
         return path;
     }
 
-    // Presses a shown button as the user does; a hidden one gets its handler called directly.
+    // Presses a shown button as the user does. A hidden one cannot be pressed; its handler is
+    // called directly to check that it starts nothing either.
     static void press(TfrmMain &w, QPushButton *button, void (TfrmMain::*handler)())
     {
         if (button->isVisible())
-            QTest::mouseClick(button, Qt::LeftButton);
+            userinput::click(button);
         else
             (w.*handler)();
     }
@@ -86,6 +89,10 @@ private slots:
             << QStringList{"Korvi_A", "korvi_b"} << QStringList{};
         QTest::newRow("both families") << QStringList{"korvisetup", "rm800tool.exe"} << QStringList{} << true
                                        << true << QStringList{"korvisetup"} << QStringList{"rm800tool.exe"};
+        // The tool itself and the reader simulator beside it, however they are spelt.
+        QTest::newRow("the project's own programs")
+            << QStringList{"korvi-reader-sim", "korvi-signal-test", "KORVI-READER-SIM.exe"} << QStringList{}
+            << false << false << QStringList{} << QStringList{};
         QTest::newRow("Windows tool through the opener")
             << QStringList{} << QStringList{"RM800Tool.exe"} << false << true << QStringList{}
             << QStringList{"open:RM800Tool.exe"};
@@ -131,6 +138,17 @@ private slots:
         }
     }
 
+    // The demo's window: the tool in the build folder, the reader simulator beside it.
+    void buildFolderOffersNoSetupTool()
+    {
+        QVERIFY(QFileInfo::exists(QStringLiteral(KORVI_BUILD_DIR "/korvi-reader-sim")));
+        TfrmMain w(nullptr, QStringLiteral(KORVI_BUILD_DIR));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (QPushButton *b : {w.btn_SetupQL, w.btn_SetupRM800, w.btn_SetupT5, w.btn_SetupT7})
+            QVERIFY2(!b->isVisible(), qPrintable(b->objectName()));
+    }
+
     // The list is read once: a tool removed later does nothing, one added later is not offered.
     void listReadOnce()
     {
@@ -145,7 +163,7 @@ private slots:
         QVERIFY(writeFile(app.filePath("korvi_c"), kMarkScript, true));
 
         const QString marks = newMarkFile();
-        QTest::mouseClick(w.btn_SetupQL, Qt::LeftButton);
+        userinput::click(w.btn_SetupQL);
         QTRY_COMPARE(startedInOrder(readMarks(marks)), QStringList{"korvi_b"});
         QCOMPARE(w.FileListBox1->count(), 2);
         QVERIFY(w.btn_SetupQL->isVisible());
@@ -166,17 +184,17 @@ private slots:
         QVERIFY(w.btn_SetupQL->isVisible() && w.btn_SetupRM800->isVisible());
 
         QString marks = newMarkFile();
-        QTest::mouseClick(w.btn_SetupQL, Qt::LeftButton);
+        userinput::click(w.btn_SetupQL);
         QTRY_COMPARE(startedInOrder(readMarks(marks)), QStringList{"korvisetup"});
         QCOMPARE(scriptProcesses(tool), 1);
 
         // Both buttons of the family find it running; a copy started now would already be running.
-        QTest::mouseClick(w.btn_SetupQL, Qt::LeftButton);
-        QTest::mouseClick(w.btn_SetupT5, Qt::LeftButton);
+        userinput::click(w.btn_SetupQL);
+        userinput::click(w.btn_SetupT5);
         QCOMPARE(scriptProcesses(tool), 1);
         QCOMPARE(readMarks(marks).size(), 1);
         // The other family is not held back by it.
-        QTest::mouseClick(w.btn_SetupRM800, Qt::LeftButton);
+        userinput::click(w.btn_SetupRM800);
         QTRY_COMPARE(startedInOrder(readMarks(marks)), QStringList({"korvisetup", "rm800tool.exe"}));
 
         // Once it has ended, a click starts it again.
@@ -184,7 +202,7 @@ private slots:
         QTRY_COMPARE(scriptProcesses(tool), 0);
         QVERIFY(writeFile(keep, "", false));
         marks = newMarkFile();
-        QTest::mouseClick(w.btn_SetupQL, Qt::LeftButton);
+        userinput::click(w.btn_SetupQL);
         QTRY_COMPARE(startedInOrder(readMarks(marks)), QStringList{"korvisetup"});
         QVERIFY(QFile::remove(keep));
         QTRY_COMPARE(scriptProcesses(tool), 0);
