@@ -57,6 +57,7 @@ HeadlessRun::HeadlessRun(const CommandLine &options, SourceFactory factory, std:
     : QObject(parent), m_options(options), m_factory(std::move(factory)), m_out(out), m_err(err)
 {
     m_durationTimer.setSingleShot(true);
+    m_durationTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_durationTimer, &QTimer::timeout, this, &HeadlessRun::finish);
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &HeadlessRun::printStatus);
