@@ -33,14 +33,15 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
-    korvi::HeadlessRun run(options, [](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
-                                       const QString &tag2) {
-        return std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
-    });
+    korvi::HeadlessRun run(
+        options, [](const QList<korvi::DeviceRecord> &devices, const QString &tag1, const QString &tag2) {
+            return std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
+        });
     QString error;
     if (!run.prepare(&error))
         return fail(error);
-    QObject::connect(&run, &korvi::HeadlessRun::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+    QObject::connect(&run, &korvi::HeadlessRun::finished, &app, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
     run.catchSignals();
     run.start();
     return app.exec();
@@ -52,7 +53,8 @@ QString checkWindowOptions(const korvi::CommandLine &options)
     if (!options.recordDir.isEmpty()) {
         const QFileInfo dir(options.recordDir);
         if (!dir.isDir() || !dir.isWritable())
-            return QStringLiteral("--record-dir %1 is not a folder this program can write into").arg(options.recordDir);
+            return QStringLiteral("--record-dir %1 is not a folder this program can write into")
+                .arg(options.recordDir);
     }
     if (options.action == korvi::CommandLine::Action::Replay) {
         if (!QFileInfo(options.layout).isFile())

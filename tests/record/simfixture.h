@@ -34,7 +34,8 @@ struct Sim
     {
         reportLog = dir.filePath(QStringLiteral("sent.log"));
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(KORVI_SIM_PATH), QStringList{QStringLiteral("--report-log"), reportLog} + args);
+        process.start(QStringLiteral(KORVI_SIM_PATH),
+                      QStringList{QStringLiteral("--report-log"), reportLog} + args);
         if (!process.waitForStarted())
             return false;
         QDeadlineTimer deadline(20000);
@@ -80,7 +81,8 @@ struct LayoutReader
     quint16 port;
 };
 
-inline QString writeLayout(const QTemporaryDir &dir, const QString &fileName, const QList<LayoutReader> &readers,
+inline QString writeLayout(const QTemporaryDir &dir, const QString &fileName,
+                           const QList<LayoutReader> &readers,
                            const QByteArray &tags = "[TAG01]\n01=" + kTag1 + "\n[TAG02]\n01=" + kTag2 + "\n")
 {
     QByteArray text;

@@ -146,14 +146,17 @@ void TestHeadless::recordedRunMatchesWhatTheReadersSent()
 
     // The summary table on stdout agrees with the file.
     for (int slot : {1, 2, 3, 4}) {
-        const QRegularExpression line(QStringLiteral("^\\s*%1  .*$").arg(slot), QRegularExpression::MultilineOption);
+        const QRegularExpression line(QStringLiteral("^\\s*%1  .*$").arg(slot),
+                                      QRegularExpression::MultilineOption);
         const QRegularExpressionMatch m = line.match(out);
         QVERIFY2(m.hasMatch(), qPrintable(out));
-        const QStringList cells = m.captured(0).split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
+        const QStringList cells =
+            m.captured(0).split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
         QCOMPARE(cells.size(), 15);
         const QList<korvi::RecordRow> &r = readings[slot];
-        QCOMPARE(cells[3], slot == 3 ? QStringLiteral("refused") : slot == 4 ? QStringLiteral("closed")
-                                                                              : QStringLiteral("connected"));
+        QCOMPARE(cells[3], slot == 3   ? QStringLiteral("refused")
+                           : slot == 4 ? QStringLiteral("closed")
+                                       : QStringLiteral("connected"));
         QCOMPARE(cells[4].toInt(), r.size());
         for (int box : {1, 2}) {
             QList<int> values;
@@ -180,15 +183,16 @@ void TestHeadless::hardKillLeavesOnlyWholeRows()
 {
     QTemporaryDir dir;
     Sim sim;
-    QVERIFY(sim.start(dir, {"--reader", "model=QL,tcp=0,tag=2010072910309001:100-200:200",
-                            "--reader", "model=RM800,tcp=0,tag=2010072910309002:150:200"}));
-    const QString layout = writeLayout(dir, QStringLiteral("site.ini"),
-                                       {{QStringLiteral("Hall"), 1, sim.ports[0]},
-                                        {QStringLiteral("Garage"), 2, sim.ports[1]}});
+    QVERIFY(sim.start(dir, {"--reader", "model=QL,tcp=0,tag=2010072910309001:100-200:200", "--reader",
+                            "model=RM800,tcp=0,tag=2010072910309002:150:200"}));
+    const QString layout =
+        writeLayout(dir, QStringLiteral("site.ini"),
+                    {{QStringLiteral("Hall"), 1, sim.ports[0]}, {QStringLiteral("Garage"), 2, sim.ports[1]}});
     const QString recording = dir.filePath(QStringLiteral("run.csv"));
     QProcess app;
     app.setProcessEnvironment(noDisplay());
-    app.start(QStringLiteral(KORVI_APP_PATH), {"--headless", layout, "--record", recording, "--duration", "60"});
+    app.start(QStringLiteral(KORVI_APP_PATH),
+              {"--headless", layout, "--record", recording, "--duration", "60"});
     QVERIFY(app.waitForStarted());
     // Rows reach the file while the run goes on.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(recording).size() > 20000, 15000);
@@ -214,12 +218,14 @@ void TestHeadless::badStartsWriteNothing_data()
                                         << "cannot read the layout DIR/sub";
     QTest::newRow("no readers") << QStringList{"--headless", d + "empty.ini", "--record", d + "run.csv"}
                                 << "the layout DIR/empty.ini has no readers";
-    QTest::newRow("no TAG 1") << QStringList{"--headless", d + "notags.ini", "--record", d + "run.csv"}
-                              << "no TAG 1: the layout DIR/notags.ini has no TAG 1 list; give one with --tag1 ID";
-    QTest::newRow("blank --tag1") << QStringList{"--headless", d + "site.ini", "--tag1", " ", "--record", d + "run.csv"}
+    QTest::newRow("no TAG 1")
+        << QStringList{"--headless", d + "notags.ini", "--record", d + "run.csv"}
+        << "no TAG 1: the layout DIR/notags.ini has no TAG 1 list; give one with --tag1 ID";
+    QTest::newRow("blank --tag1") << QStringList{"--headless", d + "site.ini", "--tag1",
+                                                 " ",          "--record",     d + "run.csv"}
                                   << "--tag1 is empty";
-    QTest::newRow("bad duration") << QStringList{"--headless", d + "site.ini", "--duration", "ten", "--record",
-                                                 d + "run.csv"}
+    QTest::newRow("bad duration") << QStringList{"--headless", d + "site.ini", "--duration",
+                                                 "ten",        "--record",     d + "run.csv"}
                                   << "--duration needs a number of seconds above 0, not \"ten\"";
     QTest::newRow("no layout") << QStringList{"--headless", "--record", d + "run.csv"}
                                << "--headless needs a layout file";
@@ -227,10 +233,12 @@ void TestHeadless::badStartsWriteNothing_data()
                                     << "Unknown option 'colour'.";
     QTest::newRow("window option") << QStringList{"--headless", d + "site.ini", "--record-dir", d}
                                    << "--record-dir is for the window";
-    QTest::newRow("record folder missing") << QStringList{"--headless", d + "site.ini", "--record", d + "gone/run.csv"}
-                                           << "cannot create the recording DIR/gone/run.csv: No such file or directory";
-    QTest::newRow("record file exists") << QStringList{"--headless", d + "site.ini", "--record", d + "old.csv"}
-                                        << "cannot create the recording DIR/old.csv: the file already exists";
+    QTest::newRow("record folder missing")
+        << QStringList{"--headless", d + "site.ini", "--record", d + "gone/run.csv"}
+        << "cannot create the recording DIR/gone/run.csv: No such file or directory";
+    QTest::newRow("record file exists")
+        << QStringList{"--headless", d + "site.ini", "--record", d + "old.csv"}
+        << "cannot create the recording DIR/old.csv: the file already exists";
 }
 
 void TestHeadless::badStartsWriteNothing()
@@ -252,7 +260,8 @@ void TestHeadless::badStartsWriteNothing()
         a.replace(QStringLiteral("DIR/"), d);
     const Result r = runApp(args);
     QCOMPARE(r.exitCode, 2);
-    QVERIFY2(QString::fromUtf8(r.err).contains(message.replace(QStringLiteral("DIR/"), d)), r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(message.replace(QStringLiteral("DIR/"), d)),
+             r.err.constData());
     QVERIFY(r.out.isEmpty());
     // Nothing written: no new file, and the old recording untouched.
     QCOMPARE(QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
