@@ -236,6 +236,12 @@ void TestHeadless::badStartsWriteNothing_data()
     QTest::newRow("record folder missing")
         << QStringList{"--headless", d + "site.ini", "--record", d + "gone/run.csv"}
         << "cannot create the recording DIR/gone/run.csv: No such file or directory";
+    QTest::newRow("replay of a missing file") << QStringList{"--replay", d + "none.csv", d + "site.ini"}
+                                              << "cannot read DIR/none.csv";
+    QTest::newRow("replay of a layout") << QStringList{"--replay", d + "site.ini", d + "site.ini"}
+                                        << "DIR/site.ini is not a recording of this tool";
+    QTest::newRow("replay speed") << QStringList{"--replay", d + "old.csv", d + "site.ini", "--speed", "0"}
+                                  << "--speed needs a factor from 0.01 to 1000, not \"0\"";
     QTest::newRow("record file exists")
         << QStringList{"--headless", d + "site.ini", "--record", d + "old.csv"}
         << "cannot create the recording DIR/old.csv: the file already exists";
