@@ -73,9 +73,11 @@ void ReplaySource::start()
             continue;
         for (const DeviceRecord &d : m_devices) {
             if (d.UnitNo == slot) {
-                const QString link = d.Manner == kMannerCom
-                                         ? QStringLiteral("COM%1").arg(d.ComPortNo)
-                                         : QStringLiteral("%1:%2").arg(d.IPAddress).arg(d.PortNo);
+                // As the engine names links: "COM3", "127.0.0.1:5001", empty for none.
+                const QString link = d.Manner == kMannerCom ? QStringLiteral("COM%1").arg(d.ComPortNo)
+                                     : d.Manner == kMannerTcp
+                                         ? QStringLiteral("%1:%2").arg(d.IPAddress).arg(d.PortNo)
+                                         : QString();
                 started.devices.append({slot, d.DeviceName, d.DeviceType, link});
                 break;
             }

@@ -48,7 +48,9 @@ struct Sim
             ports << (link.startsWith("tcp:") ? link.split(':').last().toUShort() : 0);
         return !ports.isEmpty();
     }
-    ~Sim()
+    ~Sim() { stop(); }
+    // SIGTERM: the simulator writes the rest of its report log.
+    void stop()
     {
         if (process.state() == QProcess::Running) {
             process.terminate();
@@ -57,7 +59,8 @@ struct Sim
         }
     }
 
-    // (tag, value) of every report the simulator sent, per reader number (1, 2, ...).
+    // (tag, value) of every report the simulator sent, per reader number (1, 2, ...); complete
+    // once the simulator has stopped.
     QHash<int, QList<QPair<QByteArray, int>>> sent() const
     {
         QHash<int, QList<QPair<QByteArray, int>>> result;

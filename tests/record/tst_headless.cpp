@@ -97,8 +97,15 @@ void TestHeadless::recordedRunMatchesWhatTheReadersSent()
     app.setProcessEnvironment(noDisplay());
     app.start(QStringLiteral(KORVI_APP_PATH), {"--headless", layout, "--record", recording});
     QVERIFY(app.waitForStarted());
-    // Runs until the readers have had time to report and the porch reader to drop.
-    QTest::qWait(4000);
+    // Runs until every reader has reported and the porch reader has dropped; the rows are in the
+    // file while the run goes on.
+    auto seen = [&recording] {
+        QFile f(recording);
+        const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return text.contains(",Porch,") && text.contains(",link,closed,") && text.contains(",Hall,") &&
+               text.contains("2010072910309002,2,");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seen(), 20000);
     QCOMPARE(app.state(), QProcess::Running);
     app.terminate();
     QVERIFY(app.waitForFinished(10000));
@@ -116,6 +123,7 @@ void TestHeadless::recordedRunMatchesWhatTheReadersSent()
     QCOMPARE(rows.last().state, QStringLiteral("stop"));
 
     // Every reading, per reader, is what the simulator sent, in order, with the right box.
+    sim.stop();
     const QHash<int, QList<QPair<QByteArray, int>>> sent = sim.sent();
     const QList<int> simReaderOfSlot{0, 1, 2, 0, 3};
     QHash<int, QList<korvi::RecordRow>> readings;
@@ -236,8 +244,8 @@ void TestHeadless::badStartsWriteNothing_data()
     QTest::newRow("record folder missing")
         << QStringList{"--headless", d + "site.ini", "--record", d + "gone/run.csv"}
         << "cannot create the recording DIR/gone/run.csv: No such file or directory";
-    QTest::newRow("replay of a missing file") << QStringList{"--replay", d + "none.csv", d + "site.ini"}
-                                              << "cannot read DIR/none.csv";
+    QTest::newRow("replay of a missing file")
+        << QStringList{"--replay", d + "none.csv", d + "site.ini"} << "cannot read DIR/none.csv";
     QTest::newRow("replay of a layout") << QStringList{"--replay", d + "site.ini", d + "site.ini"}
                                         << "DIR/site.ini is not a recording of this tool";
     QTest::newRow("replay speed") << QStringList{"--replay", d + "old.csv", d + "site.ini", "--speed", "0"}
