@@ -31,7 +31,7 @@ void onSignal(int)
 
 QString duration(quint32 ms)
 {
-    const quint32 s = ms / 1000;
+    const quint32 s = (ms + 500) / 1000;
     return QStringLiteral("%1:%2:%3")
         .arg(s / 3600)
         .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
