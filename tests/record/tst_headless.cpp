@@ -250,6 +250,9 @@ void TestHeadless::badStartsWriteNothing_data()
                                         << "DIR/site.ini is not a recording of this tool";
     QTest::newRow("replay speed") << QStringList{"--replay", d + "old.csv", d + "site.ini", "--speed", "0"}
                                   << "--speed needs a factor from 0.01 to 1000, not \"0\"";
+    QTest::newRow("record folder for the window")
+        << QStringList{"--record-dir", d + "gone", d + "site.ini"}
+        << "--record-dir DIR/gone is not a folder this program can write into";
     QTest::newRow("record file exists")
         << QStringList{"--headless", d + "site.ini", "--record", d + "old.csv"}
         << "cannot create the recording DIR/old.csv: the file already exists";
