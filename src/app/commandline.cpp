@@ -10,13 +10,21 @@ QString commandLineUsage()
                           "Signal test tool for tag readers: place readers on a floor plan and watch\n"
                           "how strongly each hears two tags.\n\n"
                           "Options:\n"
-                          "  -h, --help     Show this help and exit.\n"
-                          "  -v, --version  Show the version and exit.\n"
-                          "  --demo         Start the live demo: ten simulated readers and the window\n"
-                          "                 on a copy of the demo layout in the data folder.\n"
-                          "  --self-test    Check this installation (open the demo layout, LOAD MAP\n"
-                          "                 into the data folder), print the folders used, and exit.\n\n"
-                          "LAYOUT.ini      A layout file to open at start, as LOAD INI FILE would.\n");
+                          "  -h, --help          Show this help and exit.\n"
+                          "  -v, --version       Show the version and exit.\n"
+                          "  --record-dir DIR    Record every run into DIR (one CSV file per Start).\n"
+                          "  --demo              Start the live demo: ten simulated readers and the window\n"
+                          "                      on a copy of the demo layout in the data folder.\n"
+                          "  --self-test         Check this installation (open the demo layout, LOAD MAP\n"
+                          "                      into the data folder), print the folders used, and exit.\n\n"
+                          "LAYOUT.ini           A layout file to open at start, as LOAD INI FILE would.\n\n"
+                          "Unattended run, no window or display needed:\n"
+                          "  korvi-signal-test --headless LAYOUT.ini [--tag1 ID] [--tag2 ID]\n"
+                          "                    [--record FILE.csv] [--duration SECONDS]\n"
+                          "  Runs until SECONDS have passed or SIGINT/SIGTERM, then prints a summary\n"
+                          "  per reader. The tags default to the ones the layout selects.\n\n"
+                          "Replay of a recording onto the map (Start/Stop play and stop it):\n"
+                          "  korvi-signal-test --replay RUN.csv LAYOUT.ini [--speed FACTOR]\n");
 }
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -25,12 +33,23 @@ CommandLine parseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption recordDir(QStringLiteral("record-dir"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption headless(QStringLiteral("headless"));
+    const QCommandLineOption tag1(QStringLiteral("tag1"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption tag2(QStringLiteral("tag2"), QString(), QStringLiteral("ID"));
+    const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption duration(QStringLiteral("duration"), QString(), QStringLiteral("SECONDS"));
+    const QCommandLineOption replay(QStringLiteral("replay"), QString(), QStringLiteral("RUN"));
+    const QCommandLineOption speed(QStringLiteral("speed"), QString(), QStringLiteral("FACTOR"));
     const QCommandLineOption demo(QStringLiteral("demo"), QString());
     const QCommandLineOption selfTest(QStringLiteral("self-test"), QString());
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(demo);
     parser.addOption(selfTest);
+    for (const QCommandLineOption *option :
+         {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed})
+        parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
         result.action = CommandLine::Action::Error;
@@ -45,27 +64,95 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.action = CommandLine::Action::Version;
         return result;
     }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1) {
+    auto fail = [&result](const QString &error) {
         result.action = CommandLine::Action::Error;
-        result.error = QStringLiteral("too many arguments");
+        result.error = error;
         return result;
-    }
+    };
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return fail(QStringLiteral("too many arguments"));
     if (!positional.isEmpty())
         result.layout = positional.constFirst();
-    if (parser.isSet(demo) && parser.isSet(selfTest)) {
-        result.action = CommandLine::Action::Error;
-        result.error = QStringLiteral("--demo and --self-test cannot be combined");
-    } else if ((parser.isSet(demo) || parser.isSet(selfTest)) && !positional.isEmpty()) {
-        // Both bring their own layout.
-        result.action = CommandLine::Action::Error;
-        result.error =
-            QStringLiteral("%1 takes no layout file").arg(parser.isSet(demo) ? "--demo" : "--self-test");
-    } else if (parser.isSet(demo)) {
-        result.action = CommandLine::Action::Demo;
-    } else if (parser.isSet(selfTest)) {
-        result.action = CommandLine::Action::SelfTest;
+
+    // The demo and the self-test bring their own layout and open the window.
+    const bool demoSet = parser.isSet(demo);
+    const bool selfTestSet = parser.isSet(selfTest);
+    if (demoSet && selfTestSet)
+        return fail(QStringLiteral("--demo and --self-test cannot be combined"));
+    if (demoSet || selfTestSet) {
+        const QString name = demoSet ? QStringLiteral("--demo") : QStringLiteral("--self-test");
+        if (!positional.isEmpty())
+            return fail(QStringLiteral("%1 takes no layout file").arg(name));
+        if (parser.isSet(headless) || parser.isSet(replay))
+            return fail(QStringLiteral("%1 cannot be used with --headless or --replay").arg(name));
     }
+    // Every option appears once: a second value would silently win otherwise.
+    for (const QCommandLineOption *option : {&recordDir, &tag1, &tag2, &record, &duration, &replay, &speed}) {
+        if (parser.values(*option).size() > 1)
+            return fail(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
+    }
+    if (parser.isSet(headless) && parser.isSet(replay))
+        return fail(QStringLiteral("--headless and --replay cannot be used together"));
+
+    if (parser.isSet(headless)) {
+        if (result.layout.isEmpty())
+            return fail(QStringLiteral("--headless needs a layout file"));
+        if (parser.isSet(recordDir))
+            return fail(
+                QStringLiteral("--record-dir is for the window; use --record FILE.csv with --headless"));
+        result.action = CommandLine::Action::Headless;
+        result.tag1Given = parser.isSet(tag1);
+        result.tag2Given = parser.isSet(tag2);
+        result.tag1 = parser.value(tag1);
+        result.tag2 = parser.value(tag2);
+        result.recordFile = parser.value(record);
+        if (parser.isSet(record) && result.recordFile.isEmpty())
+            return fail(QStringLiteral("--record needs a file name"));
+        if (parser.isSet(duration)) {
+            bool ok = false;
+            const double seconds = parser.value(duration).toDouble(&ok);
+            // Up to a year; the run's clock and timers count in milliseconds.
+            if (!ok || !(seconds > 0) || seconds > 366.0 * 24 * 3600)
+                return fail(QStringLiteral("--duration needs a number of seconds above 0, not \"%1\"")
+                                .arg(parser.value(duration)));
+            result.durationMs = qMax<qint64>(1, qint64(seconds * 1000.0 + 0.5));
+        }
+    } else {
+        for (const QCommandLineOption *option : {&tag1, &tag2, &record, &duration}) {
+            if (parser.isSet(*option))
+                return fail(
+                    QStringLiteral("--%1 works only with --headless").arg(option->names().constFirst()));
+        }
+    }
+
+    if (parser.isSet(replay)) {
+        result.replay = parser.value(replay);
+        if (result.replay.isEmpty())
+            return fail(QStringLiteral("--replay needs a recording"));
+        if (result.layout.isEmpty())
+            return fail(QStringLiteral("--replay needs a layout file after the recording"));
+        if (parser.isSet(speed)) {
+            bool ok = false;
+            result.speed = parser.value(speed).toDouble(&ok);
+            if (!ok || !(result.speed >= 0.01) || result.speed > 1000)
+                return fail(QStringLiteral("--speed needs a factor from 0.01 to 1000, not \"%1\"")
+                                .arg(parser.value(speed)));
+        }
+        result.action = CommandLine::Action::Replay;
+    } else if (parser.isSet(speed)) {
+        return fail(QStringLiteral("--speed works only with --replay"));
+    }
+
+    if (parser.isSet(recordDir)) {
+        result.recordDir = parser.value(recordDir);
+        if (result.recordDir.isEmpty())
+            return fail(QStringLiteral("--record-dir needs a folder"));
+    }
+    if (demoSet)
+        result.action = CommandLine::Action::Demo;
+    else if (selfTestSet)
+        result.action = CommandLine::Action::SelfTest;
     return result;
 }
 

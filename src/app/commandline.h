@@ -11,6 +11,8 @@ struct CommandLine
 {
     enum class Action {
         Window,   // open the window (with `layout` when given)
+        Headless, // run `layout` with no window and no display
+        Replay,   // open the window with `layout` and play `replay` onto its map
         Help,     // print usage to stdout, exit 0
         Version,  // print the version to stdout, exit 0
         Error,    // print `error` and usage to stderr, exit 2
@@ -22,6 +24,20 @@ struct CommandLine
     QString layout; // LAYOUT.ini, as given (not yet made absolute)
 
     // Each mode beside the window adds its options here and to the table in commandline.cpp.
+
+    // Recording: every Start of the window writes a recording into this folder.
+    QString recordDir;
+    // Unattended run (--headless): tags given on the command line (unset: the layout's), the
+    // recording to write, and how long to run (0: until SIGINT or SIGTERM).
+    QString tag1;
+    QString tag2;
+    bool tag1Given = false;
+    bool tag2Given = false;
+    QString recordFile;
+    qint64 durationMs = 0;
+    // Replay (--replay): the recording and its speed factor.
+    QString replay;
+    double speed = 1.0;
 };
 
 // Parses the program's arguments (`arguments` includes the program name first).

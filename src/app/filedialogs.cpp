@@ -43,6 +43,16 @@ std::optional<QString> FileDialogs::openPicture(QWidget *parent, const QString &
     return runDialog(parent, QFileDialog::AcceptOpen, folder, QString(), filter, QFileDialog::ExistingFile);
 }
 
+std::optional<QString> FileDialogs::chooseFolder(QWidget *parent, const QString &folder)
+{
+    QFileDialog dialog(parent, QString(), folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
 void FileDialogs::showError(QWidget *parent, const QString &text)
 {
     QMessageBox::warning(parent, QStringLiteral("korvi-signal-test"), text);

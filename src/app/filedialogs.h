@@ -19,6 +19,8 @@ public:
     virtual std::optional<QString> saveFile(QWidget *parent, const QString &folder,
                                             const QString &proposedName, const QString &filter);
     virtual std::optional<QString> openPicture(QWidget *parent, const QString &folder, const QString &filter);
+    // A folder to keep files in, starting at `folder`.
+    virtual std::optional<QString> chooseFolder(QWidget *parent, const QString &folder);
     // Tells the user that something failed (a modal message box).
     virtual void showError(QWidget *parent, const QString &text);
     // Asks the user to choose between two answers (a modal message box); true for `yesText`.

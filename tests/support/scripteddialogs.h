@@ -13,7 +13,7 @@ class ScriptedDialogs : public korvi::FileDialogs
 public:
     struct Call
     {
-        QString kind; // "open", "save", "picture"
+        QString kind; // "open", "save", "picture", "folder"
         QString folder;
         QString proposedName;
         QString filter;
@@ -38,6 +38,10 @@ public:
     std::optional<QString> openPicture(QWidget *, const QString &folder, const QString &filter) override
     {
         return answer({"picture", folder, QString(), filter});
+    }
+    std::optional<QString> chooseFolder(QWidget *, const QString &folder) override
+    {
+        return answer({"folder", folder, QString(), QString()});
     }
     void showError(QWidget *, const QString &text) override { errors.append(text); }
     bool askQuestion(QWidget *, const QString &text, const QString &, const QString &) override

@@ -1,0 +1,260 @@
+#include "record/headlessrun.h"
+
+#include "layout/codepage.h"
+#include "layout/inidocument.h"
+#include "layout/layoutcodec.h"
+#include "layout/layoutcommands.h"
+#include "record/recordformat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korvi {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+QString duration(quint32 ms)
+{
+    const quint32 s = (ms + 500) / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString valueText(int v)
+{
+    return v < 0 ? QStringLiteral("-") : QString::number(v);
+}
+
+void print(std::FILE *to, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    std::fflush(to);
+}
+
+} // namespace
+
+HeadlessRun::HeadlessRun(const CommandLine &options, SourceFactory factory, std::FILE *out, std::FILE *err,
+                         QObject *parent)
+    : QObject(parent), m_options(options), m_factory(std::move(factory)), m_out(out), m_err(err)
+{
+    m_durationTimer.setSingleShot(true);
+    m_durationTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_durationTimer, &QTimer::timeout, this, &HeadlessRun::finish);
+    m_statusTimer.setInterval(kStatusIntervalMs);
+    connect(&m_statusTimer, &QTimer::timeout, this, &HeadlessRun::printStatus);
+}
+
+HeadlessRun::~HeadlessRun()
+{
+    if (m_signalNotifier) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+}
+
+bool HeadlessRun::prepare(QString *error)
+{
+    const QString layoutPath = m_options.layout;
+    QString codePageWarning;
+    const CodePage codePage = CodePage::fromEnvironment(&codePageWarning);
+    if (!codePageWarning.isEmpty())
+        print(m_err, QStringLiteral("korvi-signal-test: %1\n").arg(codePageWarning));
+
+    IniDocument document(codePage);
+    QString loadError;
+    bool existed = true;
+    if (!QFileInfo(layoutPath).isFile() || !document.load(layoutPath, &loadError, &existed) || !existed) {
+        *error = QStringLiteral("cannot read the layout %1: %2")
+                     .arg(layoutPath, loadError.isEmpty() ? QStringLiteral("no such file") : loadError);
+        return false;
+    }
+    const LayoutContent layout = readLayout(document);
+    m_devices = layout.devices;
+    if (m_devices.isEmpty()) {
+        *error = QStringLiteral("the layout %1 has no readers").arg(layoutPath);
+        return false;
+    }
+    // As Start does after loading: the last entry of each list, trimmed.
+    m_tag1 =
+        trimControls(m_options.tag1Given ? m_options.tag1
+                                         : (layout.tags1.isEmpty() ? QString() : layout.tags1.constLast()));
+    m_tag2 =
+        trimControls(m_options.tag2Given ? m_options.tag2
+                                         : (layout.tags2.isEmpty() ? QString() : layout.tags2.constLast()));
+    if (m_tag1.isEmpty()) {
+        *error = m_options.tag1Given
+                     ? QStringLiteral("--tag1 is empty")
+                     : QStringLiteral("no TAG 1: the layout %1 has no TAG 1 list; give one with --tag1 ID")
+                           .arg(layoutPath);
+        return false;
+    }
+    // The recording last: when anything above fails, no file is left behind.
+    if (!m_options.recordFile.isEmpty()) {
+        QString why;
+        m_file = RecordFile::create(m_options.recordFile, &why);
+        if (!m_file) {
+            *error = QStringLiteral("cannot create the recording %1: %2").arg(m_options.recordFile, why);
+            return false;
+        }
+    }
+    return true;
+}
+
+void HeadlessRun::catchSignals()
+{
+    if (m_signalNotifier)
+        return;
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
+        char buffer[16];
+        while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        finish();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void HeadlessRun::start()
+{
+    m_source = m_factory(m_devices, m_tag1, m_tag2);
+    if (!m_source) {
+        if (m_file) {
+            m_file.reset();
+            QFile::remove(m_options.recordFile);
+        }
+        print(m_err, QStringLiteral("korvi-signal-test: the run could not start\n"));
+        m_finished = true;
+        emit finished(1);
+        return;
+    }
+    m_summary.attach(m_source.get());
+    if (m_file) {
+        const QString path = m_options.recordFile;
+        m_recorder =
+            std::make_unique<RunRecorder>([this, path](const RunStarted &, QString *recordPath, QString *) {
+                *recordPath = path;
+                return std::move(m_file);
+            });
+        connect(m_recorder.get(), &RunRecorder::failed, this, [this](const QString &message) {
+            print(m_err, QStringLiteral("korvi-signal-test: %1\n").arg(message));
+        });
+        m_recorder->attach(m_source.get());
+    }
+    if (m_options.durationMs > 0)
+        m_durationTimer.start(int(qMin<qint64>(m_options.durationMs, std::numeric_limits<int>::max())));
+    m_statusTimer.start();
+    m_source->start();
+}
+
+void HeadlessRun::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_durationTimer.stop();
+    m_statusTimer.stop();
+    if (m_source)
+        m_source->stop();
+    bool recordingFailed = false;
+    if (m_recorder) {
+        m_recorder->finish();
+        recordingFailed = m_recorder->hasFailed();
+    }
+    print(m_out, summaryTable(m_summary));
+    // A recording that was asked for and did not come out whole is a failure, though the run went on.
+    emit finished(recordingFailed ? 1 : 0);
+}
+
+void HeadlessRun::printStatus()
+{
+    m_summary.advanceTo(m_clock.milliseconds());
+    print(m_err, statusLine(m_summary, m_clock.milliseconds()) + u'\n');
+}
+
+QString HeadlessRun::statusLine(const RunSummary &summary, quint32 nowTick)
+{
+    int reporting = 0;
+    for (int slot : summary.runSlots()) {
+        const DeviceFigures &f = summary.figures(slot);
+        if (f.reports > 0 && nowTick - f.lastReport.tick <= quint32(kStatusIntervalMs))
+            ++reporting;
+    }
+    return QStringLiteral(
+               "korvi-signal-test: %1 running, %2 of %3 readers reporting in the last 10 s, %4 readings")
+        .arg(duration(summary.elapsedMs()))
+        .arg(reporting)
+        .arg(summary.runSlots().size())
+        .arg(summary.totalReports());
+}
+
+QString HeadlessRun::summaryTable(const RunSummary &summary)
+{
+    QList<QStringList> rows;
+    rows.append({QStringLiteral("slot"), QStringLiteral("reader"), QStringLiteral("link"),
+                 QStringLiteral("state"), QStringLiteral("reports"), QStringLiteral("T1 last"),
+                 QStringLiteral("T1 min"), QStringLiteral("T1 median"), QStringLiteral("T1 max"),
+                 QStringLiteral("T1 stale/white"), QStringLiteral("T2 last"), QStringLiteral("T2 min"),
+                 QStringLiteral("T2 median"), QStringLiteral("T2 max"), QStringLiteral("T2 stale/white")});
+    for (int slot : summary.runSlots()) {
+        const DeviceFigures &f = summary.figures(slot);
+        QStringList row{QString::number(slot), f.name, f.link,
+                        f.linkKnown ? QString::fromLatin1(linkStateName(f.linkState)) : QStringLiteral("-"),
+                        QString::number(f.reports)};
+        for (const TagFigures &t : f.tags) {
+            row << valueText(t.last) << valueText(t.min) << valueText(t.median) << valueText(t.max)
+                << QStringLiteral("%1%").arg(t.noReadingShare * 100.0, 0, 'f', 1);
+        }
+        rows.append(row);
+    }
+    QList<int> widths(rows.constFirst().size(), 0);
+    for (const QStringList &row : rows) {
+        for (int c = 0; c < row.size(); ++c)
+            widths[c] = qMax(widths[c], int(row[c].size()));
+    }
+    QString text = QStringLiteral("Run of %1 from %2, TAG 1 %3, TAG 2 %4\n")
+                       .arg(duration(summary.elapsedMs()),
+                            summary.hasRun() ? isoLocalTime(summary.startTime().wallMs) : QStringLiteral("-"),
+                            summary.tag1(), summary.tag2().isEmpty() ? QStringLiteral("-") : summary.tag2());
+    for (const QStringList &row : rows) {
+        QString line;
+        for (int c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                line += QStringLiteral("  ");
+            // Names and links read from the left, numbers from the right.
+            line += (c == 1 || c == 2 || c == 3) ? row[c].leftJustified(widths[c])
+                                                 : row[c].rightJustified(widths[c]);
+        }
+        while (line.endsWith(u' '))
+            line.chop(1);
+        text += line + u'\n';
+    }
+    return text;
+}
+
+} // namespace korvi

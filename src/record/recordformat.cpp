@@ -1,0 +1,403 @@
+#include "record/recordformat.h"
+
+#include "app/devicerecord.h"
+
+#include <QDateTime>
+
+namespace korvi {
+
+namespace {
+
+void appendNumber(QByteArray &row, qint64 n)
+{
+    row.append(QByteArray::number(n));
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+QByteArray offsetText(int seconds)
+{
+    const char sign = seconds < 0 ? '-' : '+';
+    const int minutes = qAbs(seconds) / 60;
+    return QByteArray(1, sign) + QByteArray::number(minutes / 60).rightJustified(2, '0') + ':' +
+           QByteArray::number(minutes % 60).rightJustified(2, '0');
+}
+
+bool toInt(const QByteArray &text, int min, int max, int *out)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < min || v > max)
+        return false;
+    *out = v;
+    return true;
+}
+
+std::optional<LinkState> linkStateFromName(const QString &name)
+{
+    for (LinkState s : {LinkState::Connecting, LinkState::Connected, LinkState::Refused, LinkState::Closed,
+                        LinkState::PortMissing, LinkState::PortBusy, LinkState::PortError}) {
+        if (name == QLatin1String(linkStateName(s)))
+            return s;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString modelName(qint32 deviceType)
+{
+    return deviceType == kTypeQL ? QStringLiteral("QL") : QStringLiteral("RM800");
+}
+
+QString isoLocalTime(qint64 wallMs)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(wallMs, Qt::LocalTime);
+    return local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
+           QString::fromLatin1(offsetText(local.offsetFromUtc()));
+}
+
+std::optional<qint64> parseIsoTime(QStringView text)
+{
+    // Exactly the form written: date, 'T', time with milliseconds, and an offset.
+    if (text.size() != 29 || text[10] != u'T' || text[19] != u'.' || (text[23] != u'+' && text[23] != u'-'))
+        return std::nullopt;
+    const QDateTime t = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        return std::nullopt;
+    return t.toMSecsSinceEpoch();
+}
+
+void appendCsvField(QByteArray &row, QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    bool quote = false;
+    for (char c : utf8) {
+        if (c == ',' || c == '"' || c == '\n' || c == '\r') {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote) {
+        row.append(utf8);
+        return;
+    }
+    row.append('"');
+    for (char c : utf8) {
+        if (c == '"')
+            row.append('"');
+        row.append(c);
+    }
+    row.append('"');
+}
+
+QByteArray RecordFormatter::header()
+{
+    return QByteArray(kRecordHeader) + '\n';
+}
+
+qint64 RecordFormatter::elapsed(quint32 tick)
+{
+    // Summed step by step, so a run longer than the 32-bit clock's wrap still counts on.
+    const qint32 step = static_cast<qint32>(tick - m_lastTick);
+    if (step > 0) {
+        m_elapsed += step;
+        m_lastTick = tick;
+    }
+    return m_elapsed;
+}
+
+void RecordFormatter::begin(QByteArray &row, const EventTime &time, int slot, const char *event)
+{
+    const qint64 second = floorDiv(time.wallMs, 1000);
+    if (second != m_second) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::LocalTime);
+        m_secondText = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1();
+        m_offsetText = offsetText(local.offsetFromUtc());
+        m_second = second;
+    }
+    row.reserve(160);
+    row.append(m_secondText);
+    row.append('.');
+    row.append(QByteArray::number(time.wallMs - second * 1000).rightJustified(3, '0'));
+    row.append(m_offsetText);
+    row.append(',');
+    appendNumber(row, elapsed(time.tick));
+    row.append(',');
+    if (isValidSlot(slot) && !m_devices[size_t(slot)].isEmpty()) {
+        row.append(m_devices[size_t(slot)]);
+    } else if (slot != 0) {
+        appendNumber(row, slot);
+        row.append(",,,");
+    } else {
+        row.append(",,,");
+    }
+    row.append(',');
+    row.append(event);
+    row.append(',');
+}
+
+QByteArray RecordFormatter::runStarted(const RunStarted &event)
+{
+    for (QByteArray &d : m_devices)
+        d.clear();
+    for (const RunDevice &device : event.devices) {
+        if (!isValidSlot(device.slot))
+            continue;
+        QByteArray &columns = m_devices[size_t(device.slot)];
+        appendNumber(columns, device.slot);
+        columns.append(',');
+        appendCsvField(columns, device.name);
+        columns.append(',');
+        appendCsvField(columns, device.link);
+        columns.append(',');
+        columns.append(modelName(device.deviceType).toLatin1());
+    }
+    m_lastTick = event.time.tick;
+    m_elapsed = 0;
+    QByteArray row;
+    begin(row, event.time, 0, "run");
+    row.append("start,");
+    appendCsvField(row, event.tag1);
+    row.append(",,,\n");
+    return row;
+}
+
+QByteArray RecordFormatter::reading(const Reading &event)
+{
+    QByteArray row;
+    begin(row, event.time, event.slot, "reading");
+    row.append(',');
+    // Tag IDs are bytes as the reader sent them; each byte is kept as one character, so an ID
+    // that is not text still reads back to the same bytes.
+    appendCsvField(row, QString::fromLatin1(event.tag));
+    row.append(',');
+    if (event.box == 1 || event.box == 2)
+        appendNumber(row, event.box);
+    row.append(',');
+    appendNumber(row, event.value);
+    row.append(',');
+    appendNumber(row, event.band);
+    row.append('\n');
+    return row;
+}
+
+QByteArray RecordFormatter::linkChanged(const LinkChange &event)
+{
+    QByteArray row;
+    begin(row, event.time, event.slot, "link");
+    row.append(linkStateName(event.state));
+    row.append(",,,,\n");
+    return row;
+}
+
+QByteArray RecordFormatter::boxChanged(const BoxChange &event)
+{
+    if (!event.stale)
+        return {};
+    QByteArray row;
+    begin(row, event.time, event.slot, "stale");
+    row.append(",,");
+    appendNumber(row, event.box);
+    row.append(",,\n");
+    return row;
+}
+
+QByteArray RecordFormatter::runStopped(const RunStopped &event)
+{
+    QByteArray row;
+    begin(row, event.time, 0, "run");
+    row.append("stop,,,,\n");
+    return row;
+}
+
+std::optional<QList<QByteArray>> splitCsvRecord(QByteArrayView record)
+{
+    QList<QByteArray> fields;
+    QByteArray field;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        const char c = record[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < record.size() && record[i + 1] == '"') {
+                    field.append('"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field.append(c);
+            }
+        } else if (c == ',') {
+            fields.append(field);
+            field.clear();
+            wasQuoted = false;
+        } else if (c == '"' && field.isEmpty() && !wasQuoted) {
+            quoted = true;
+            wasQuoted = true;
+        } else if (wasQuoted) {
+            return std::nullopt; // text after a closing quote
+        } else {
+            field.append(c);
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    fields.append(field);
+    return fields;
+}
+
+std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &f, QString *why)
+{
+    auto fail = [why](const QString &text) -> std::optional<RecordRow> {
+        *why = text;
+        return std::nullopt;
+    };
+    if (f.size() != kRecordColumns)
+        return fail(QStringLiteral("%1 columns instead of %2").arg(f.size()).arg(kRecordColumns));
+    RecordRow row;
+    const std::optional<qint64> wall = parseIsoTime(QString::fromUtf8(f[0]));
+    if (!wall)
+        return fail(QStringLiteral("bad time"));
+    row.wallMs = *wall;
+    bool ok = false;
+    row.elapsedMs = f[1].toLongLong(&ok);
+    if (!ok || row.elapsedMs < 0)
+        return fail(QStringLiteral("bad elapsed_ms"));
+    const QByteArray &event = f[6];
+    row.state = QString::fromUtf8(f[7]);
+    if (event == "run") {
+        row.event = RecordRow::Event::Run;
+        if (row.state != u"start" && row.state != u"stop")
+            return fail(QStringLiteral("bad run state"));
+        row.tag = QString::fromUtf8(f[8]);
+        return row;
+    }
+    if (!toInt(f[2], 1, kMaxSlot, &row.slot))
+        return fail(QStringLiteral("bad slot"));
+    row.reader = QString::fromUtf8(f[3]);
+    row.link = QString::fromUtf8(f[4]);
+    row.model = QString::fromUtf8(f[5]);
+    if (event == "reading") {
+        row.event = RecordRow::Event::Reading;
+        row.tag = QString::fromUtf8(f[8]);
+        if (!f[9].isEmpty() && !toInt(f[9], 1, 2, &row.box))
+            return fail(QStringLiteral("bad box"));
+        if (!toInt(f[10], 0, 255, &row.value))
+            return fail(QStringLiteral("bad value"));
+        if (!toInt(f[11], 1, 8, &row.band))
+            return fail(QStringLiteral("bad band"));
+    } else if (event == "link") {
+        row.event = RecordRow::Event::Link;
+        const std::optional<LinkState> state = linkStateFromName(row.state);
+        if (!state)
+            return fail(QStringLiteral("bad link state"));
+        row.linkState = *state;
+    } else if (event == "stale") {
+        row.event = RecordRow::Event::Stale;
+        if (!toInt(f[9], 1, 2, &row.box))
+            return fail(QStringLiteral("bad box"));
+    } else {
+        return fail(QStringLiteral("unknown event"));
+    }
+    return row;
+}
+
+bool RecordReader::open(const QString &path)
+{
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read %1: %2").arg(path, m_file.errorString());
+        return false;
+    }
+    const QByteArray header = m_file.readLine(4096);
+    if (header.isEmpty() && !m_file.atEnd() && m_file.error() != QFileDevice::NoError) {
+        m_error = QStringLiteral("cannot read %1: %2").arg(path, m_file.errorString());
+        return false;
+    }
+    if (header != RecordFormatter::header()) {
+        m_error = QStringLiteral("%1 is not a recording of this tool (line 1 is not its header)").arg(path);
+        return false;
+    }
+    m_line = 1;
+    return true;
+}
+
+bool RecordReader::fill()
+{
+    if (m_eof)
+        return false;
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    const QByteArray more = m_file.read(64 * 1024);
+    if (more.isEmpty()) {
+        m_eof = true;
+        return false;
+    }
+    m_buffer.append(more);
+    return true;
+}
+
+std::optional<RecordRow> RecordReader::next()
+{
+    if (m_atEnd || !m_error.isEmpty() || !m_file.isOpen())
+        return std::nullopt;
+    // Find the LF that ends this record: one outside quotes.
+    qsizetype scan = m_pos;
+    bool quoted = false;
+    qsizetype end = -1;
+    qint64 lines = 1;
+    for (;;) {
+        for (; scan < m_buffer.size(); ++scan) {
+            const char c = m_buffer[scan];
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == '\n') {
+                if (!quoted) {
+                    end = scan;
+                    break;
+                }
+                ++lines;
+            }
+        }
+        if (end >= 0)
+            break;
+        const qsizetype offset = scan - m_pos;
+        if (!fill()) {
+            m_atEnd = true;
+            if (m_pos < m_buffer.size())
+                m_error = QStringLiteral("line %1 is cut short").arg(m_line + 1);
+            return std::nullopt;
+        }
+        scan = m_pos + offset;
+        if (m_buffer.size() - m_pos > 1024 * 1024) {
+            m_error = QStringLiteral("line %1 has no end").arg(m_line + 1);
+            return std::nullopt;
+        }
+    }
+    const QByteArrayView record(m_buffer.constData() + m_pos, end - m_pos);
+    m_pos = end + 1;
+    const qint64 line = m_line + 1;
+    QString why;
+    std::optional<RecordRow> row;
+    if (const std::optional<QList<QByteArray>> fields = splitCsvRecord(record))
+        row = parseRecordRow(*fields, &why);
+    else
+        why = QStringLiteral("unbalanced quotes");
+    if (!row) {
+        m_error = QStringLiteral("line %1 is not a valid row (%2)").arg(line).arg(why);
+        return std::nullopt;
+    }
+    m_line += lines;
+    row->line = line;
+    return row;
+}
+
+} // namespace korvi

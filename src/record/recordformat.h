@@ -1,0 +1,120 @@
+#pragma once
+
+#include "monitor/runevents.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <limits>
+#include <optional>
+
+namespace korvi {
+
+// A recorded run is CSV (UTF-8, RFC 4180 quoting, LF line ends) with this header line. Every
+// row is one event of the run:
+//   run      state start (first row; tag = TAG 1) or stop (last row)
+//   reading  every decoded report: tag, box (1, 2, or empty for another tag), value, band
+//   link     state = the link's new state (connecting, connected, refused, ...)
+//   stale    box = the box the stale rule turned grey
+// `time` is local wall-clock time, ISO 8601 with milliseconds and UTC offset; `elapsed_ms`
+// counts from Start.
+inline constexpr char kRecordHeader[] =
+    "time,elapsed_ms,slot,reader,link,model,event,state,tag,box,value,band";
+inline constexpr int kRecordColumns = 12;
+
+// "QL" for reader model 1, "RM800" for any other.
+QString modelName(qint32 deviceType);
+
+// `wallMs` (ms since the epoch, UTC) as local time: 2026-12-16T14:15:03.123+01:00.
+QString isoLocalTime(qint64 wallMs);
+// Parses such a text back to ms since the epoch (any offset); nothing when it is not one.
+std::optional<qint64> parseIsoTime(QStringView text);
+
+// Appends one CSV field, quoted when it holds a comma, quote, CR or LF (quotes doubled).
+void appendCsvField(QByteArray &row, QStringView text);
+
+// Turns run events into rows. Keeps what it needs between rows (the devices of the run, the
+// start tick, the local time of the current second), so formatting stays cheap at many
+// thousand rows per second.
+class RecordFormatter
+{
+public:
+    static QByteArray header();
+
+    QByteArray runStarted(const RunStarted &event);
+    QByteArray reading(const Reading &event);
+    QByteArray linkChanged(const LinkChange &event);
+    // A row only for a box the stale rule turned grey; empty for any other box change.
+    QByteArray boxChanged(const BoxChange &event);
+    QByteArray runStopped(const RunStopped &event);
+
+private:
+    void begin(QByteArray &row, const EventTime &time, int slot, const char *event);
+    qint64 elapsed(quint32 tick);
+
+    std::array<QByteArray, 101> m_devices; // per slot "slot,reader,link,model", ready to append
+    quint32 m_lastTick = 0;
+    qint64 m_elapsed = 0;
+    qint64 m_second = std::numeric_limits<qint64>::min(); // wall-clock second of m_secondText
+    QByteArray m_secondText;                              // "2026-12-16T14:15:03"
+    QByteArray m_offsetText;                              // "+01:00"
+};
+
+// One row of a recording, as read back.
+struct RecordRow
+{
+    qint64 line = 0; // line number in the file, 1 = header
+    qint64 wallMs = 0;
+    qint64 elapsedMs = 0;
+    int slot = 0; // 0 for run rows
+    QString reader;
+    QString link;
+    QString model;
+    enum class Event { Run, Reading, Link, Stale } event = Event::Run;
+    QString state;
+    QString tag;
+    int box = 0; // 0 = empty
+    int value = -1;
+    int band = 0;
+    LinkState linkState = LinkState::Connecting; // for link rows
+};
+
+// Reads a recording row by row without holding the file in memory. Only rows that end in their
+// LF count: a last line cut short by a hard kill is never taken for data. The first row that
+// does not parse ends the reading; error() then says where and why.
+class RecordReader
+{
+public:
+    // Opens the file and checks its header. False with error() set when it cannot be read or is
+    // not a recording.
+    bool open(const QString &path);
+    // The next row, or nothing at the end of the file or at the first bad row.
+    std::optional<RecordRow> next();
+
+    // Set when reading stopped before the end of the file (or the file could not be opened).
+    const QString &error() const { return m_error; }
+    // True once the whole file was read; also when it ended in a half line (see error()).
+    bool atEnd() const { return m_atEnd; }
+    qint64 lastLine() const { return m_line; } // line number of the last whole row read
+
+private:
+    bool fill();
+
+    QFile m_file;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    qint64 m_line = 0;
+    QString m_error;
+    bool m_atEnd = false;
+    bool m_eof = false;
+};
+
+// Splits one CSV record (without its LF) into fields; nothing when its quotes do not close.
+std::optional<QList<QByteArray>> splitCsvRecord(QByteArrayView record);
+
+// Parses the fields of one data row; nothing with *why set when they are not a valid row.
+std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &fields, QString *why);
+
+} // namespace korvi

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "monitor/runevents.h"
+#include "record/runrecorder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class QMessageBox;
+class TfrmMain;
+
+namespace korvi {
+
+// "Record runs…" on the map's right-click menu: while it is on, every Start of the window writes
+// its run into a new file of the chosen folder, named after the layout file and the start time.
+// A recording that cannot be written ends on its own; the run goes on and the user is told once,
+// in a box that does not block the window.
+class RecordingControl : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RecordingControl(TfrmMain *window);
+    ~RecordingControl() override; // waits for recordings still being written
+
+    // Turns recording on into `folder`, or off for an empty text. Applies from the next Start.
+    void setFolder(const QString &folder);
+    QString folder() const { return m_folder; }
+    bool isOn() const { return !m_folder.isEmpty(); }
+
+    // The recording of the run going on (or of the last run, while it is being finished).
+    RunRecorder *currentRecorder() const;
+
+    // "site-20261216-141503.csv" for layout ".../site.ini" and that local start time.
+    static QString fileName(const QString &layoutPath, qint64 startWallMs, int attempt = 1);
+
+    static inline const QString kMenuText = QStringLiteral("Record runs…");
+
+private:
+    void onRunSourceCreated(korvi::RunEventSource *source);
+    void toggle();
+    void tell(const QString &message);
+    void dropFinished();
+
+    TfrmMain *m_window;
+    QString m_folder;
+    QString m_lastFolder;
+    std::vector<std::unique_ptr<RunRecorder>> m_recorders;
+    QPointer<QMessageBox> m_message;
+};
+
+// Makes Start and Stop of the window play and stop the recording `path`, `speed` times as fast
+// as it was recorded. What the playback has to say at its end is shown without blocking.
+void installReplay(TfrmMain *window, const QString &path, double speed);
+
+} // namespace korvi
