@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/frmmain.h"
+#include "views/runviews.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -24,6 +25,7 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     QApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
     try {
         TfrmMain frmMain;
+        new korvi::RunViews(&frmMain); // owned by the window
         if (!options.layout.isEmpty())
             frmMain.OpenLayoutAtStart(QFileInfo(options.layout).absoluteFilePath());
         frmMain.show();
