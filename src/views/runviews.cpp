@@ -38,6 +38,11 @@ void RunViews::attach(RunEventSource *source)
     m_trace.attach(source);
 }
 
+ReaderTableWindow *RunViews::readerTable() const
+{
+    return m_table;
+}
+
 SignalHistoryWindow *RunViews::signalHistory(int slot) const
 {
     const auto it = m_histories.find(slot);

@@ -34,7 +34,7 @@ public:
     void saveMapPicture();
 
     // Open windows, for tests and the benchmark; nullptr when not open.
-    ReaderTableWindow *readerTable() const { return m_table; }
+    ReaderTableWindow *readerTable() const;
     SignalHistoryWindow *signalHistory(int slot) const;
 
 protected:
