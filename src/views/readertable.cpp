@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/colours.h"
 #include "app/colourscale.h"
+#include "record/runsummary.h"
 #include "views/runtrace.h"
 
 #include <QAction>
@@ -37,8 +38,9 @@ std::pair<int, int> tagColumn(int column)
 
 } // namespace
 
-ReaderTableModel::ReaderTableModel(const RunTrace &trace, std::function<quint32()> nowTick, QObject *parent)
-    : QAbstractTableModel(parent), m_trace(trace), m_nowTick(std::move(nowTick))
+ReaderTableModel::ReaderTableModel(RunSummary &summary, const RunTrace &trace,
+                                   std::function<quint32()> nowTick, QObject *parent)
+    : QAbstractTableModel(parent), m_summary(summary), m_trace(trace), m_nowTick(std::move(nowTick))
 {
     refresh();
 }
@@ -56,60 +58,48 @@ int ReaderTableModel::columnCount(const QModelIndex &parent) const
 quint32 ReaderTableModel::now() const
 {
     // After Stop the ages stand still at the run's end.
-    return m_trace.isRunning() || !m_trace.stoppedAt() ? m_nowTick() : m_trace.stoppedAt()->tick;
+    return m_summary.isRunning() ? m_nowTick() : m_summary.startTime().tick + m_summary.elapsedMs();
 }
 
 QVariant ReaderTableModel::value(int row, int column) const
 {
-    const RunTrace::Device *device = m_trace.device(m_slots[size_t(row)]);
-    if (!device)
-        return {};
+    const DeviceFigures &f = m_summary.figures(m_slots[size_t(row)]);
     switch (column) {
     case Slot:
-        return device->device.slot;
+        return f.slot;
     case Name:
-        return device->device.name;
+        return f.name;
     case Model:
-        return modelName(device->device.deviceType);
+        return modelName(f.deviceType);
     case Link:
-        return device->device.link;
+        return f.link;
     case LinkState:
-        return device->link ? QVariant(linkStateWords(*device->link)) : QVariant();
+        return f.linkKnown ? QVariant(linkStateWords(f.linkState)) : QVariant();
     case Reports:
-        return device->reports;
-    case ReportsPerSecond: {
-        const RunStarted *run = m_trace.started();
-        const quint32 ms = run ? elapsedMs(now(), run->time.tick) : 0;
-        return ms >= 1000 ? QVariant(double(device->reports) * 1000.0 / ms) : QVariant();
-    }
+        return f.reports;
+    case ReportsPerSecond:
+        return m_summary.elapsedMs() >= 1000 ? QVariant(f.reportsPerSecond) : QVariant();
     default:
         break;
     }
     const auto [box, figure] = tagColumn(column);
     if (box == 0)
         return {};
-    const RunTrace::Box &b = device->boxes[size_t(box - 1)];
-    std::optional<int> v;
+    const TagFigures &tag = f.tags[size_t(box - 1)];
+    if (tag.last < 0)
+        return {};
     switch (figure) {
     case 0:
-        if (b.last)
-            v = b.last->value;
-        break;
+        return tag.last;
     case 1:
-        if (b.last)
-            return double(elapsedMs(now(), b.last->time.tick)) / 1000.0;
-        break;
+        return double(elapsedMs(now(), tag.lastTime.tick)) / 1000.0;
     case 2:
-        v = b.minimum();
-        break;
+        return tag.min;
     case 3:
-        v = b.median();
-        break;
-    case 4:
-        v = b.maximum();
-        break;
+        return tag.median;
+    default:
+        return tag.max;
     }
-    return v ? QVariant(*v) : QVariant();
 }
 
 QString ReaderTableModel::text(int row, int column) const
@@ -186,13 +176,9 @@ QVariant ReaderTableModel::headerData(int section, Qt::Orientation orientation, 
 
 void ReaderTableModel::refresh()
 {
-    std::vector<int> present;
-    if (const RunStarted *run = m_trace.started()) {
-        for (const RunDevice &d : run->devices) {
-            if (m_trace.device(d.slot))
-                present.push_back(d.slot);
-        }
-    }
+    if (m_summary.isRunning())
+        m_summary.advanceTo(m_nowTick());
+    const std::vector<int> present(m_summary.runSlots().begin(), m_summary.runSlots().end());
     if (present != m_slots) {
         beginResetModel();
         m_slots = std::move(present);
@@ -202,20 +188,21 @@ void ReaderTableModel::refresh()
     }
     // Ages and rates move on with the clock while the run lasts, so a live table is redrawn
     // every time; a stopped one only when something changed.
-    if (m_slots.empty() || (!m_trace.isRunning() && m_trace.revision() == m_shownRevision))
+    if (m_slots.empty() || (!m_summary.isRunning() && m_trace.revision() == m_shownRevision))
         return;
     m_shownRevision = m_trace.revision();
     emit dataChanged(index(0, 0), index(int(m_slots.size()) - 1, ColumnCount - 1));
 }
 
-ReaderTableWindow::ReaderTableWindow(const RunTrace &trace, std::function<quint32()> nowTick, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_trace(trace)
+ReaderTableWindow::ReaderTableWindow(RunSummary &summary, const RunTrace &trace,
+                                     std::function<quint32()> nowTick, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_summary(summary)
 {
     setObjectName(QStringLiteral("readerTable"));
     setWindowTitle(QStringLiteral("Reader table"));
     resize(1100, 480);
 
-    m_model = new ReaderTableModel(trace, std::move(nowTick), this);
+    m_model = new ReaderTableModel(summary, trace, std::move(nowTick), this);
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(ReaderTableModel::SortRole);
@@ -267,22 +254,19 @@ void ReaderTableWindow::refresh()
     if (!isVisible())
         return;
     m_model->refresh();
-    const RunStarted *run = m_trace.started();
     const auto local = [](qint64 ms) {
         return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
     };
-    if (!run)
+    const qint64 start = m_summary.startTime().wallMs;
+    if (!m_summary.hasRun())
         m_status->setText(QStringLiteral("No run yet: the table fills once Start is pressed."));
-    else if (m_trace.isRunning())
-        m_status->setText(QStringLiteral("Live · run started %1 · %2 devices")
-                              .arg(local(run->time.wallMs))
-                              .arg(m_model->rowCount()));
-    else
+    else if (m_summary.isRunning())
         m_status->setText(
-            QStringLiteral("Run of %1 to %2 · %3 devices")
-                .arg(local(run->time.wallMs),
-                     local(m_trace.stoppedAt() ? m_trace.stoppedAt()->wallMs : run->time.wallMs))
-                .arg(m_model->rowCount()));
+            QStringLiteral("Live · run started %1 · %2 devices").arg(local(start)).arg(m_model->rowCount()));
+    else
+        m_status->setText(QStringLiteral("Run of %1 to %2 · %3 devices")
+                              .arg(local(start), local(start + m_summary.elapsedMs()))
+                              .arg(m_model->rowCount()));
 }
 
 QString ReaderTableWindow::rowsAsText() const

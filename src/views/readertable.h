@@ -14,12 +14,13 @@ class QTableView;
 
 namespace korvi {
 
+class RunSummary;
 class RunTrace;
 
 // One row per device of the run: slot, name, model, link, link state, reports, reports per
-// second, and per tag the last value, its age, the minimum, median and maximum. Value cells carry
-// their band colours. The rows are the run's devices; after Stop they keep the run's figures
-// until the next Start.
+// second, and per tag the last value, its age, the minimum, median and maximum, from the run's
+// summary. Value cells carry their band colours; a last value whose box went grey is on grey.
+// The rows are the run's devices; after Stop they keep the run's figures until the next Start.
 class ReaderTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -47,8 +48,10 @@ public:
     // Role that sorts: numbers as numbers, empty cells first.
     static constexpr int SortRole = Qt::UserRole;
 
-    // `nowTick` gives the run clock's current millisecond count.
-    ReaderTableModel(const RunTrace &trace, std::function<quint32()> nowTick, QObject *parent = nullptr);
+    // `nowTick` gives the run clock's current millisecond count. The summary is moved on to it
+    // while the run is quiet, so rates and ages keep counting.
+    ReaderTableModel(RunSummary &summary, const RunTrace &trace, std::function<quint32()> nowTick,
+                     QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -64,6 +67,7 @@ private:
     std::optional<int> bandValue(int row, int column) const; // value whose band colours the cell
     quint32 now() const;
 
+    RunSummary &m_summary;
     const RunTrace &m_trace;
     std::function<quint32()> m_nowTick;
     std::vector<int> m_slots; // slot of each row
@@ -76,7 +80,8 @@ class ReaderTableWindow : public QWidget
 {
     Q_OBJECT
 public:
-    ReaderTableWindow(const RunTrace &trace, std::function<quint32()> nowTick, QWidget *parent = nullptr);
+    ReaderTableWindow(RunSummary &summary, const RunTrace &trace, std::function<quint32()> nowTick,
+                      QWidget *parent = nullptr);
 
     ReaderTableModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
@@ -97,7 +102,7 @@ private:
     QTableView *m_view;
     QLabel *m_status;
     QPushButton *m_copy;
-    const RunTrace &m_trace;
+    const RunSummary &m_summary;
     QTimer m_timer;
 };
 

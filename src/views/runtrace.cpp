@@ -73,15 +73,9 @@ void RunTrace::onReading(const Reading &event)
     Device *device = deviceFor(event.slot);
     if (!m_running || !device)
         return;
-    ++device->reports;
-    if (event.box != 1 && event.box != 2) {
-        touch(*device, event.time);
+    if (event.box != 1 && event.box != 2)
         return;
-    }
     Box &box = device->boxes[size_t(event.box - 1)];
-    box.last = event;
-    ++box.histogram[size_t(std::clamp(event.value, 0, 255))];
-    ++box.count;
     box.state = BoxState::Band;
     const qint32 ms = runMs(event.time);
     addReading(box, ms, event.value);
@@ -169,38 +163,6 @@ void RunTrace::trim(Box &box, qint32 nowMs)
 {
     while (!box.history.empty() && qint64(nowMs) - box.history.front().ms > kHistoryMs)
         box.history.pop_front();
-}
-
-std::optional<int> RunTrace::Box::minimum() const
-{
-    for (int v = 0; v < 256; ++v) {
-        if (histogram[size_t(v)])
-            return v;
-    }
-    return std::nullopt;
-}
-
-std::optional<int> RunTrace::Box::maximum() const
-{
-    for (int v = 255; v >= 0; --v) {
-        if (histogram[size_t(v)])
-            return v;
-    }
-    return std::nullopt;
-}
-
-std::optional<int> RunTrace::Box::median() const
-{
-    if (count == 0)
-        return std::nullopt;
-    const quint64 rank = (count + 1) / 2; // the lower middle one
-    quint64 seen = 0;
-    for (int v = 0; v < 256; ++v) {
-        seen += histogram[size_t(v)];
-        if (seen >= rank)
-            return v;
-    }
-    return std::nullopt;
 }
 
 QString linkStateWords(LinkState state)

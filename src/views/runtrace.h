@@ -11,8 +11,8 @@
 
 namespace korvi {
 
-// What the views of a run keep about it: the devices, each link's state, each box's latest
-// reading and a thinned signal history per box. It listens to a run event source, starts afresh
+// What the views of a run keep beside its figures: the devices, each link's state, what each
+// box shows and a thinned signal history per box. It listens to a run event source, starts afresh
 // at the next Start and keeps the last run's figures after Stop, so the views can still show it.
 //
 // Cost per event is a few comparisons and at most one append; the views read it on their own
@@ -38,19 +38,10 @@ public:
     struct Box
     {
         BoxState state = BoxState::White;
-        std::optional<Reading> last; // latest reading shown in this box during the run
         std::deque<Point> history;
         // The second being filled and how many points of it are at the end of `history`.
         qint64 bucket = -1;
         int bucketPoints = 0;
-        // Every reading of the run by value, for the minimum, median and maximum.
-        std::array<quint32, 256> histogram{};
-        quint64 count = 0;
-
-        std::optional<int> minimum() const;
-        std::optional<int> maximum() const;
-        // The lower median of all readings.
-        std::optional<int> median() const;
     };
 
     struct Device
@@ -58,7 +49,6 @@ public:
         RunDevice device;
         std::optional<LinkState> link; // unknown until the engine reports one
         std::array<Box, 2> boxes;
-        quint64 reports = 0;  // decoded reports of any tag
         quint64 revision = 0; // grows with every change of this device
     };
 

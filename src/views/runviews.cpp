@@ -20,6 +20,7 @@ namespace korvi {
 RunViews::RunViews(TfrmMain *window) : QObject(window), m_window(window)
 {
     window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int slot) { addMenuEntries(menu, slot); });
+    connect(window, &TfrmMain::runSourceCreated, this, &RunViews::attach);
     // Tooltips reach the status box under the mouse and travel up to its panel; catching them
     // on their way lets the panel's own tooltip (the device name) stand outside a run.
     qApp->installEventFilter(this);
@@ -36,6 +37,7 @@ RunViews::~RunViews()
 void RunViews::attach(RunEventSource *source)
 {
     m_trace.attach(source);
+    m_summary.attach(source);
 }
 
 ReaderTableWindow *RunViews::readerTable() const
@@ -76,7 +78,7 @@ void RunViews::showReaderTable()
 {
     if (!m_table) {
         m_table = new ReaderTableWindow(
-            m_trace, [this] { return m_window->clock().milliseconds(); }, m_window);
+            m_summary, m_trace, [this] { return m_window->clock().milliseconds(); }, m_window);
         m_table->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_table->show();
@@ -133,7 +135,7 @@ void RunViews::saveMapPicture()
 
 bool RunViews::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::ToolTip || !m_trace.isRunning() || !m_window->Running)
+    if (event->type() != QEvent::ToolTip || !m_summary.isRunning() || !m_window->Running)
         return QObject::eventFilter(watched, event);
     // Only status panels (and their boxes) get the run's tooltip.
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -148,11 +150,11 @@ bool RunViews::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     const auto it = std::find(m_window->KpanelU.begin(), m_window->KpanelU.end(), panel);
     const int slot = int(it - m_window->KpanelU.begin());
-    const RunTrace::Device *device = m_trace.device(slot);
-    if (!device)
+    if (!m_summary.hasSlot(slot))
         return QObject::eventFilter(watched, event);
     auto *help = static_cast<QHelpEvent *>(event);
-    QToolTip::showText(help->globalPos(), statusToolTip(*device, m_window->clock().milliseconds()), widget);
+    QToolTip::showText(help->globalPos(),
+                       statusToolTip(m_summary.figures(slot), m_window->clock().milliseconds()), widget);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "record/runsummary.h"
 #include "views/runtrace.h"
 
 #include <QObject>
@@ -24,9 +25,10 @@ public:
     explicit RunViews(TfrmMain *window);
     ~RunViews() override;
 
-    // Follows the run of `source` (the window hands over each run's source at Start).
+    // Follows the run of `source`; the window hands over each run's source at Start.
     void attach(RunEventSource *source);
     const RunTrace &trace() const { return m_trace; }
+    const RunSummary &summary() const { return m_summary; }
 
     // The menu entries' commands.
     void showReaderTable();
@@ -47,6 +49,7 @@ private:
 
     TfrmMain *m_window;
     RunTrace m_trace;
+    RunSummary m_summary;
     QPointer<ReaderTableWindow> m_table;
     std::map<int, QPointer<SignalHistoryWindow>> m_histories;
 };

@@ -1,6 +1,7 @@
 #include "views/statustip.h"
 
 #include "app/clock.h"
+#include "views/runtrace.h"
 
 namespace korvi {
 
@@ -12,20 +13,19 @@ QString readingAge(quint32 ageMs)
     return QStringLiteral("%1 min ago").arg(seconds / 60);
 }
 
-QString statusToolTip(const RunTrace::Device &device, quint32 nowTick)
+QString statusToolTip(const DeviceFigures &device, quint32 nowTick)
 {
     QStringList lines;
-    lines << device.device.name;
-    QString link = device.device.link;
-    if (device.link)
-        link += QStringLiteral(" · ") + linkStateWords(*device.link);
+    lines << device.name;
+    QString link = device.link;
+    if (device.linkKnown)
+        link += QStringLiteral(" · ") + linkStateWords(device.linkState);
     lines << link;
     for (int box = 1; box <= 2; ++box) {
-        const RunTrace::Box &b = device.boxes[size_t(box - 1)];
-        QString text = b.last ? QStringLiteral("%1, %2")
-                                    .arg(b.last->value)
-                                    .arg(readingAge(elapsedMs(nowTick, b.last->time.tick)))
-                              : QStringLiteral("not heard");
+        const TagFigures &tag = device.tags[size_t(box - 1)];
+        const QString text = tag.last >= 0 ? QStringLiteral("%1, %2").arg(tag.last).arg(
+                                                 readingAge(elapsedMs(nowTick, tag.lastTime.tick)))
+                                           : QStringLiteral("not heard");
         lines << QStringLiteral("TAG %1: %2").arg(box).arg(text);
     }
     return lines.join(u'\n');

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/runtrace.h"
+#include "record/runsummary.h"
 
 #include <QString>
 
@@ -12,6 +12,6 @@ QString readingAge(quint32 ageMs);
 // Tooltip of a device's status panel during a run: its name, its link and the link's state in
 // words, then per tag the last value and its age ("182, 3 s ago") or "not heard". `nowTick` is
 // the run clock's current millisecond count.
-QString statusToolTip(const RunTrace::Device &device, quint32 nowTick);
+QString statusToolTip(const DeviceFigures &device, quint32 nowTick);
 
 } // namespace korvi

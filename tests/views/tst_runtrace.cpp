@@ -1,7 +1,7 @@
-// What the views keep of a run: the thinned history with its gaps, the figures of each box, and
-// the status tooltip's text.
+// What the views keep of a run: the thinned history with its gaps, and the status tooltip's text.
 
 #include "app/colourscale.h"
+#include "record/runsummary.h"
 #include "views/runtrace.h"
 #include "views/statustip.h"
 
@@ -68,8 +68,8 @@ class TestRunTrace : public QObject
 
 private slots:
     // Each second keeps its lowest and highest reading in the order they came; a stale box, and
-    // the end of the run, start a gap; the figures count every reading.
-    void historyAndFigures()
+    // the end of the run, start a gap. The history stays after Stop until the next Start.
+    void history()
     {
         RunTrace trace;
         trace.onRunStarted(twoDevices());
@@ -93,21 +93,13 @@ private slots:
         const QList<QPair<qint32, int>> expected{{500, 190},  {900, 110},  {1500, 180},  {2200, 200},
                                                  {2400, 200}, {12500, -1}, {20000, 240}, {21000, -1}};
         QCOMPARE(points(kitchen->boxes[0]), expected);
-        QCOMPARE(kitchen->reports, quint64(10));
-        QCOMPARE(kitchen->boxes[0].count, quint64(9));
-        QCOMPARE(kitchen->boxes[0].minimum(), 110);
-        QCOMPARE(kitchen->boxes[0].median(), 180);
-        QCOMPARE(kitchen->boxes[0].maximum(), 240);
-        QVERIFY(!kitchen->boxes[1].median());
         QVERIFY(kitchen->boxes[1].history.empty());
 
-        // Kept after Stop, dropped at the next Start.
         QVERIFY(!trace.isRunning());
-        QVERIFY(trace.device(3));
         trace.onReading(reading(22000, 3, 1, 100)); // late event after Stop: ignored
-        QCOMPARE(trace.device(3)->boxes[0].count, quint64(9));
+        QCOMPARE(points(trace.device(3)->boxes[0]), expected);
         trace.onRunStarted(twoDevices());
-        QCOMPARE(trace.device(3)->boxes[0].count, quint64(0));
+        QVERIFY(trace.device(3)->boxes[0].history.empty());
         QVERIFY(!trace.device(4));
     }
 
@@ -136,13 +128,13 @@ private slots:
         QFETCH(int, link);
         QFETCH(qint64, now);
         QFETCH(QString, expected);
-        RunTrace trace;
-        trace.onRunStarted(twoDevices());
+        RunSummary summary;
+        summary.onRunStarted(twoDevices());
         if (link >= 0)
-            trace.onLinkChange({at(50), 3, LinkState(link)});
+            summary.onLinkChanged({at(50), 3, LinkState(link)});
         if (now >= 10000)
-            trace.onReading(reading(10000, 3, 1, 182));
-        QCOMPARE(korvi::statusToolTip(*trace.device(3), at(now).tick), expected);
+            summary.onReading(reading(10000, 3, 1, 182));
+        QCOMPARE(korvi::statusToolTip(summary.figures(3), at(now).tick), expected);
     }
 
     void linkStateWordsForEveryState()
