@@ -113,6 +113,8 @@ struct ViewsWindow
     // Clicks the menu's entry `text`; false when the menu has none.
     static bool choose(QMenu *menu, const QString &text)
     {
+        if (!menu)
+            return false;
         for (QAction *a : menu->actions()) {
             if (a->text() == text) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
