@@ -47,11 +47,11 @@ bool save(const QImage &image, const QString &path)
 
 // The part of the main window around the map, with a popup (menu or tooltip) drawn where it
 // stands on the screen: offscreen, popups are windows of their own.
-QImage windowWith(const TfrmMain &window, const QWidget *popup, QPoint popupAt)
+QImage windowWith(TfrmMain &window, QWidget *popup, QPoint popupAt)
 {
     QImage image = window.grab().toImage();
     QPainter painter(&image);
-    painter.drawPixmap(window.mapFromGlobal(popupAt), const_cast<QWidget *>(popup)->grab());
+    painter.drawPixmap(window.mapFromGlobal(popupAt), popup->grab());
     return image;
 }
 
@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
             global, korvi::statusToolTip(views->summary().figures(balcony), window.clock().milliseconds()),
             window.KpanelU[size_t(balcony)]);
         wait(300);
-        const QWidget *tip = nullptr;
+        QWidget *tip = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->inherits("QTipLabel") && w->isVisible())
                 tip = w;
