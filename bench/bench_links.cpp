@@ -6,6 +6,9 @@
 #include "app/filedialogs.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
+#include "views/historywindow.h"
+#include "views/readertable.h"
+#include "views/runviews.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -110,8 +113,9 @@ struct RunPlan
 {
     bool serial = false;
     int readers = 1;
-    int rate = 0;     // reports per second of each reporting reader; 0: all readers mute
-    int active = 100; // readers 1..active report, the others are mute
+    int rate = 0;       // reports per second of each reporting reader; 0: all readers mute
+    int active = 100;   // readers 1..active report, the others are mute
+    bool views = false; // the reader table and three signal history windows open during the run
 
     int reporting() const { return rate > 0 ? std::min(active, readers) : 0; }
 };
@@ -398,7 +402,7 @@ bool writeLayout(const QString &path, const RunPlan &plan, const QStringList &li
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(ini) == ini.size();
 }
 
-Result runOnce(TfrmMain &w, Recorder &rec, const RunPlan &plan, int seconds)
+Result runOnce(TfrmMain &w, korvi::RunViews &views, Recorder &rec, const RunPlan &plan, int seconds)
 {
     Result r;
     QTemporaryDir dir;
@@ -427,6 +431,12 @@ Result runOnce(TfrmMain &w, Recorder &rec, const RunPlan &plan, int seconds)
         return r;
     }
     rec.watchBoxes();
+    if (plan.views) {
+        // As a user would have them: the table and three charts live beside the map.
+        views.showReaderTable();
+        for (int slot = 1; slot <= 3; ++slot)
+            views.showSignalHistory(slot);
+    }
     if (plan.rate == 0) {
         // Idle is the cost of links that are up: opening them and the first paint are not counted.
         runEventLoop(1000);
@@ -440,6 +450,11 @@ Result runOnce(TfrmMain &w, Recorder &rec, const RunPlan &plan, int seconds)
     r.boxesPainted = rec.boxesPainted();
     rec.unwatch();
     w.btnStartClick(); // Stop
+    if (plan.views) {
+        views.readerTable()->close();
+        for (int slot = 1; slot <= 3; ++slot)
+            views.signalHistory(slot)->close();
+    }
     sim.stop();
     qunsetenv("KORVI_SERIAL_DIR");
     runEventLoop(50); // closed sockets are deleted later
@@ -457,7 +472,7 @@ QString fixed(double v, int decimals)
 
 void printRow(const RunPlan &plan, const Result &r)
 {
-    const char *link = plan.serial ? "serial" : "tcp";
+    const char *link = plan.serial ? "serial" : plan.views ? "tcp+v" : "tcp";
     if (!r.error.isEmpty()) {
         std::printf("%-6s %7d %6d  error: %s\n", link, plan.readers, plan.rate, qPrintable(r.error));
         return;
@@ -537,6 +552,9 @@ int main(int argc, char *argv[])
     // Most readers of a site hear no tag most of the time: 10 reporting among 90 mute ones.
     if (tcp)
         runs.append({false, 100, 100, 10});
+    // The same busy site with the views open.
+    if (tcp)
+        runs.append({false, 100, 100, 100, true});
     if (serial) {
         for (int n : parser.isSet(quick) ? QList<int>{1, 32} : QList<int>{1, 10, 32})
             for (int rate : rates)
@@ -551,6 +569,7 @@ int main(int argc, char *argv[])
     w.show();
     runEventLoop(200);
     Recorder rec(w);
+    auto *views = new korvi::RunViews(&w); // owned by the window
 
     std::printf("machine: %s, %ld cores; Qt %s, platform %s; %d s per run\n",
                 procField("/proc/cpuinfo", "model name").constData(), sysconf(_SC_NPROCESSORS_ONLN),
@@ -564,6 +583,7 @@ int main(int argc, char *argv[])
         "decoded   sent reports whose value the window put into the TAG 1 box (readingShown)\n"
         "painted   sent reports whose value was on screen when the box was next painted\n"
         "readers   a/b: a of b readers report, the others are mute\n"
+        "tcp+v     the reader table and three signal history windows open during the run\n"
         "wrong     shown values that are no report of that reader sent after the one shown before\n"
         "age       simulator send time to the next paint of the box with that value, CLOCK_MONOTONIC;\n"
         "          only painted values count, a value overwritten in the same step has no age\n"
@@ -578,16 +598,16 @@ int main(int argc, char *argv[])
     std::printf("%-6s %7s %6s %8s %8s %8s %6s %8s %8s %8s %8s %6s %6s\n", "", "", "1/s", "", "%", "%", "",
                 "ms", "ms", "ms", "ms", "%core", "MB");
 
-    std::optional<Result> busy, idle, mixed;
+    std::optional<Result> busy, idle, mixed, withViews;
     double peak = 0;
     for (const RunPlan &plan : runs) {
-        const Result r = runOnce(w, rec, plan, seconds);
+        const Result r = runOnce(w, *views, rec, plan, seconds);
         printRow(plan, r);
         if (!r.error.isEmpty())
             continue;
         peak = std::max(peak, r.peakMb);
         if (!plan.serial && plan.readers == 100 && plan.rate == 100)
-            (plan.reporting() == 100 ? busy : mixed) = r;
+            (plan.views ? withViews : plan.reporting() == 100 ? busy : mixed) = r;
         if (!plan.serial && plan.rate == 0)
             idle = r;
     }
@@ -609,6 +629,13 @@ int main(int argc, char *argv[])
                 mixedDelay && *mixedDelay <= 250);
     printTarget("100 TCP readers at 100/s: CPU < 50% of a core", cpu, "%", cpu && *cpu < 50);
     printTarget("idle, 100 TCP links: CPU < 2% of a core", idleCpu, "%", idleCpu && *idleCpu < 2);
+    const auto viewsDelay = of(withViews, [](const Result &r) { return r.delayP99; });
+    const auto viewsCpu = of(withViews, [](const Result &r) { return 100.0 * r.cpu; });
+    const auto viewsWrong = of(withViews, [](const Result &r) { return double(r.wrong); });
+    printTarget("with the views open: no wrong value", viewsWrong, "", viewsWrong && *viewsWrong == 0);
+    // The run engine's targets for 100 readers at 100/s hold with the views open too.
+    printTarget("with the views open: p99 delay <= 50 ms", viewsDelay, "ms", viewsDelay && *viewsDelay <= 50);
+    printTarget("with the views open: CPU <= 15% of a core", viewsCpu, "%", viewsCpu && *viewsCpu <= 15);
     printTarget("peak memory < 80 MB", peak > 0 ? std::optional<double>(peak) : std::nullopt, "MB",
                 peak < 80);
     return 0;
