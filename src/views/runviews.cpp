@@ -36,8 +36,9 @@ RunViews::~RunViews()
 
 void RunViews::attach(RunEventSource *source)
 {
-    m_trace.attach(source);
+    // The summary first: the table, which reads it, is told of a new run by the trace.
     m_summary.attach(source);
+    m_trace.attach(source);
 }
 
 ReaderTableWindow *RunViews::readerTable() const
