@@ -6,6 +6,7 @@
 #include "app/filedialogs.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
+#include "monitor/runengine.h"
 #include "views/historywindow.h"
 #include "views/readertable.h"
 #include "views/runviews.h"
@@ -112,6 +113,7 @@ public:
 struct RunPlan
 {
     bool serial = false;
+    bool engineOnly = false; // the run engine alone, without a window
     int readers = 1;
     int rate = 0;       // reports per second of each reporting reader; 0: all readers mute
     int active = 100;   // readers 1..active report, the others are mute
@@ -130,6 +132,8 @@ struct Result
     double cpu = 0; // share of one core
     double peakMb = 0;
     int boxesPainted = 0;
+    qint64 readingsAll = 0;           // every reading the engine reported, any reader, any tag
+    double readingsPerCoreSecond = 0; // engine alone: readings per second of one core's time
 };
 
 // Every value the window puts into a box, and when that box is next painted.
@@ -145,15 +149,22 @@ public:
 
     explicit Recorder(TfrmMain &w) : m_window(w)
     {
-        connect(&w, &TfrmMain::readingShown, this, [this](int slot, int box, int value) {
-            if (box != 1 || slot < 1 || slot > korvi::kMaxSlot) {
-                ++wrongBox;
-                return;
-            }
-            shown[size_t(slot)].push_back({value, monotonicNs(), 0});
-            m_unpainted[size_t(slot)] = qsizetype(shown[size_t(slot)].size()) - 1;
-        });
+        connect(&w, &TfrmMain::readingShown, this, &Recorder::reading);
     }
+
+    // A reading of `box` for `slot`. Without a window (`decodedIsShown`), decoding counts as
+    // showing: the value's age and delay then end when the engine reported it.
+    void reading(int slot, int box, int value)
+    {
+        if (box != 1 || slot < 1 || slot > korvi::kMaxSlot) {
+            ++wrongBox;
+            return;
+        }
+        const qint64 now = monotonicNs();
+        shown[size_t(slot)].push_back({value, now, decodedIsShown ? now : 0});
+        m_unpainted[size_t(slot)] = decodedIsShown ? -1 : qsizetype(shown[size_t(slot)].size()) - 1;
+    }
+    bool decodedIsShown = false;
 
     // After Start: watches the TAG 1 box of every panel the run made.
     void watchBoxes()
@@ -180,6 +191,18 @@ public:
         ::malloc_trim(0);
     }
     int boxesPainted() const { return int(std::count(m_paintedOnce.begin(), m_paintedOnce.end(), true)); }
+    // Without a window: every reading of the engine, nothing painted.
+    void watchEngine(korvi::RunEngine &engine)
+    {
+        release();
+        m_unpainted.fill(-1);
+        m_paintedOnce.fill(false);
+        m_slotOfBox.clear();
+        wrongBox = 0;
+        decodedIsShown = true;
+        connect(&engine, &korvi::RunEventSource::readingDecoded, this,
+                [this](const korvi::Reading &r) { reading(r.slot, r.box, r.value); });
+    }
 
     std::array<std::vector<Shown>, korvi::kSlotTableSize> shown;
     qint64 wrongBox = 0; // values in the TAG 2 box, whose tag no reader sends
@@ -465,31 +488,119 @@ Result runOnce(TfrmMain &w, korvi::RunViews &views, Recorder &rec, const RunPlan
     return r;
 }
 
+// The same run with the engine alone: no window, nothing painted. Its CPU per reading gives the
+// readings per second one core can take.
+Result runEngineOnce(Recorder &rec, const RunPlan &plan, int seconds)
+{
+    Result r;
+    QTemporaryDir dir;
+    Simulator sim;
+    const QStringList links = sim.start(plan, dir.path(), &r.error);
+    if (!r.error.isEmpty())
+        return r;
+    QList<korvi::DeviceRecord> devices;
+    for (int n = 1; n <= plan.readers; ++n) {
+        korvi::DeviceRecord d;
+        d.UnitNo = n;
+        d.DeviceName = QStringLiteral("Reader %1").arg(n);
+        d.DeviceType = n % 2 ? korvi::kTypeQL : korvi::kTypeRM800;
+        const QString link = links.value(n - 1);
+        if (plan.serial) {
+            d.Manner = korvi::kMannerCom;
+            d.ComPortNo = n;
+        } else if (link.startsWith(u"tcp:")) {
+            d.Manner = korvi::kMannerTcp;
+            d.IPAddress = link.section(u':', 1, 1);
+            d.PortNo = link.section(u':', 2, 2).toInt();
+        } else {
+            r.error = QStringLiteral("unexpected READY line: %1").arg(links.join(u' '));
+            return r;
+        }
+        devices.append(d);
+    }
+    if (plan.serial)
+        qputenv("KORVI_SERIAL_DIR", dir.path().toLocal8Bit());
+    {
+        korvi::RunEngine engine(devices, kTag1, kTag2);
+        rec.watchEngine(engine);
+        QObject::connect(&engine, &korvi::RunEventSource::readingDecoded, &engine, [&r] { ++r.readingsAll; });
+        resetPeakMemory();
+        const double cpu0 = cpuSeconds();
+        const qint64 t0 = monotonicNs();
+        engine.start();
+        runEventLoop(seconds * 1000);
+        const qint64 t1 = monotonicNs();
+        const double cpuUsed = cpuSeconds() - cpu0;
+        r.cpu = cpuUsed / (double(t1 - t0) / 1e9);
+        r.peakMb = peakMemoryMb();
+        r.readingsPerCoreSecond = cpuUsed > 0 ? double(r.readingsAll) / cpuUsed : 0;
+        engine.stop();
+        sim.stop();
+        qunsetenv("KORVI_SERIAL_DIR");
+        analyse(readReportLog(Simulator::logPath(dir.path()), plan.readers), plan.reporting(), rec, t0,
+                t1 - kGraceNs, t1, r);
+    }
+    rec.decodedIsShown = false;
+    rec.release();
+    runEventLoop(50);
+    return r;
+}
+
 QString fixed(double v, int decimals)
 {
     return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);
 }
 
-void printRow(const RunPlan &plan, const Result &r)
+const char *linkName(const RunPlan &plan)
 {
-    const char *link = plan.serial ? "serial" : plan.views ? "tcp+v" : "tcp";
+    if (plan.engineOnly)
+        return "engine";
+    return plan.serial ? "serial" : plan.views ? "tcp+views" : "tcp";
+}
+
+QString readersText(const RunPlan &plan)
+{
+    return plan.reporting() > 0 && plan.reporting() < plan.readers
+               ? QStringLiteral("%1/%2").arg(plan.reporting()).arg(plan.readers)
+               : QString::number(plan.readers);
+}
+
+QString shareText(const Result &r, qint64 n)
+{
+    return r.sent > 0 ? fixed(100.0 * double(n) / double(r.sent), 1) : QStringLiteral("-");
+}
+
+// One row of the table, for people or (`csv`) for other programs.
+void printRow(const RunPlan &plan, const Result &r, bool csv)
+{
+    const QString rate = plan.rate > 0 ? QString::number(plan.rate) : QStringLiteral("idle");
     if (!r.error.isEmpty()) {
-        std::printf("%-6s %7d %6d  error: %s\n", link, plan.readers, plan.rate, qPrintable(r.error));
+        std::fprintf(csv ? stderr : stdout, "%-6s %7s %6s  error: %s\n", linkName(plan),
+                     qPrintable(readersText(plan)), qPrintable(rate), qPrintable(r.error));
         return;
     }
-    const auto share = [&](qint64 n) {
-        return r.sent > 0 ? fixed(100.0 * double(n) / double(r.sent), 1) : QStringLiteral("-");
-    };
-    const QString readers = plan.reporting() > 0 && plan.reporting() < plan.readers
-                                ? QStringLiteral("%1/%2").arg(plan.reporting()).arg(plan.readers)
-                                : QString::number(plan.readers);
-    std::printf("%-6s %7s %6s %8lld %8s %8s %6lld %8s %8s %8s %8s %6.1f %6.1f", link, qPrintable(readers),
-                plan.rate > 0 ? qPrintable(QString::number(plan.rate)) : "idle",
-                static_cast<long long>(r.sent), qPrintable(share(r.decoded)), qPrintable(share(r.painted)),
-                static_cast<long long>(r.wrong), qPrintable(fixed(r.ageP50, 1)),
-                qPrintable(fixed(r.ageP99, 1)), qPrintable(fixed(r.delayP50, 1)),
-                qPrintable(fixed(r.delayP99, 1)), 100.0 * r.cpu, r.peakMb);
-    if (r.boxesPainted < plan.reporting())
+    // Without a window nothing is painted: age and delay end at the engine's reading event.
+    const QString painted = plan.engineOnly ? QStringLiteral("-") : shareText(r, r.painted);
+    const double ageP50 = r.ageP50, ageP99 = r.ageP99, dlyP50 = r.delayP50, dlyP99 = r.delayP99;
+    if (csv) {
+        const auto field = [](double v, int d) { return std::isnan(v) ? QString() : fixed(v, d); };
+        std::printf("%s,%s,%s,%lld,%s,%s,%lld,%s,%s,%s,%s,%.1f,%.1f\n", linkName(plan),
+                    qPrintable(readersText(plan)), qPrintable(rate), static_cast<long long>(r.sent),
+                    qPrintable(r.sent > 0 ? shareText(r, r.decoded) : QString()),
+                    qPrintable(painted == u"-" ? QString() : painted), static_cast<long long>(r.wrong),
+                    qPrintable(field(ageP50, 1)), qPrintable(field(ageP99, 1)), qPrintable(field(dlyP50, 1)),
+                    qPrintable(field(dlyP99, 1)), 100.0 * r.cpu, r.peakMb);
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("%-6s %7s %6s %8lld %8s %8s %6lld %8s %8s %8s %8s %6.1f %6.1f", linkName(plan),
+                qPrintable(readersText(plan)), qPrintable(rate), static_cast<long long>(r.sent),
+                qPrintable(shareText(r, r.decoded)), qPrintable(painted), static_cast<long long>(r.wrong),
+                qPrintable(fixed(ageP50, 1)), qPrintable(fixed(ageP99, 1)), qPrintable(fixed(dlyP50, 1)),
+                qPrintable(fixed(dlyP99, 1)), 100.0 * r.cpu, r.peakMb);
+    if (plan.engineOnly)
+        std::printf("   (%.0f readings/s per core)", r.readingsPerCoreSecond);
+    else if (r.boxesPainted < plan.reporting())
         std::printf("   (only %d of %d boxes ever painted)", r.boxesPainted, plan.reporting());
     if (plan.rate > 0 && r.sentPerReaderSecond < 0.9 * plan.rate)
         std::printf("   (simulator sent only %.0f/s per reader)", r.sentPerReaderSecond);
@@ -497,12 +608,24 @@ void printRow(const RunPlan &plan, const Result &r)
     std::fflush(stdout);
 }
 
-void printTarget(const char *what, const std::optional<double> &value, const char *unit, bool pass)
+// One line of the targets: what, the target, the figure, met or not.
+struct Target
 {
-    if (!value)
-        std::printf("  %-46s %12s   not run\n", what, "-");
-    else
-        std::printf("  %-46s %9.1f %-2s   %s\n", what, *value, unit, pass ? "pass" : "MISS");
+    const char *run = "";
+    const char *target = "";
+    QString measured;
+    std::optional<bool> met; // empty: the run was not made, or it has no target
+};
+
+void printTargets(const QList<Target> &targets, FILE *out)
+{
+    std::fprintf(out, "\ntargets\n%-38s %-34s %-34s %s\n", "run", "target", "measured", "");
+    for (const Target &t : targets) {
+        const char *verdict = !t.met ? (t.measured.isEmpty() ? "not run" : "") : *t.met ? "met" : "NOT MET";
+        std::fprintf(out, "%-38s %-34s %-34s %s\n", t.run, t.target,
+                     qPrintable(t.measured.isEmpty() ? QStringLiteral("-") : t.measured), verdict);
+    }
+    std::fflush(out);
 }
 
 } // namespace
@@ -516,16 +639,19 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Monitoring over real links to korvi-reader-sim: share of reports shown, wrong values,\n"
-        "age of the value on screen, CPU and peak memory of this process."));
+        "age of the value on screen, CPU and peak memory of this process, and the targets."));
     parser.addHelpOption();
-    const QCommandLineOption quick(QStringLiteral("quick"), QStringLiteral("A few runs of 2 s each."));
+    const QCommandLineOption quick(QStringLiteral("quick"), QStringLiteral("Fewer runs, of 2 s each."));
     const QCommandLineOption tcpOnly(QStringLiteral("tcp-only"),
-                                     QStringLiteral("TCP runs and the idle run only."));
+                                     QStringLiteral("TCP runs, the idle run and the engine alone only."));
     const QCommandLineOption serialOnly(QStringLiteral("serial-only"), QStringLiteral("Serial runs only."));
     const QCommandLineOption idleOnly(QStringLiteral("idle-only"), QStringLiteral("The idle run only."));
+    const QCommandLineOption csvOption(
+        QStringLiteral("csv"), QStringLiteral("Print the table as CSV on stdout (explanations and targets on "
+                                              "stderr)."));
     const QCommandLineOption secondsOption(
         QStringLiteral("seconds"), QStringLiteral("Length of each run (default 5)."), QStringLiteral("S"));
-    parser.addOptions({quick, tcpOnly, serialOnly, idleOnly, secondsOption});
+    parser.addOptions({quick, tcpOnly, serialOnly, idleOnly, csvOption, secondsOption});
     parser.process(app);
 
     int seconds = parser.isSet(quick) ? 2 : 5;
@@ -537,6 +663,8 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+    const bool csv = parser.isSet(csvOption);
+    FILE *const text = csv ? stderr : stdout; // everything but the table's rows
     const bool idleRun = !parser.isSet(serialOnly);
     const bool tcp = idleRun && !parser.isSet(idleOnly);
     const bool serial = !parser.isSet(tcpOnly) && !parser.isSet(idleOnly);
@@ -545,20 +673,23 @@ int main(int argc, char *argv[])
     if (tcp) {
         for (int n : parser.isSet(quick) ? QList<int>{1, 100} : QList<int>{1, 10, 100})
             for (int rate : rates)
-                runs.append({false, n, rate});
+                runs.append({false, false, n, rate});
+        if (parser.isSet(quick))
+            runs.append({false, false, 100, 440});
     }
     if (idleRun)
-        runs.append({false, 100, 0});
+        runs.append({false, false, 100, 0});
     // Most readers of a site hear no tag most of the time: 10 reporting among 90 mute ones.
-    if (tcp)
-        runs.append({false, 100, 100, 10});
-    // The same busy site with the views open.
-    if (tcp)
-        runs.append({false, 100, 100, 100, true});
+    if (tcp) {
+        runs.append({false, false, 100, 100, 10});
+        runs.append({false, true, 100, 440}); // the engine alone, at the serial line's limit
+        // The busy site again, with the reader table and three signal history windows open.
+        runs.append({false, false, 100, 100, 100, true});
+    }
     if (serial) {
         for (int n : parser.isSet(quick) ? QList<int>{1, 32} : QList<int>{1, 10, 32})
             for (int rate : rates)
-                runs.append({true, n, rate});
+                runs.append({true, false, n, rate});
     }
 
     TfrmMain w;
@@ -571,72 +702,131 @@ int main(int argc, char *argv[])
     Recorder rec(w);
     auto *views = new korvi::RunViews(&w); // owned by the window
 
-    std::printf("machine: %s, %ld cores; Qt %s, platform %s; %d s per run\n",
-                procField("/proc/cpuinfo", "model name").constData(), sysconf(_SC_NPROCESSORS_ONLN),
-                qVersion(), qPrintable(QGuiApplication::platformName()), seconds);
-    std::printf(
+    std::fprintf(
+        text, "machine: %s, %ld cores, load average %s; Qt %s, platform %s; %d s per run\n",
+        procField("/proc/cpuinfo", "model name").constData(), sysconf(_SC_NPROCESSORS_ONLN),
+        [] {
+            QFile f(QStringLiteral("/proc/loadavg"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+        }()
+            .constData(),
+        qVersion(), qPrintable(QGuiApplication::platformName()), seconds);
+    std::fprintf(
+        text,
         "readers alternate QL and RM800, each reporting TAG 1 with the values 0, 1, ... 255, 0, ...\n"
         "sent      reports the simulator wrote from Start until %.1f s before Stop or, if earlier, until "
         "the\n"
         "          window last read that reader (it writes only after the window's start command, so\n"
         "          all after the link came up)\n"
-        "decoded   sent reports whose value the window put into the TAG 1 box (readingShown)\n"
+        "decoded   sent reports whose value reached the TAG 1 box (readingShown; engine: readingDecoded)\n"
         "painted   sent reports whose value was on screen when the box was next painted\n"
         "readers   a/b: a of b readers report, the others are mute\n"
-        "tcp+v     the reader table and three signal history windows open during the run\n"
+        "tcp+views the reader table and three signal history windows open during the run\n"
         "wrong     shown values that are no report of that reader sent after the one shown before\n"
         "age       simulator send time to the next paint of the box with that value, CLOCK_MONOTONIC;\n"
-        "          only painted values count, a value overwritten in the same step has no age\n"
+        "          only painted values count, a value overwritten before a paint has no age\n"
         "delay     for every report up to %.1f s before Stop: send time to the first paint showing it or\n"
         "          a newer report of that reader (how far the screen lags behind the reader)\n"
         "CPU       user+sys of this process (not the simulator) over wall time, Start to Stop;\n"
         "          idle: from 1 s after Start, once the links are up\n"
-        "peak      VmHWM of this process during the run, this program's records included\n\n",
+        "peak      VmHWM of this process during the run, this program's records included\n"
+        "engine    the run engine alone, no window: age and delay end at its reading event; readings\n"
+        "          per second it takes on one core = every reading it reported / CPU seconds it used\n\n",
         double(kGraceNs) / 1e9, double(kGraceNs) / 1e9);
-    std::printf("%-6s %7s %6s %8s %8s %8s %6s %8s %8s %8s %8s %6s %6s\n", "link", "readers", "rate", "sent",
-                "decoded", "painted", "wrong", "age p50", "age p99", "dly p50", "dly p99", "CPU", "peak");
-    std::printf("%-6s %7s %6s %8s %8s %8s %6s %8s %8s %8s %8s %6s %6s\n", "", "", "1/s", "", "%", "%", "",
-                "ms", "ms", "ms", "ms", "%core", "MB");
+    if (csv) {
+        std::printf("link,readers,rate,sent,decoded_pct,painted_pct,wrong,age_p50_ms,age_p99_ms,delay_p50_ms,"
+                    "delay_p99_ms,cpu_pct,peak_mb\n");
+    } else {
+        std::printf("%-6s %7s %6s %8s %8s %8s %6s %8s %8s %8s %8s %6s %6s\n", "link", "readers", "rate",
+                    "sent", "decoded", "painted", "wrong", "age p50", "age p99", "dly p50", "dly p99", "CPU",
+                    "peak");
+        std::printf("%-6s %7s %6s %8s %8s %8s %6s %8s %8s %8s %8s %6s %6s\n", "", "", "1/s", "", "%", "%", "",
+                    "ms", "ms", "ms", "ms", "%core", "MB");
+    }
 
-    std::optional<Result> busy, idle, mixed, withViews;
+    std::optional<Result> mixed, busy100, busy440, idle, engine, withViews;
     double peak = 0;
     for (const RunPlan &plan : runs) {
-        const Result r = runOnce(w, *views, rec, plan, seconds);
-        printRow(plan, r);
+        const Result r =
+            plan.engineOnly ? runEngineOnce(rec, plan, seconds) : runOnce(w, *views, rec, plan, seconds);
+        printRow(plan, r, csv);
         if (!r.error.isEmpty())
             continue;
         peak = std::max(peak, r.peakMb);
-        if (!plan.serial && plan.readers == 100 && plan.rate == 100)
-            (plan.views ? withViews : plan.reporting() == 100 ? busy : mixed) = r;
-        if (!plan.serial && plan.rate == 0)
+        if (plan.engineOnly)
+            engine = r;
+        else if (plan.views)
+            withViews = r;
+        else if (!plan.serial && plan.readers == 100 && plan.rate == 100)
+            (plan.reporting() == 100 ? busy100 : mixed) = r;
+        else if (!plan.serial && plan.readers == 100 && plan.rate == 440)
+            busy440 = r;
+        else if (!plan.serial && plan.rate == 0)
             idle = r;
     }
 
-    std::printf("\ntargets\n");
-    const auto of = [](const std::optional<Result> &r, auto field) {
-        return r ? std::optional<double>(field(*r)) : std::nullopt;
+    const auto delayAnd = [](const std::optional<Result> &r, const QString &second, bool secondMet) {
+        if (!r)
+            return Target{};
+        Target t;
+        t.measured = QStringLiteral("delay p99 %1 ms, %2").arg(fixed(r->delayP99, 1), second);
+        t.met = !std::isnan(r->delayP99) && r->delayP99 <= 50 && secondMet;
+        return t;
     };
-    const auto wrong = of(busy, [](const Result &r) { return double(r.wrong); });
-    const auto p99 = of(busy, [](const Result &r) { return r.ageP99; });
-    const auto cpu = of(busy, [](const Result &r) { return 100.0 * r.cpu; });
-    const auto idleCpu = of(idle, [](const Result &r) { return 100.0 * r.cpu; });
-    printTarget("100 TCP readers at 100/s: no wrong value", wrong, "", wrong && *wrong == 0);
-    printTarget("100 TCP readers at 100/s: p99 age <= 250 ms", p99, "ms", p99 && *p99 <= 250);
-    const auto delay = of(busy, [](const Result &r) { return r.delayP99; });
-    printTarget("  the same for the delay (stricter reading)", delay, "ms", delay && *delay <= 250);
-    const auto mixedDelay = of(mixed, [](const Result &r) { return r.delayP99; });
-    printTarget("  and for 10 of them among 90 mute (no target)", mixedDelay, "ms",
-                mixedDelay && *mixedDelay <= 250);
-    printTarget("100 TCP readers at 100/s: CPU < 50% of a core", cpu, "%", cpu && *cpu < 50);
-    printTarget("idle, 100 TCP links: CPU < 2% of a core", idleCpu, "%", idleCpu && *idleCpu < 2);
-    const auto viewsDelay = of(withViews, [](const Result &r) { return r.delayP99; });
-    const auto viewsCpu = of(withViews, [](const Result &r) { return 100.0 * r.cpu; });
-    const auto viewsWrong = of(withViews, [](const Result &r) { return double(r.wrong); });
-    printTarget("with the views open: no wrong value", viewsWrong, "", viewsWrong && *viewsWrong == 0);
-    // The run engine's targets for 100 readers at 100/s hold with the views open too.
-    printTarget("with the views open: p99 delay <= 50 ms", viewsDelay, "ms", viewsDelay && *viewsDelay <= 50);
-    printTarget("with the views open: CPU <= 15% of a core", viewsCpu, "%", viewsCpu && *viewsCpu <= 15);
-    printTarget("peak memory < 80 MB", peak > 0 ? std::optional<double>(peak) : std::nullopt, "MB",
-                peak < 80);
+    QList<Target> targets;
+    {
+        const bool all = mixed && mixed->sent > 0 && mixed->decoded == mixed->sent;
+        Target t = delayAnd(mixed, mixed ? shareText(*mixed, mixed->decoded) + " % decoded" : QString(), all);
+        t.run = "10 reporting among 100 quiet, 100/s";
+        t.target = "delay p99 <= 50 ms, 100 % decoded";
+        targets.append(t);
+    }
+    {
+        Target t = delayAnd(busy100, busy100 ? fixed(100 * busy100->cpu, 1) + " % core" : QString(),
+                            busy100 && 100 * busy100->cpu <= 15);
+        t.run = "100 TCP readers x 100/s";
+        t.target = "delay p99 <= 50 ms, <= 15 % core";
+        targets.append(t);
+    }
+    {
+        Target t = delayAnd(withViews, withViews ? fixed(100 * withViews->cpu, 1) + " % core" : QString(),
+                            withViews && 100 * withViews->cpu <= 15);
+        t.run = "  the same with the views open";
+        t.target = "delay p99 <= 50 ms, <= 15 % core";
+        targets.append(t);
+    }
+    {
+        Target t = delayAnd(busy440, busy440 ? fixed(100 * busy440->cpu, 1) + " % core" : QString(),
+                            busy440 && 100 * busy440->cpu <= 25);
+        t.run = "100 TCP readers x 440/s";
+        t.target = "delay p99 <= 50 ms, <= 25 % core";
+        targets.append(t);
+    }
+    {
+        Target t{"100 idle TCP links", "<= 1 % core", {}, {}};
+        if (idle) {
+            t.measured = fixed(100 * idle->cpu, 1) + QStringLiteral(" % core");
+            t.met = 100 * idle->cpu <= 1;
+        }
+        targets.append(t);
+    }
+    {
+        Target t{"peak memory, any run", "<= 60 MB", {}, {}};
+        if (peak > 0) {
+            t.measured = fixed(peak, 1) + QStringLiteral(" MB");
+            t.met = peak <= 60;
+        }
+        targets.append(t);
+    }
+    {
+        Target t{"engine alone, 100 TCP readers x 440/s", "(no target: capacity)", {}, {}};
+        if (engine) {
+            t.measured =
+                QStringLiteral("%1 readings/s per core, %2 % dec.")
+                    .arg(fixed(engine->readingsPerCoreSecond, 0), shareText(*engine, engine->decoded));
+        }
+        targets.append(t);
+    }
+    printTargets(targets, text);
     return 0;
 }

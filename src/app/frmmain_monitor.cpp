@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -167,6 +168,11 @@ void TfrmMain::OpenStatusPanels()
         KpanelU[size_t(s)] = panel;
         panel->show();
         panel->raise();
+        // The boxes keep the size the panel's layout gives them. Fixed, a new caption no longer
+        // asks the panel to lay out its boxes again, which every reading would otherwise do.
+        panel->layout()->activate();
+        for (TStatusBox *box : {panel->pnl01, panel->pnl02})
+            box->setFixedSize(box->size());
     }
 }
 

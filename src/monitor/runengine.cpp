@@ -19,9 +19,10 @@ namespace {
 
 // A reading not renewed for longer than this goes grey and the start command is sent again.
 constexpr quint32 kStaleMs = 10000;
-// Pause after a round that found input, and after a round that found none.
+// Pause after a round that found input, and after a round that found none. Input arriving during
+// a pause ends it at once, so the idle pause only paces the stale check and costs no delay.
 constexpr int kBusyPauseMs = 1;
-constexpr int kIdlePauseMs = 10;
+constexpr int kIdlePauseMs = 50;
 
 } // namespace
 

@@ -24,7 +24,7 @@ class RunLinks;
 //
 // Pacing: each poll step serves one device, in turn from the one served last. The steps run in
 // rounds over every device; after a round that found input the next one follows after 1 ms, after
-// a round that found none after 10 ms, or at once when a link delivers data during that pause.
+// a round that found none after 50 ms, or at once when a link delivers data during that pause.
 // A link is read whole unless more waits than one step takes (the keep limits); only then are
 // the oldest bytes dropped.
 //
@@ -53,7 +53,7 @@ public:
     void stop() override;
     bool isRunning() const override { return m_running; }
 
-    // --- The run's operations, each usable on its own by tests ---
+    // --- The run's operations; public so that tests can drive a started run step by step ---
     // Opens the link of every device (serial links get their start command at once, TCP links
     // when they connect) and starts the polling.
     void OpenLinks();
@@ -85,7 +85,7 @@ public:
     RunLinks *links() const { return m_links.get(); }
     // The timer that runs the next round; stopping it lets a test run the steps itself.
     QTimer *pollTimer() const;
-    // Pause before the next round as last chosen: 1 after a round with input, else 10 (ms).
+    // Pause before the next round as last chosen: 1 after a round with input, else 50 (ms).
     int nextPauseMs() const { return m_nextPauseMs; }
 
     // Link text of a device: "COM3", "127.0.0.1:5001", or empty for a device without a link.

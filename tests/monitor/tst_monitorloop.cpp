@@ -475,7 +475,7 @@ private slots:
         QVERIFY(r.win.step());
         QVERIFY(!r.win.step());
         r.win.engine()->PollRound();
-        QCOMPARE(r.win.run()->pollTimer().interval(), 10);
+        QCOMPARE(r.win.run()->pollTimer().interval(), 50);
         r.win.pauseLoop();
         QVERIFY(r.send(qlReport(kTag1, 1)));
         QTRY_VERIFY(r.link()->bytesAvailable() > 0);

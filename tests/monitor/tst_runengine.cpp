@@ -287,14 +287,14 @@ private slots:
         QTRY_VERIFY(engine.links()->isConnected(3));
         QByteArray start;
         QTRY_COMPARE((start += reader->readAll()), QByteArray::fromHex("01413237320D"));
-        QTRY_COMPARE(engine.nextPauseMs(), 10);
+        QTRY_COMPARE(engine.nextPauseMs(), 50);
 
         // A round visits every device once and ends where it began.
         const int before = engine.pollPos();
         engine.pollTimer()->stop();
         engine.PollRound();
         QCOMPARE(engine.pollPos(), before);
-        QCOMPARE(engine.nextPauseMs(), 10);
+        QCOMPARE(engine.nextPauseMs(), 50);
         QVERIFY(engine.pollTimer()->isActive());
 
         // Data during a quiet pause: served without waiting the pause out.
