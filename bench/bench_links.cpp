@@ -555,7 +555,7 @@ const char *linkName(const RunPlan &plan)
 {
     if (plan.engineOnly)
         return "engine";
-    return plan.serial ? "serial" : plan.views ? "tcp+views" : "tcp";
+    return plan.serial ? "serial" : plan.views ? "views" : "tcp";
 }
 
 QString readersText(const RunPlan &plan)
@@ -721,7 +721,7 @@ int main(int argc, char *argv[])
         "decoded   sent reports whose value reached the TAG 1 box (readingShown; engine: readingDecoded)\n"
         "painted   sent reports whose value was on screen when the box was next painted\n"
         "readers   a/b: a of b readers report, the others are mute\n"
-        "tcp+views the reader table and three signal history windows open during the run\n"
+        "views     TCP with the reader table and three signal history windows open during the run\n"
         "wrong     shown values that are no report of that reader sent after the one shown before\n"
         "age       simulator send time to the next paint of the box with that value, CLOCK_MONOTONIC;\n"
         "          only painted values count, a value overwritten before a paint has no age\n"
