@@ -7,6 +7,9 @@
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "monitor/runengine.h"
+#include "views/historywindow.h"
+#include "views/readertable.h"
+#include "views/runviews.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -112,8 +115,9 @@ struct RunPlan
     bool serial = false;
     bool engineOnly = false; // the run engine alone, without a window
     int readers = 1;
-    int rate = 0;     // reports per second of each reporting reader; 0: all readers mute
-    int active = 100; // readers 1..active report, the others are mute
+    int rate = 0;       // reports per second of each reporting reader; 0: all readers mute
+    int active = 100;   // readers 1..active report, the others are mute
+    bool views = false; // the reader table and three signal history windows open during the run
 
     int reporting() const { return rate > 0 ? std::min(active, readers) : 0; }
 };
@@ -421,7 +425,7 @@ bool writeLayout(const QString &path, const RunPlan &plan, const QStringList &li
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(ini) == ini.size();
 }
 
-Result runOnce(TfrmMain &w, Recorder &rec, const RunPlan &plan, int seconds)
+Result runOnce(TfrmMain &w, korvi::RunViews &views, Recorder &rec, const RunPlan &plan, int seconds)
 {
     Result r;
     QTemporaryDir dir;
@@ -450,6 +454,12 @@ Result runOnce(TfrmMain &w, Recorder &rec, const RunPlan &plan, int seconds)
         return r;
     }
     rec.watchBoxes();
+    if (plan.views) {
+        // As a user would have them: the table and three charts live beside the map.
+        views.showReaderTable();
+        for (int slot = 1; slot <= 3; ++slot)
+            views.showSignalHistory(slot);
+    }
     if (plan.rate == 0) {
         // Idle is the cost of links that are up: opening them and the first paint are not counted.
         runEventLoop(1000);
@@ -463,6 +473,11 @@ Result runOnce(TfrmMain &w, Recorder &rec, const RunPlan &plan, int seconds)
     r.boxesPainted = rec.boxesPainted();
     rec.unwatch();
     w.btnStartClick(); // Stop
+    if (plan.views) {
+        views.readerTable()->close();
+        for (int slot = 1; slot <= 3; ++slot)
+            views.signalHistory(slot)->close();
+    }
     sim.stop();
     qunsetenv("KORVI_SERIAL_DIR");
     runEventLoop(50); // closed sockets are deleted later
@@ -540,7 +555,7 @@ const char *linkName(const RunPlan &plan)
 {
     if (plan.engineOnly)
         return "engine";
-    return plan.serial ? "serial" : "tcp";
+    return plan.serial ? "serial" : plan.views ? "views" : "tcp";
 }
 
 QString readersText(const RunPlan &plan)
@@ -668,6 +683,8 @@ int main(int argc, char *argv[])
     if (tcp) {
         runs.append({false, false, 100, 100, 10});
         runs.append({false, true, 100, 440}); // the engine alone, at the serial line's limit
+        // The busy site again, with the reader table and three signal history windows open.
+        runs.append({false, false, 100, 100, 100, true});
     }
     if (serial) {
         for (int n : parser.isSet(quick) ? QList<int>{1, 32} : QList<int>{1, 10, 32})
@@ -683,6 +700,7 @@ int main(int argc, char *argv[])
     w.show();
     runEventLoop(200);
     Recorder rec(w);
+    auto *views = new korvi::RunViews(&w); // owned by the window
 
     std::fprintf(
         text, "machine: %s, %ld cores, load average %s; Qt %s, platform %s; %d s per run\n",
@@ -703,6 +721,7 @@ int main(int argc, char *argv[])
         "decoded   sent reports whose value reached the TAG 1 box (readingShown; engine: readingDecoded)\n"
         "painted   sent reports whose value was on screen when the box was next painted\n"
         "readers   a/b: a of b readers report, the others are mute\n"
+        "views     TCP with the reader table and three signal history windows open during the run\n"
         "wrong     shown values that are no report of that reader sent after the one shown before\n"
         "age       simulator send time to the next paint of the box with that value, CLOCK_MONOTONIC;\n"
         "          only painted values count, a value overwritten before a paint has no age\n"
@@ -725,16 +744,19 @@ int main(int argc, char *argv[])
                     "ms", "ms", "ms", "ms", "%core", "MB");
     }
 
-    std::optional<Result> mixed, busy100, busy440, idle, engine;
+    std::optional<Result> mixed, busy100, busy440, idle, engine, withViews;
     double peak = 0;
     for (const RunPlan &plan : runs) {
-        const Result r = plan.engineOnly ? runEngineOnce(rec, plan, seconds) : runOnce(w, rec, plan, seconds);
+        const Result r =
+            plan.engineOnly ? runEngineOnce(rec, plan, seconds) : runOnce(w, *views, rec, plan, seconds);
         printRow(plan, r, csv);
         if (!r.error.isEmpty())
             continue;
         peak = std::max(peak, r.peakMb);
         if (plan.engineOnly)
             engine = r;
+        else if (plan.views)
+            withViews = r;
         else if (!plan.serial && plan.readers == 100 && plan.rate == 100)
             (plan.reporting() == 100 ? busy100 : mixed) = r;
         else if (!plan.serial && plan.readers == 100 && plan.rate == 440)
@@ -763,6 +785,13 @@ int main(int argc, char *argv[])
         Target t = delayAnd(busy100, busy100 ? fixed(100 * busy100->cpu, 1) + " % core" : QString(),
                             busy100 && 100 * busy100->cpu <= 15);
         t.run = "100 TCP readers x 100/s";
+        t.target = "delay p99 <= 50 ms, <= 15 % core";
+        targets.append(t);
+    }
+    {
+        Target t = delayAnd(withViews, withViews ? fixed(100 * withViews->cpu, 1) + " % core" : QString(),
+                            withViews && 100 * withViews->cpu <= 15);
+        t.run = "  the same with the views open";
         t.target = "delay p99 <= 50 ms, <= 15 % core";
         targets.append(t);
     }

@@ -6,6 +6,7 @@
 #include "record/headlessrun.h"
 #include "record/recordingcontrol.h"
 #include "record/replaysource.h"
+#include "views/runviews.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -159,6 +160,7 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     }
     try {
         TfrmMain frmMain;
+        new korvi::RunViews(&frmMain); // owned by the window
         if (!layout.isEmpty())
             frmMain.OpenLayoutAtStart(QFileInfo(layout).absoluteFilePath());
         auto *recording = new korvi::RecordingControl(&frmMain); // owned by the window
