@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/frmmain.h"
+#include "survey/surveycontroller.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -24,6 +25,9 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     QApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
     try {
         TfrmMain frmMain;
+        // The coverage survey works beside the window, from its map menu; the window owns it.
+        auto *survey = new korvi::SurveyController(&frmMain);
+        survey->followWindowRun();
         if (!options.layout.isEmpty())
             frmMain.OpenLayoutAtStart(QFileInfo(options.layout).absoluteFilePath());
         frmMain.show();
