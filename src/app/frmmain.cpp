@@ -117,10 +117,13 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
 
 TfrmMain::~TfrmMain()
 {
-    // Links of a run still open (the window destroyed without closing) are closed first, so no
-    // socket or port handler runs against a half-destroyed window.
-    if (Running)
-        CloseLinks();
+    // A run still going (the window destroyed without closing) ends first, so no event of it
+    // reaches a half-destroyed window.
+    if (m_runSource) {
+        disconnect(m_runSource.get(), nullptr, this, nullptr);
+        m_runSource->stop();
+        m_runSource.reset();
+    }
 }
 
 void TfrmMain::setClock(std::unique_ptr<korvi::Clock> clock)

@@ -4,7 +4,9 @@
 #include "app/devicerecord.h"
 #include "app/filedialogs.h"
 #include "layout/codepage.h"
+#include "monitor/runevents.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -29,16 +31,19 @@ class TKorviUnit;
 class TfrmParameter;
 
 namespace korvi {
+class RunEngine;
 class RunLinks;
-}
+} // namespace korvi
+class QTimer;
 
 // The main window: the command column on the left, the map on the right. It owns every
 // control, the device table and all state. Its handlers do the widget part of each command
 // and leave the rest to the widget-free library.
 //
 // The class spans several source files, one per subsystem: construction and closing here,
-// edit commands and the parameter dialog in editor/, layout files in layout/, monitoring in
-// monitor/, tag lists in tags/, setup tools in tools/.
+// edit commands and the parameter dialog in editor/, layout files in layout/, the run display
+// in frmmain_monitor.cpp (the run itself is korvi::RunEngine), tag lists in tags/, setup tools
+// in tools/.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
@@ -87,20 +92,25 @@ public:
     bool SaveTagList(int listNumber, QComboBox *combo);
 
     // --- Monitoring ---
-    void OpenLinks();
-    void CloseLinks();
-    void SendCommand(int linkKind, int slot, const QByteArray &command);
-    bool PollDevice();
-    bool DecodeReport(int slot, qint32 deviceType, QByteArrayView frame);
-    // Monitoring helpers.
-    // Handlers of every device socket: connection up (sends the start command), down, error.
-    void ClientSocket1Connect(QObject *Sender);
-    void ClientSocket1Disconnect(QObject *Sender);
-    void ClientSocket1Error(QObject *Sender, int ErrorCode);
-    // One poll step run by the run's timer; arms the timer for the next one.
-    void PollTimerTick();
-    // Links and receive state of the run going on; nullptr while idle.
-    korvi::RunLinks *runLinks() const { return m_run.get(); }
+    // Start creates the run's event source with this factory and the window paints its events.
+    // The default creates the live engine (korvi::RunEngine); a replay of a recorded run plugs
+    // in here and plays through the same display.
+    using RunSourceFactory = std::function<std::unique_ptr<korvi::RunEventSource>(
+        const QList<korvi::DeviceRecord> &devices, const QString &tag1, const QString &tag2)>;
+    void setRunSourceFactory(RunSourceFactory factory);
+    // Run display: status panels in place of the markers at Start, markers back at Stop.
+    void OpenStatusPanels();
+    void CloseStatusPanels();
+    // Listeners of the run's events.
+    void RunReadingDecoded(const korvi::Reading &event);
+    void RunBoxChanged(const korvi::BoxChange &event);
+    // Puts what changed since the last screen frame into the status boxes.
+    void PaintBoxes();
+    // The run's source while a run lasts, else nullptr; the live engine and its links when the
+    // source is one.
+    korvi::RunEventSource *runSource() const { return m_runSource.get(); }
+    korvi::RunEngine *runEngine() const;
+    korvi::RunLinks *runLinks() const;
 
     // --- Setup tools ---
     void RunSetupTool(const QString &name);
@@ -135,7 +145,6 @@ public:
     bool EditMode = false;
     bool DialogOpen = false;
     bool Running = false; // the run flag: true while monitoring runs
-    int PollPos = 0;
 
     // Controls: the left column.
     QFrame *pnl01 = nullptr;
@@ -233,9 +242,13 @@ public slots:
     void btn_SetupT7Click();
 
 signals:
-    // A reading was put into a status box (`box` 1 or 2) of the device in `slot`; it is painted
-    // when control returns to the event loop. For tools that watch a run, such as the benchmark.
+    // A reading of TAG 1 or TAG 2 (`box` 1 or 2) arrived for the device in `slot`; its box shows
+    // it from the next screen frame on, unless a newer one replaces it first. For tools that watch
+    // a run, such as the benchmark.
     void readingShown(int slot, int box, int value);
+    // Start created the run's source; it starts right after this, so listeners (recording, views)
+    // connected here see every event of the run.
+    void runSourceCreated(korvi::RunEventSource *source);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -254,7 +267,23 @@ private:
     std::unique_ptr<korvi::Clock> m_clock;
     std::unique_ptr<korvi::FileDialogs> m_dialogs;
     korvi::CodePage m_codePage = korvi::CodePage::utf8(); // text encoding of layout files
-    std::unique_ptr<korvi::RunLinks> m_run;               // links and receive state of a run
+    // The run going on: its source, and what its boxes are to show at the next screen frame.
+    void EndRun();
+    void scheduleBoxPaint();
+    struct PendingBox
+    {
+        bool dirty = false;
+        int state = 0; // korvi::BoxState
+        int value = 0;
+        int band = 0;
+    };
+    RunSourceFactory m_runSourceFactory;
+    std::unique_ptr<korvi::RunEventSource> m_runSource;
+    std::array<std::array<PendingBox, 2>, korvi::kSlotTableSize> m_pendingBoxes{};
+    std::vector<int> m_dirtyBoxes; // slot * 2 + box - 1 of every dirty entry
+    QTimer *m_frameTimer = nullptr;
+    QElapsedTimer m_lastFrame;
+    int m_frameMs = 16;
     std::vector<MapMenuProvider> m_mapMenuProviders;
     bool m_shownOnce = false;
     bool m_closing = false;

@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/frmmain.h"
 #include "survey/surveycontroller.h"
+#include "views/runviews.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -25,9 +26,9 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     QApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
     try {
         TfrmMain frmMain;
+        new korvi::RunViews(&frmMain); // owned by the window
         // The coverage survey works beside the window, from its map menu; the window owns it.
-        auto *survey = new korvi::SurveyController(&frmMain);
-        survey->followWindowRun();
+        new korvi::SurveyController(&frmMain);
         if (!options.layout.isEmpty())
             frmMain.OpenLayoutAtStart(QFileInfo(options.layout).absoluteFilePath());
         frmMain.show();

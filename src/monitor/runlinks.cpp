@@ -48,14 +48,18 @@ bool RunLinks::deviceInUse(const QString &device) const
     return false;
 }
 
-QSerialPort *RunLinks::openSerial(int slot, int comPortNo)
+QSerialPort *RunLinks::openSerial(int slot, int comPortNo, LinkState *failure)
 {
+    LinkState dummy;
+    LinkState &why = failure ? *failure : dummy;
+    why = LinkState::PortError;
     if (slot < 0 || slot >= kSlotTableSize)
         return nullptr;
     Slot &s = m_slots[size_t(slot)];
     if (s.port)
         return nullptr;
     const QString path = serialDevicePath(comPortNo);
+    why = LinkState::PortMissing;
     if (path.isEmpty())
         return nullptr;
 #ifdef Q_OS_WIN
@@ -68,6 +72,7 @@ QSerialPort *RunLinks::openSerial(int slot, int comPortNo)
     if (device.isEmpty())
         return nullptr;
 #endif
+    why = LinkState::PortBusy;
     if (deviceInUse(device))
         return nullptr;
 
@@ -80,8 +85,23 @@ QSerialPort *RunLinks::openSerial(int slot, int comPortNo)
     port->setFlowControl(QSerialPort::NoFlowControl);
     // Opening locks the port (a second open fails) and remembers its line settings, which
     // closing gives back.
-    if (!port->open(QIODevice::ReadWrite))
+    if (!port->open(QIODevice::ReadWrite)) {
+        switch (port->error()) {
+        case QSerialPort::DeviceNotFoundError:
+            why = LinkState::PortMissing;
+            break;
+        case QSerialPort::PermissionError:
+            // Qt reports a port locked by another program as a permission error; a device the
+            // user may not open at all is a different fault (e.g. not in the dialout group).
+            why = QFileInfo(device).isReadable() && QFileInfo(device).isWritable() ? LinkState::PortBusy
+                                                                                   : LinkState::PortError;
+            break;
+        default:
+            why = LinkState::PortError;
+            break;
+        }
         return nullptr;
+    }
     port->clear(QSerialPort::AllDirections);
 
     QSerialPort *raw = port.get();
@@ -92,12 +112,19 @@ QSerialPort *RunLinks::openSerial(int slot, int comPortNo)
                      [this, slot, raw](QSerialPort::SerialPortError error) {
                          if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
                              return;
-                         m_slots[size_t(slot)].portFailed = true;
+                         Slot &failed = m_slots[size_t(slot)];
+                         if (failed.portFailed)
+                             return;
+                         failed.portFailed = true;
+                         // Closed and reported once the failing read has returned: a listener may
+                         // end the run, which frees this port.
                          QMetaObject::invokeMethod(
                              raw,
-                             [raw] {
+                             [this, slot, raw] {
                                  if (raw->isOpen())
                                      raw->close();
+                                 if (m_onPortFailed)
+                                     m_onPortFailed(slot);
                              },
                              Qt::QueuedConnection);
                      });

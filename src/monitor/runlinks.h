@@ -2,10 +2,12 @@
 
 #include "app/devicerecord.h"
 #include "monitor/reportframer.h"
+#include "monitor/runevents.h"
 
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -28,8 +30,8 @@ QString serialDevicePath(int comPortNo);
 // paces the polling. A run creates a fresh one and destroys it when it ends, so nothing of a run
 // (partial frames, sockets, ports) survives into the next.
 //
-// Everything here lives on the GUI thread. Ports and sockets are owned here; the window
-// attaches its handlers to the sockets.
+// Everything here lives on one thread (the GUI thread in the program). Ports and sockets are owned
+// here; the run engine attaches its handlers to the sockets.
 class RunLinks
 {
 public:
@@ -41,9 +43,13 @@ public:
     // Opens the serial port of `comPortNo` for `slot`, set to 115200 8N1 without flow control,
     // with both buffers cleared. The port's earlier line settings are given back when it closes.
     // Returns nullptr when the port is missing, cannot be opened or is already in use, by this run
-    // (also through another name of the same device) or by another program. A read or resource
-    // error closes the port at once: from then on the slot behaves like one whose port failed.
-    QSerialPort *openSerial(int slot, int comPortNo);
+    // (also through another name of the same device) or by another program; `failure` then says
+    // which (PortMissing, PortBusy or PortError). A read or resource error closes the port at once:
+    // from then on the slot behaves like one whose port failed, and `onPortFailed` is told.
+    QSerialPort *openSerial(int slot, int comPortNo, LinkState *failure = nullptr);
+
+    // Called with the slot when a read or resource error took an open port out of the run.
+    void setPortFailedHandler(std::function<void(int slot)> handler) { m_onPortFailed = std::move(handler); }
 
     // Creates the (not yet connected) TCP socket of `slot`.
     QTcpSocket *createSocket(int slot);
@@ -83,6 +89,7 @@ private:
 
     std::array<Slot, kSlotTableSize> m_slots;
     QTimer m_pollTimer;
+    std::function<void(int)> m_onPortFailed;
 };
 
 } // namespace korvi

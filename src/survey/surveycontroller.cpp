@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QShortcut>
 
 namespace korvi {
@@ -47,6 +46,7 @@ SurveyController::SurveyController(TfrmMain *window) : QObject(window), m_window
     m_undo->setContext(Qt::WindowShortcut);
     m_undo->setEnabled(false); // only while a survey is on
     connect(m_undo, &QShortcut::activated, this, &SurveyController::undoLastPoint);
+    connect(m_window, &TfrmMain::runSourceCreated, this, &SurveyController::followRun);
 }
 
 SurveyController::~SurveyController()
@@ -59,32 +59,6 @@ void SurveyController::followRun(RunEventSource *source)
     connect(source, &RunEventSource::runStarted, this, &SurveyController::runStarted);
     connect(source, &RunEventSource::readingDecoded, this, &SurveyController::reading);
     connect(source, &RunEventSource::runStopped, this, [this] { runStopped(); });
-}
-
-void SurveyController::followWindowRun()
-{
-    connect(m_window, &TfrmMain::readingShown, this, [this](int slot, int box, int value) {
-        if (!m_taker.hasRun()) {
-            RunStarted started;
-            for (const SurveyReader &r : layoutReaders())
-                started.devices.append({r.slot, r.name, 0, QString()});
-            m_taker.runStarted(started);
-        }
-        Reading r;
-        r.time = {m_window->clock().milliseconds(), m_window->clock().localTime().toMSecsSinceEpoch()};
-        r.slot = slot;
-        r.box = box;
-        r.value = value;
-        m_taker.reading(r);
-    });
-    // Start and Stop: the run's state is read once the click has been handled.
-    connect(
-        m_window->btnStart, &QPushButton::clicked, this,
-        [this] {
-            if (!m_window->isRunning())
-                runStopped();
-        },
-        Qt::QueuedConnection);
 }
 
 QList<SurveyReader> SurveyController::layoutReaders() const

@@ -30,11 +30,9 @@ public:
     explicit SurveyController(TfrmMain *window);
     ~SurveyController() override;
 
-    // Follows the events of a run: the readings feed the points.
+    // Follows the events of a run: the readings feed the points. The window's runs are followed
+    // from their start on; this is for other sources.
     void followRun(RunEventSource *source);
-    // Follows the window's own run through its readingShown signal and the Start/Stop button,
-    // for a window that does not hand out its run's events.
-    void followWindowRun();
 
     bool isSurveying() const { return m_surveying; }
     const QList<SurveyPoint> &points() const { return m_points; }

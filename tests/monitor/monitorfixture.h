@@ -9,6 +9,7 @@
 #include "app/devicerecord.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
+#include "monitor/runengine.h"
 #include "monitor/runlinks.h"
 
 #include <QComboBox>
@@ -274,6 +275,15 @@ struct Window
     }
 
     korvi::RunLinks *run() const { return w->runLinks(); }
+    korvi::RunEngine *engine() const { return w->runEngine(); }
+    // One poll step run by the test, with its changes put into the boxes at once rather than at
+    // the next screen frame. True when the step decoded a report.
+    bool step() const
+    {
+        const bool decoded = engine() && engine()->PollDevice();
+        w->PaintBoxes();
+        return decoded;
+    }
     TStatusBox *box(int slot, int tag) const
     {
         TKorviPanel *p = w->KpanelU[slot];
@@ -282,8 +292,8 @@ struct Window
     // Stops the run's timer, so that the test runs the poll steps itself.
     void pauseLoop() const
     {
-        if (run())
-            run()->pollTimer().stop();
+        if (engine() && engine()->pollTimer())
+            engine()->pollTimer()->stop();
     }
 
     std::unique_ptr<TfrmMain> w;

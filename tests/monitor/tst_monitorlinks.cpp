@@ -239,7 +239,7 @@ private slots:
 
         // The reading goes stale; the start command has no connection to go out on.
         win.clock->ms += 10001;
-        QVERIFY(!win.w->PollDevice());
+        QVERIFY(!win.step());
         QCOMPARE(win.box(1, 1)->boxColour(), grey());
         QVERIFY(win.box(1, 1)->text().isEmpty());
         QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);

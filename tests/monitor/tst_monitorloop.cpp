@@ -6,6 +6,7 @@
 #include "app/korviunit.h"
 #include "monitor/runlinks.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTest>
@@ -13,6 +14,48 @@
 using namespace monitortest;
 
 namespace {
+
+// A run source that emits what the test tells it to, as a replay would.
+class ScriptedSource : public korvi::RunEventSource
+{
+public:
+    void start() override
+    {
+        running = true;
+        ++starts;
+        emit runStarted({});
+    }
+    void stop() override
+    {
+        if (!running)
+            return;
+        running = false;
+        emit runStopped({});
+    }
+    bool isRunning() const override { return running; }
+    void box(int slot, int box, korvi::BoxState state, int value = 0, int band = 0)
+    {
+        emit boxChanged({{}, slot, box, state, value, band, false});
+    }
+
+    bool running = false;
+    int starts = 0;
+};
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 const QColor kRed(255, 0, 0);
 const QColor kOrange(255, 165, 0);
@@ -135,17 +178,76 @@ private slots:
         TfrmMain &w = *win.w;
         w.btnStartClick();
         win.pauseLoop();
-        QCOMPARE(w.PollPos, 0);
-        // A device whose panel could not be made is passed over like an empty slot.
-        delete w.KpanelU[9];
-        w.KpanelU[9] = nullptr;
+        QCOMPARE(win.engine()->pollPos(), 0);
         QList<int> order;
         for (int i = 0; i < 5; ++i) {
-            w.PollDevice();
-            order.append(w.PollPos);
+            win.step();
+            order.append(win.engine()->pollPos());
         }
-        QCOMPARE(order, (QList<int>{2, 5, 2, 5, 2}));
+        QCOMPARE(order, (QList<int>{2, 5, 9, 2, 5}));
         w.btnStartClick();
+    }
+
+    // Start runs whatever source the factory makes; the window paints its events, each box at
+    // most once per screen frame and only when what it shows changed.
+    void anySourcePaintsThroughTheWindow()
+    {
+        Window win;
+        win.addTcp(4, 1, 1);
+        TfrmMain &w = *win.w;
+        QPointer<ScriptedSource> source;
+        QList<korvi::DeviceRecord> given;
+        w.setRunSourceFactory([&](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
+                                  const QString &tag2) -> std::unique_ptr<korvi::RunEventSource> {
+            given = devices;
+            [&] { QCOMPARE(tag1 + tag2, kTag1 + kTag2); }();
+            auto s = std::make_unique<ScriptedSource>();
+            source = s.get();
+            return s;
+        });
+        int startsWhenCreated = -1;
+        connect(&w, &TfrmMain::runSourceCreated, this, [&](korvi::RunEventSource *s) {
+            QCOMPARE(s, source.data());
+            startsWhenCreated = source->starts;
+        });
+        w.btnStart->setEnabled(true); // as loading a layout with a device does
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                          w.btnStart->mapTo(&w, w.btnStart->rect().center()));
+        QVERIFY(w.isRunning());
+        QVERIFY(source && source->running);
+        QCOMPARE(startsWhenCreated, 0);
+        QCOMPARE(given.size(), 1);
+        QCOMPARE(given[0].UnitNo, 4);
+        QVERIFY(!w.runEngine());
+
+        TStatusBox *b1 = win.box(4, 1);
+        QVERIFY(b1);
+        QTest::qWait(100);
+        PaintCounter counter;
+        b1->installEventFilter(&counter);
+        // A burst of changes within one frame: the box shows the newest, painted once or twice.
+        for (int v = 0; v <= 200; ++v)
+            source->box(4, 1, korvi::BoxState::Band, v, korvi::signalBandIndex(v) + 1);
+        QTRY_COMPARE(b1->text(), QStringLiteral("200"));
+        QCOMPARE(b1->boxColour(), kLightBlue);
+        QTest::qWait(100);
+        QVERIFY2(counter.paints <= 2, qPrintable(QString::number(counter.paints)));
+        // The same again shows nothing new: no paint.
+        counter.paints = 0;
+        source->box(4, 1, korvi::BoxState::Band, 200, 6);
+        QTest::qWait(100);
+        QCOMPARE(counter.paints, 0);
+        source->box(4, 1, korvi::BoxState::Grey);
+        QTRY_COMPARE(b1->boxColour(), grey());
+        QVERIFY(b1->text().isEmpty());
+
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                          w.btnStart->mapTo(&w, w.btnStart->rect().center()));
+        QVERIFY(!w.isRunning());
+        QTRY_VERIFY(!source); // the window owned it and let it go
+        QVERIFY(!w.KpanelU[4]);
     }
 
     void loopRunsByItself()
@@ -354,7 +456,7 @@ private slots:
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             QVERIFY(r.send(pieces[i]));
             QTRY_COMPARE(link->bytesAvailable(), pieces[i].size());
-            r.win.w->PollDevice();
+            r.win.step();
             QCOMPARE(link->bytesAvailable(), 0);
             QCOMPARE(r.win.run()->framer(1).fill(), fills[i]);
         }
@@ -366,18 +468,18 @@ private slots:
     {
         OneReader r(true);
         r.win.pauseLoop();
-        QVERIFY(!r.win.w->PollDevice());
+        QVERIFY(!r.win.step());
         QVERIFY(r.send(qlReport(QStringLiteral("2010072910309003"), 1)));
         QTRY_VERIFY(r.link()->bytesAvailable() > 0);
         // Any decoded report counts, also one that shows in no box.
-        QVERIFY(r.win.w->PollDevice());
-        QVERIFY(!r.win.w->PollDevice());
-        r.win.w->PollTimerTick();
+        QVERIFY(r.win.step());
+        QVERIFY(!r.win.step());
+        r.win.engine()->PollRound();
         QCOMPARE(r.win.run()->pollTimer().interval(), 10);
         r.win.pauseLoop();
         QVERIFY(r.send(qlReport(kTag1, 1)));
         QTRY_VERIFY(r.link()->bytesAvailable() > 0);
-        r.win.w->PollTimerTick();
+        r.win.engine()->PollRound();
         QCOMPARE(r.win.run()->pollTimer().interval(), 1);
         QVERIFY(r.win.run()->pollTimer().isActive());
     }
@@ -386,7 +488,6 @@ private slots:
     {
         OneReader r(true);
         r.win.pauseLoop();
-        TfrmMain &w = *r.win.w;
         QTcpSocket *socket = r.win.run()->socket(1);
         TStatusBox *b1 = r.win.box(1, 1);
         TStatusBox *b2 = r.win.box(1, 2);
@@ -395,20 +496,20 @@ private slots:
         clock.ms = 1000;
         QVERIFY(r.send(qlReport(kTag1, 0xB4)));
         QTRY_VERIFY(socket->bytesAvailable() > 0);
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("180"));
         QCOMPARE(b1->ReadingTime, 1000u);
         r.reader.clearReceived();
 
         // Exactly the stale time old: left as it is.
         clock.ms = 11000;
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("180"));
         QCOMPARE(socket->bytesToWrite(), 0);
 
         // Older: grey, empty, and the start command once.
         clock.ms = 11001;
-        w.PollDevice();
+        r.win.step();
         QVERIFY(b1->text().isEmpty());
         QCOMPARE(b1->boxColour(), grey());
         QCOMPARE(b2->boxColour(), grey());
@@ -417,18 +518,18 @@ private slots:
 
         // A grey, empty box never triggers the rule again.
         clock.ms = 90000;
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(socket->bytesToWrite(), 0);
 
         // Both boxes stale in one step: the command twice.
         r.reader.clearReceived();
         QVERIFY(r.send(qlReport(kTag1, 0x10) + qlReport(kTag2, 0x11)));
         QTRY_COMPARE(socket->bytesAvailable(), 48);
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("16"));
         QCOMPARE(b2->text(), QStringLiteral("17"));
         clock.ms += 10001;
-        w.PollDevice();
+        r.win.step();
         QVERIFY(b1->text().isEmpty() && b2->text().isEmpty());
         QTRY_COMPARE(r.reader.received(), kQlStart + kQlStart);
 
@@ -436,12 +537,12 @@ private slots:
         clock.ms = 0xFFFFF000u;
         QVERIFY(r.send(qlReport(kTag1, 0x10)));
         QTRY_VERIFY(socket->bytesAvailable() > 0);
-        w.PollDevice();
+        r.win.step();
         clock.ms = 0x00001000u; // 8192 ms later
-        w.PollDevice();
+        r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("16"));
         clock.ms = 0xFFFFF000u + 10001u;
-        w.PollDevice();
+        r.win.step();
         QVERIFY(b1->text().isEmpty());
     }
 
@@ -452,11 +553,11 @@ private slots:
         r.win.clock->ms = 500;
         QVERIFY(r.send(rm800Report(kTag2, 170)));
         QTRY_VERIFY(r.link()->bytesAvailable() > 0);
-        r.win.w->PollDevice();
+        r.win.step();
         QCOMPARE(r.win.box(1, 2)->text(), QStringLiteral("170"));
         r.pty.clearReceived();
         r.win.clock->ms = 10501;
-        r.win.w->PollDevice();
+        r.win.step();
         QCOMPARE(r.win.box(1, 2)->boxColour(), grey());
         QTRY_COMPARE(r.pty.received(), kRm800Start);
     }

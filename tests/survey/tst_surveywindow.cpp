@@ -106,7 +106,6 @@ private slots:
         ScriptedDialogs *answers = dialogs.get();
         w->setFileDialogs(std::move(dialogs));
         auto *survey = new korvi::SurveyController(w);
-        survey->followWindowRun();
         w->OpenLayoutAtStart(layout);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));

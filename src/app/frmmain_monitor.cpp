@@ -1,0 +1,253 @@
+// Monitoring, the window's side: Start and Stop, the status panels, and painting the run's
+// events. The run itself (links, polling, decoding, the stale rule) is korvi::RunEngine, or any
+// other source of run events such as a replay; the window only listens.
+//
+// Boxes are painted at most once per screen frame: the events of a frame are collected per box
+// and only the newest state of a box that changed is put into its widget.
+#include "app/colours.h"
+#include "app/colourscale.h"
+#include "app/frmmain.h"
+#include "app/korviunit.h"
+#include "app/mapcanvas.h"
+#include "layout/layoutcommands.h"
+#include "monitor/runengine.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const char *boxColourText(korvi::BoxState state, int band)
+{
+    switch (state) {
+    case korvi::BoxState::White:
+        return korvi::kWhiteText;
+    case korvi::BoxState::Grey:
+        return korvi::kGreyText;
+    case korvi::BoxState::Band:
+        return korvi::kSignalBands[size_t(std::clamp(band, 1, 8) - 1)].colourText;
+    }
+    return korvi::kWhiteText;
+}
+
+} // namespace
+
+void TfrmMain::setRunSourceFactory(RunSourceFactory factory)
+{
+    m_runSourceFactory = std::move(factory);
+}
+
+korvi::RunEngine *TfrmMain::runEngine() const
+{
+    return qobject_cast<korvi::RunEngine *>(m_runSource.get());
+}
+
+korvi::RunLinks *TfrmMain::runLinks() const
+{
+    const korvi::RunEngine *engine = runEngine();
+    return engine ? engine->links() : nullptr;
+}
+
+void TfrmMain::btnStartClick()
+{
+    pnl01->setEnabled(false);
+    pnl02->setEnabled(false);
+    pnlRun->setEnabled(false);
+
+    if (Running) {
+        // Stop: the button, Exit or the window's close request.
+        EndRun();
+        Running = false;
+        btnStart->setText(QStringLiteral("Start"));
+        pnlRun->setEnabled(true);
+        pnl01->setEnabled(true);
+        pnl02->setEnabled(true);
+        return;
+    }
+
+    cmbTag01->setEditText(korvi::trimControls(cmbTag01->currentText()));
+    cmbTag02->setEditText(korvi::trimControls(cmbTag02->currentText()));
+
+    if (UnitCount > 0 && !cmbTag01->currentText().isEmpty()) {
+        QList<korvi::DeviceRecord> devices;
+        for (int s = 1; s <= korvi::kMaxSlot; ++s) {
+            if (const TKorviUnit *m = KorviU[size_t(s)]) {
+                devices.append(m->Device);
+                devices.last().UnitNo = s;
+            }
+        }
+        const QString tag1 = cmbTag01->currentText();
+        const QString tag2 = cmbTag02->currentText();
+        if (m_runSourceFactory)
+            m_runSource = m_runSourceFactory(devices, tag1, tag2);
+        else
+            m_runSource = std::make_unique<korvi::RunEngine>(devices, tag1, tag2, m_clock.get());
+        if (m_runSource) {
+            OpenStatusPanels();
+            korvi::RunEventSource *source = m_runSource.get();
+            connect(source, &korvi::RunEventSource::readingDecoded, this, &TfrmMain::RunReadingDecoded);
+            connect(source, &korvi::RunEventSource::boxChanged, this, &TfrmMain::RunBoxChanged);
+            // The run panel stays disabled for the whole run, so the tag texts cannot change.
+            pnl01->setEnabled(true);
+            pnl02->setEnabled(true);
+            btnStart->setText(QStringLiteral("Stop"));
+            Running = true;
+            emit runSourceCreated(source);
+            source->start();
+            return;
+        }
+    }
+
+    pnlRun->setEnabled(true);
+    pnl01->setEnabled(true);
+    pnl02->setEnabled(true);
+}
+
+void TfrmMain::EndRun()
+{
+    if (m_runSource) {
+        // Every listener gets runStopped; then the source goes once control is back in the event
+        // loop, in case this Stop was asked for from inside one of its own events.
+        m_runSource->stop();
+        disconnect(m_runSource.get(), nullptr, this, nullptr);
+        m_runSource.release()->deleteLater();
+    }
+    CloseStatusPanels();
+}
+
+void TfrmMain::OpenStatusPanels()
+{
+    pnl_EDIT->setEnabled(false);
+    pnl_VIEW->setEnabled(false);
+    lblUnitText->hide();
+
+    for (int s = 0; s < korvi::kSlotTableSize; ++s) {
+        delete KpanelU[size_t(s)];
+        KpanelU[size_t(s)] = nullptr;
+        if (KorviU[size_t(s)])
+            KorviU[size_t(s)]->hide();
+    }
+    for (auto &slot : m_pendingBoxes)
+        slot = {};
+    m_dirtyBoxes.clear();
+    if (!m_frameTimer) {
+        m_frameTimer = new QTimer(this);
+        m_frameTimer->setSingleShot(true);
+        m_frameTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_frameTimer, &QTimer::timeout, this, &TfrmMain::PaintBoxes);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal hz = screen ? screen->refreshRate() : 60.0;
+        m_frameMs = hz >= 20 ? std::clamp(int(1000.0 / hz), 4, 50) : 16;
+    }
+    m_lastFrame.invalidate();
+
+    const quint32 now = clock().milliseconds();
+    for (int s = 1; s <= korvi::kMaxSlot; ++s) {
+        const TKorviUnit *m = KorviU[size_t(s)];
+        if (!m)
+            continue;
+        auto *panel = new TKorviPanel(sclBase);
+        panel->setObjectName(QStringLiteral("KorviPanel%1").arg(s));
+        panel->Device = m->Device;
+        panel->Device.UnitNo = s;
+        panel->setGeometry(m->Device.SavedLeft, m->Device.SavedTop, 40, 40);
+        panel->setToolTip(m->Device.DeviceName);
+        for (TStatusBox *box : {panel->pnl01, panel->pnl02}) {
+            box->setColourText(korvi::kWhiteText);
+            box->setCaptionColour(Qt::black);
+            box->setText(QString());
+            box->ReadingTime = now;
+        }
+        KpanelU[size_t(s)] = panel;
+        panel->show();
+        panel->raise();
+    }
+}
+
+void TfrmMain::CloseStatusPanels()
+{
+    if (m_frameTimer)
+        m_frameTimer->stop();
+    m_dirtyBoxes.clear();
+    for (int s = 0; s < korvi::kSlotTableSize; ++s) {
+        delete KpanelU[size_t(s)];
+        KpanelU[size_t(s)] = nullptr;
+        m_pendingBoxes[size_t(s)] = {};
+    }
+    for (int s = 0; s < korvi::kSlotTableSize; ++s) {
+        if (KorviU[size_t(s)])
+            KorviU[size_t(s)]->show();
+    }
+    pnl_EDIT->setEnabled(true);
+    pnl_VIEW->setEnabled(true);
+    lblUnitText->show();
+}
+
+void TfrmMain::RunReadingDecoded(const korvi::Reading &event)
+{
+    if (event.box != 1 && event.box != 2)
+        return;
+    if (!korvi::isValidSlot(event.slot) || !KpanelU[size_t(event.slot)])
+        return;
+    TKorviPanel *panel = KpanelU[size_t(event.slot)];
+    (event.box == 1 ? panel->pnl01 : panel->pnl02)->ReadingTime = event.time.tick;
+    emit readingShown(event.slot, event.box, event.value);
+}
+
+void TfrmMain::RunBoxChanged(const korvi::BoxChange &event)
+{
+    if (!korvi::isValidSlot(event.slot) || (event.box != 1 && event.box != 2))
+        return;
+    if (!KpanelU[size_t(event.slot)])
+        return;
+    PendingBox &p = m_pendingBoxes[size_t(event.slot)][size_t(event.box - 1)];
+    p.state = int(event.state);
+    p.value = event.value;
+    p.band = event.band;
+    if (!p.dirty) {
+        p.dirty = true;
+        m_dirtyBoxes.push_back(event.slot * 2 + event.box - 1);
+    }
+    scheduleBoxPaint();
+}
+
+void TfrmMain::scheduleBoxPaint()
+{
+    if (!m_frameTimer || m_frameTimer->isActive())
+        return;
+    // The first change after a quiet spell shows at once; later ones wait for the next frame.
+    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : m_frameMs;
+    m_frameTimer->start(int(std::max<qint64>(0, m_frameMs - since)));
+}
+
+void TfrmMain::PaintBoxes()
+{
+    m_lastFrame.start();
+    for (const int key : m_dirtyBoxes) {
+        const int slot = key / 2;
+        const int boxNo = key % 2 + 1;
+        PendingBox &p = m_pendingBoxes[size_t(slot)][size_t(boxNo - 1)];
+        p.dirty = false;
+        TKorviPanel *panel = KpanelU[size_t(slot)];
+        if (!panel)
+            continue;
+        TStatusBox *box = boxNo == 1 ? panel->pnl01 : panel->pnl02;
+        const auto state = korvi::BoxState(p.state);
+        // Each setter repaints the box only when what it shows differs.
+        box->setColourText(boxColourText(state, p.band));
+        if (state == korvi::BoxState::Band) {
+            const bool whiteCaption = korvi::kSignalBands[size_t(std::clamp(p.band, 1, 8) - 1)].whiteCaption;
+            box->setCaptionColour(whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
+        }
+        const QString text = state == korvi::BoxState::Band ? QString::number(p.value) : QString();
+        if (box->text() != text)
+            box->setText(text);
+    }
+    m_dirtyBoxes.clear();
+}

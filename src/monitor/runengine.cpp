@@ -1,0 +1,380 @@
+#include "monitor/runengine.h"
+
+#include "app/colourscale.h"
+#include "monitor/commandframe.h"
+#include "monitor/reportdecoder.h"
+#include "monitor/reportframer.h"
+#include "monitor/runlinks.h"
+
+#include <QDateTime>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace korvi {
+
+namespace {
+
+// A reading not renewed for longer than this goes grey and the start command is sent again.
+constexpr quint32 kStaleMs = 10000;
+// Pause after a round that found input, and after a round that found none.
+constexpr int kBusyPauseMs = 1;
+constexpr int kIdlePauseMs = 10;
+
+} // namespace
+
+RunEngine::RunEngine(const QList<DeviceRecord> &devices, const QString &tag1, const QString &tag2,
+                     const Clock *clock, QObject *parent)
+    : RunEventSource(parent), m_tag1(tag1), m_tag2(tag2), m_clock(clock)
+{
+    if (!m_clock) {
+        m_ownClock = std::make_unique<Clock>();
+        m_clock = m_ownClock.get();
+    }
+    for (const DeviceRecord &d : devices) {
+        if (!isValidSlot(d.UnitNo) || m_slots[size_t(d.UnitNo)].present)
+            continue;
+        Slot &s = m_slots[size_t(d.UnitNo)];
+        s.present = true;
+        s.device = d;
+        m_order.append(d.UnitNo);
+    }
+    std::sort(m_order.begin(), m_order.end());
+}
+
+RunEngine::~RunEngine()
+{
+    // No events from a half-destroyed object: the links just close.
+    m_running = false;
+    m_links.reset();
+}
+
+EventTime RunEngine::now() const
+{
+    return {m_clock->milliseconds(), QDateTime::currentMSecsSinceEpoch()};
+}
+
+QString RunEngine::linkText(const DeviceRecord &device)
+{
+    if (device.Manner == kMannerCom)
+        return QStringLiteral("COM%1").arg(device.ComPortNo);
+    if (device.Manner == kMannerTcp)
+        return QStringLiteral("%1:%2").arg(device.IPAddress).arg(device.PortNo);
+    return {};
+}
+
+QList<RunDevice> RunEngine::devices() const
+{
+    QList<RunDevice> list;
+    list.reserve(m_order.size());
+    for (int slot : m_order) {
+        const DeviceRecord &d = m_slots[size_t(slot)].device;
+        list.append({slot, d.DeviceName, d.DeviceType, linkText(d)});
+    }
+    return list;
+}
+
+RunEngine::BoxStatus RunEngine::boxStatus(int slot, int box) const
+{
+    if (!isValidSlot(slot) || (box != 1 && box != 2))
+        return {};
+    return m_slots[size_t(slot)].boxes[size_t(box - 1)];
+}
+
+QTimer *RunEngine::pollTimer() const
+{
+    return m_links ? &m_links->pollTimer() : nullptr;
+}
+
+void RunEngine::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_pollPos = 0;
+    emit runStarted({now(), m_tag1, m_tag2, devices()});
+    if (m_running)
+        OpenLinks();
+}
+
+void RunEngine::stop()
+{
+    if (!m_running)
+        return;
+    // Cleared first: a listener of the events below that asks to stop again finds nothing to do,
+    // and a poll step under way sees that its links are gone.
+    m_running = false;
+    CloseLinks();
+    emit runStopped({now()});
+}
+
+void RunEngine::OpenLinks()
+{
+    // Fresh links and receive state: nothing of an earlier run survives.
+    m_links = std::make_unique<RunLinks>();
+    RunLinks *const run = m_links.get();
+    connect(&run->pollTimer(), &QTimer::timeout, this, &RunEngine::PollRound);
+    run->setPortFailedHandler([this](int slot) { setLinkState(slot, LinkState::Closed); });
+
+    const quint32 tick = m_clock->milliseconds();
+    for (int slot : m_order) {
+        Slot &s = m_slots[size_t(slot)];
+        s.boxes = {};
+        for (BoxStatus &b : s.boxes)
+            b.readingTime = tick;
+        s.hasLinkState = false;
+        run->framer(slot).setDeviceType(s.device.DeviceType);
+
+        if (s.device.Manner == kMannerCom) {
+            LinkState failure = LinkState::PortError;
+            QSerialPort *port = run->openSerial(slot, s.device.ComPortNo, &failure);
+            if (!port) {
+                // The device stays without a link for this run; its boxes stay white.
+                setLinkState(slot, failure);
+                continue;
+            }
+            connect(port, &QIODevice::readyRead, this, &RunEngine::wakeForInput);
+            setLinkState(slot, LinkState::Connected);
+            SendCommand(kMannerCom, slot, kStartCommand);
+        } else if (s.device.Manner == kMannerTcp) {
+            QTcpSocket *socket = run->createSocket(slot);
+            if (!socket)
+                continue;
+            socket->setObjectName(QStringLiteral("ReaderSocket%1").arg(slot));
+            connect(socket, &QTcpSocket::connected, this, [this, socket] { ClientSocket1Connect(socket); });
+            connect(socket, &QTcpSocket::disconnected, this,
+                    [this, socket] { ClientSocket1Disconnect(socket); });
+            connect(socket, &QTcpSocket::errorOccurred, this,
+                    [this, socket](QAbstractSocket::SocketError e) { ClientSocket1Error(socket, int(e)); });
+            connect(socket, &QIODevice::readyRead, this, &RunEngine::wakeForInput);
+            // A port outside the TCP range cannot be reached: the socket then never connects.
+            const qint32 port = s.device.PortNo;
+            if (port > 0 && port <= 65535) {
+                setLinkState(slot, LinkState::Connecting);
+                socket->connectToHost(s.device.IPAddress, quint16(port));
+            } else {
+                setLinkState(slot, LinkState::Refused);
+            }
+        }
+        if (!m_running || m_links.get() != run)
+            return; // a listener ended the run
+    }
+    armPollTimer(0);
+}
+
+void RunEngine::CloseLinks()
+{
+    // Freeing the links closes every socket (signals cut first, so no handler runs) and gives
+    // every serial port its earlier settings back.
+    m_links.reset();
+}
+
+void RunEngine::armPollTimer(int ms)
+{
+    if (!m_links)
+        return;
+    m_idlePause = ms >= kIdlePauseMs;
+    m_links->pollTimer().start(ms);
+}
+
+void RunEngine::wakeForInput()
+{
+    // Data arrived while the loop waits out an idle pause: serve it now instead of after the pause.
+    if (m_idlePause && m_links && m_links->pollTimer().isActive()) {
+        m_idlePause = false;
+        m_links->pollTimer().start(0);
+    }
+}
+
+void RunEngine::setLinkState(int slot, LinkState state)
+{
+    if (!isValidSlot(slot))
+        return;
+    Slot &s = m_slots[size_t(slot)];
+    if (s.hasLinkState && s.linkState == state)
+        return;
+    s.hasLinkState = true;
+    s.linkState = state;
+    emit linkChanged({now(), slot, state});
+}
+
+void RunEngine::setBox(int slot, int box, BoxState state, int value, int band, bool stale,
+                       const EventTime &time)
+{
+    BoxStatus &b = m_slots[size_t(slot)].boxes[size_t(box - 1)];
+    const bool changed = b.state != state || b.value != value || b.band != band;
+    b.state = state;
+    b.value = value;
+    b.band = band;
+    if (changed)
+        emit boxChanged({time, slot, box, state, value, band, stale});
+}
+
+void RunEngine::ClientSocket1Connect(QObject *Sender)
+{
+    if (!Sender || !m_links)
+        return;
+    const int slot = m_links->slotOfSocket(Sender);
+    if (slot == 0)
+        return;
+    m_links->setConnected(slot, true);
+    setLinkState(slot, LinkState::Connected);
+    SendCommand(kMannerTcp, slot, kStartCommand);
+}
+
+void RunEngine::ClientSocket1Disconnect(QObject *Sender)
+{
+    if (!Sender || !m_links)
+        return;
+    // The socket stays in its slot and is not reopened during the run.
+    if (const int slot = m_links->slotOfSocket(Sender)) {
+        m_links->setConnected(slot, false);
+        setLinkState(slot, LinkState::Closed);
+    }
+}
+
+void RunEngine::ClientSocket1Error(QObject *Sender, int ErrorCode)
+{
+    Q_UNUSED(ErrorCode);
+    // A refused or failed connection is no error of the run: the device's boxes show it (they
+    // stay white). An error of a connection that was up ends in the disconnect handler.
+    if (!Sender || !m_links)
+        return;
+    const int slot = m_links->slotOfSocket(Sender);
+    if (slot != 0 && !m_links->isConnected(slot) && m_slots[size_t(slot)].linkState == LinkState::Connecting)
+        setLinkState(slot, LinkState::Refused);
+}
+
+void RunEngine::SendCommand(int linkKind, int slot, QByteArrayView command)
+{
+    if (!isValidSlot(slot) || !m_links || !m_slots[size_t(slot)].present)
+        return;
+    // The framing follows the reader model, the path the caller's link kind.
+    const QByteArray frame = buildCommandFrame(m_slots[size_t(slot)].device.DeviceType, command);
+    if (frame.isEmpty())
+        return;
+    if (linkKind == kMannerTcp) {
+        QTcpSocket *socket = m_links->socket(slot);
+        if (socket && m_links->isConnected(slot) && socket->state() == QAbstractSocket::ConnectedState)
+            socket->write(frame);
+    } else if (linkKind == kMannerCom) {
+        if (QSerialPort *port = m_links->serialPort(slot))
+            port->write(frame);
+    }
+}
+
+void RunEngine::PollRound()
+{
+    if (!m_running || !m_links)
+        return;
+    RunLinks *const run = m_links.get();
+    bool input = false;
+    for (qsizetype i = 0; i < m_order.size(); ++i) {
+        const bool decoded = PollDevice();
+        if (!m_running || m_links.get() != run)
+            return; // a listener ended the run
+        input = input || decoded || m_stepHadInput;
+    }
+    m_nextPauseMs = input ? kBusyPauseMs : kIdlePauseMs;
+    armPollTimer(m_nextPauseMs);
+}
+
+bool RunEngine::PollDevice()
+{
+    m_stepHadInput = false;
+    if (!m_links || m_order.isEmpty())
+        return false;
+
+    // The next slot after PollPos that has a device, round from 100 to 1.
+    const auto next = std::upper_bound(m_order.cbegin(), m_order.cend(), m_pollPos);
+    const int slot = next != m_order.cend() ? *next : m_order.first();
+    m_pollPos = slot;
+
+    const Slot &s = m_slots[size_t(slot)];
+    const qint32 manner = s.device.Manner;
+    const qint32 deviceType = s.device.DeviceType;
+    RunLinks *const run = m_links.get();
+
+    // The link's waiting input, at most `keep` bytes of it: when more waits than one step takes,
+    // the oldest goes and with it the partial frame, so the newest reports still reach the boxes
+    // and no frame is completed with bytes from after the gap.
+    QIODevice *link = nullptr;
+    qint64 keep = 0;
+    if (manner == kMannerCom) {
+        link = run->serialPort(slot);
+        keep = kSerialKeepLimit;
+    } else if (manner == kMannerTcp && run->isConnected(slot)) {
+        link = run->socket(slot);
+        keep = kSocketKeepLimit;
+    }
+
+    bool decoded = false;
+    const qint64 waiting = link ? link->bytesAvailable() : 0;
+    if (waiting > 0) {
+        m_stepHadInput = true;
+        ReportFramer &framer = run->framer(slot);
+        if (waiting > keep) {
+            link->skip(waiting - keep);
+            framer.reset();
+        }
+        const QByteArray bytes = link->read(keep);
+        framer.feed(bytes, [&](QByteArrayView frame) {
+            decoded = DecodeReport(slot, deviceType, frame) || decoded;
+            // A listener may have ended the run: then nothing of the step goes on.
+            return m_running && m_links.get() == run;
+        });
+        if (!m_running || m_links.get() != run)
+            return decoded;
+    }
+
+    // Stale check: a reading older than the stale time goes grey and the reader is asked again.
+    const quint32 tick = m_clock->milliseconds();
+    for (int box = 1; box <= 2; ++box) {
+        const BoxStatus &b = m_slots[size_t(slot)].boxes[size_t(box - 1)];
+        if (b.state != BoxState::Band || elapsedMs(tick, b.readingTime) <= kStaleMs)
+            continue;
+        setBox(slot, box, BoxState::Grey, 0, 0, true, {tick, QDateTime::currentMSecsSinceEpoch()});
+        if (!m_running || m_links.get() != run)
+            return decoded;
+        SendCommand(manner, slot, kStartCommand);
+    }
+    return decoded;
+}
+
+bool RunEngine::DecodeReport(int slot, qint32 deviceType, QByteArrayView frame)
+{
+    if (!isValidSlot(slot) || !m_slots[size_t(slot)].present)
+        return true;
+    const TagReport report = decodeReport(deviceType, frame);
+    const EventTime time = now();
+    RunLinks *const run = m_links.get();
+    Slot &s = m_slots[size_t(slot)];
+
+    // The device's first report turns both boxes from white to grey.
+    if (s.boxes[0].state == BoxState::White || s.boxes[1].state == BoxState::White) {
+        for (int box = 1; box <= 2; ++box) {
+            if (s.boxes[size_t(box - 1)].state == BoxState::White)
+                setBox(slot, box, BoxState::Grey, 0, 0, false, time);
+        }
+        if (!m_running || m_links.get() != run)
+            return true;
+    }
+
+    int box = 0;
+    if (!report.tagId.isEmpty() && report.tagId == m_tag1)
+        box = 1;
+    else if (!report.tagId.isEmpty() && report.tagId == m_tag2)
+        box = 2;
+    const int band = signalBandIndex(report.value) + 1;
+
+    emit readingDecoded({time, slot, box, report.tagId.toLatin1(), report.value, band});
+    if (box != 0 && m_running && m_links.get() == run) {
+        s.boxes[size_t(box - 1)].readingTime = time.tick;
+        setBox(slot, box, BoxState::Band, report.value, band, false, time);
+    }
+    return true;
+}
+
+} // namespace korvi

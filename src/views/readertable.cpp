@@ -1,0 +1,334 @@
+#include "views/readertable.h"
+
+#include "app/clock.h"
+#include "app/colours.h"
+#include "app/colourscale.h"
+#include "views/runtrace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace korvi {
+
+namespace {
+
+constexpr int kRefreshMs = 1000;
+constexpr int kTagColumns = 5; // last, age, minimum, median, maximum
+
+// Box 1 or 2 and the figure (0 = last ... 4 = maximum) of a tag column; box 0 for other columns.
+std::pair<int, int> tagColumn(int column)
+{
+    if (column >= ReaderTableModel::Tag1Last && column < ReaderTableModel::ColumnCount) {
+        const int i = column - ReaderTableModel::Tag1Last;
+        return {1 + i / kTagColumns, i % kTagColumns};
+    }
+    return {0, 0};
+}
+
+} // namespace
+
+ReaderTableModel::ReaderTableModel(const RunTrace &trace, std::function<quint32()> nowTick, QObject *parent)
+    : QAbstractTableModel(parent), m_trace(trace), m_nowTick(std::move(nowTick))
+{
+    refresh();
+}
+
+int ReaderTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_slots.size());
+}
+
+int ReaderTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+quint32 ReaderTableModel::now() const
+{
+    // After Stop the ages stand still at the run's end.
+    return m_trace.isRunning() || !m_trace.stoppedAt() ? m_nowTick() : m_trace.stoppedAt()->tick;
+}
+
+QVariant ReaderTableModel::value(int row, int column) const
+{
+    const RunTrace::Device *device = m_trace.device(m_slots[size_t(row)]);
+    if (!device)
+        return {};
+    switch (column) {
+    case Slot:
+        return device->device.slot;
+    case Name:
+        return device->device.name;
+    case Model:
+        return modelName(device->device.deviceType);
+    case Link:
+        return device->device.link;
+    case LinkState:
+        return device->link ? QVariant(linkStateWords(*device->link)) : QVariant();
+    case Reports:
+        return device->reports;
+    case ReportsPerSecond: {
+        const RunStarted *run = m_trace.started();
+        const quint32 ms = run ? elapsedMs(now(), run->time.tick) : 0;
+        return ms >= 1000 ? QVariant(double(device->reports) * 1000.0 / ms) : QVariant();
+    }
+    default:
+        break;
+    }
+    const auto [box, figure] = tagColumn(column);
+    if (box == 0)
+        return {};
+    const RunTrace::Box &b = device->boxes[size_t(box - 1)];
+    std::optional<int> v;
+    switch (figure) {
+    case 0:
+        if (b.last)
+            v = b.last->value;
+        break;
+    case 1:
+        if (b.last)
+            return double(elapsedMs(now(), b.last->time.tick)) / 1000.0;
+        break;
+    case 2:
+        v = b.minimum();
+        break;
+    case 3:
+        v = b.median();
+        break;
+    case 4:
+        v = b.maximum();
+        break;
+    }
+    return v ? QVariant(*v) : QVariant();
+}
+
+QString ReaderTableModel::text(int row, int column) const
+{
+    const QVariant v = value(row, column);
+    if (!v.isValid())
+        return QString();
+    if (column == ReportsPerSecond)
+        return QString::number(v.toDouble(), 'f', 1);
+    if (tagColumn(column).second == 1)
+        return QString::number(qint64(v.toDouble()));
+    return v.toString();
+}
+
+std::optional<int> ReaderTableModel::bandValue(int row, int column) const
+{
+    const auto [box, figure] = tagColumn(column);
+    if (box == 0 || figure == 1)
+        return std::nullopt;
+    const QVariant v = value(row, column);
+    return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
+}
+
+QVariant ReaderTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_slots.size()))
+        return {};
+    const int row = index.row();
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(row, column);
+    case SortRole: {
+        const QVariant v = value(row, column);
+        return v.isValid() ? v : QVariant(-1);
+    }
+    case Qt::TextAlignmentRole:
+        return column == Name || column == Link || column == LinkState || column == Model
+                   ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+        const std::optional<int> v = bandValue(row, column);
+        if (!v)
+            return {};
+        // The last value of a box that went grey (stale) is shown on grey, as the map shows it.
+        const auto [box, figure] = tagColumn(column);
+        const RunTrace::Device *device = m_trace.device(m_slots[size_t(row)]);
+        if (figure == 0 && device && device->boxes[size_t(box - 1)].state != BoxState::Band)
+            return role == Qt::BackgroundRole ? QVariant(colourFromText(kGreyText))
+                                              : QVariant(QColor(Qt::white));
+        const SignalBand &band = kSignalBands[size_t(signalBandIndex(*v))];
+        if (role == Qt::BackgroundRole)
+            return colourFromText(band.colourText);
+        return band.whiteCaption ? QColor(Qt::white) : QColor(Qt::black);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant ReaderTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char *const fixed[] = {"Slot",       "Name",    "Model",    "Link",
+                                        "Link state", "Reports", "Reports/s"};
+    static const char *const figures[] = {"last", "age (s)", "min", "median", "max"};
+    if (section < Tag1Last)
+        return QString::fromLatin1(fixed[section]);
+    const auto [box, figure] = tagColumn(section);
+    return QStringLiteral("TAG %1 %2").arg(box).arg(QLatin1String(figures[figure]));
+}
+
+void ReaderTableModel::refresh()
+{
+    std::vector<int> present;
+    if (const RunStarted *run = m_trace.started()) {
+        for (const RunDevice &d : run->devices) {
+            if (m_trace.device(d.slot))
+                present.push_back(d.slot);
+        }
+    }
+    if (present != m_slots) {
+        beginResetModel();
+        m_slots = std::move(present);
+        endResetModel();
+        m_shownRevision = m_trace.revision();
+        return;
+    }
+    // Ages and rates move on with the clock while the run lasts, so a live table is redrawn
+    // every time; a stopped one only when something changed.
+    if (m_slots.empty() || (!m_trace.isRunning() && m_trace.revision() == m_shownRevision))
+        return;
+    m_shownRevision = m_trace.revision();
+    emit dataChanged(index(0, 0), index(int(m_slots.size()) - 1, ColumnCount - 1));
+}
+
+ReaderTableWindow::ReaderTableWindow(const RunTrace &trace, std::function<quint32()> nowTick, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_trace(trace)
+{
+    setObjectName(QStringLiteral("readerTable"));
+    setWindowTitle(QStringLiteral("Reader table"));
+    resize(1100, 480);
+
+    m_model = new ReaderTableModel(trace, std::move(nowTick), this);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setSortRole(ReaderTableModel::SortRole);
+    m_proxy->setDynamicSortFilter(true);
+
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("readerTableView"));
+    m_view->setModel(m_proxy);
+    m_view->setSortingEnabled(true);
+    m_view->sortByColumn(ReaderTableModel::Slot, Qt::AscendingOrder);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_view->horizontalHeader()->setSectionResizeMode(ReaderTableModel::Name, QHeaderView::Stretch);
+
+    auto *copy = new QAction(QStringLiteral("Copy rows"), m_view);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, &ReaderTableWindow::copyRows);
+    m_view->addAction(copy);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("readerTableStatus"));
+    m_copy = new QPushButton(QStringLiteral("Copy rows"), this);
+    m_copy->setObjectName(QStringLiteral("copyRows"));
+    m_copy->setToolTip(QStringLiteral("Copies the selected rows (all rows when none is selected) as "
+                                      "tab-separated text for a spreadsheet"));
+    connect(m_copy, &QPushButton::clicked, this, &ReaderTableWindow::copyRows);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(m_copy);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(bottom);
+
+    m_timer.setInterval(kRefreshMs);
+    connect(&m_timer, &QTimer::timeout, this, &ReaderTableWindow::refresh);
+    connect(&trace, &RunTrace::runReset, this, &ReaderTableWindow::refresh);
+    refresh();
+}
+
+void ReaderTableWindow::refresh()
+{
+    if (!isVisible())
+        return;
+    m_model->refresh();
+    const RunStarted *run = m_trace.started();
+    const auto local = [](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
+    };
+    if (!run)
+        m_status->setText(QStringLiteral("No run yet: the table fills once Start is pressed."));
+    else if (m_trace.isRunning())
+        m_status->setText(QStringLiteral("Live · run started %1 · %2 devices")
+                              .arg(local(run->time.wallMs))
+                              .arg(m_model->rowCount()));
+    else
+        m_status->setText(
+            QStringLiteral("Run of %1 to %2 · %3 devices")
+                .arg(local(run->time.wallMs),
+                     local(m_trace.stoppedAt() ? m_trace.stoppedAt()->wallMs : run->time.wallMs))
+                .arg(m_model->rowCount()));
+}
+
+QString ReaderTableWindow::rowsAsText() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty()) {
+        for (int r = 0; r < m_proxy->rowCount(); ++r)
+            rows << r;
+    }
+    std::sort(rows.begin(), rows.end());
+    // Tabs and line breaks inside a cell would break the columns; a name never needs them.
+    const auto cell = [](QString text) {
+        return text.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+    };
+    QStringList lines;
+    QStringList header;
+    for (int c = 0; c < ReaderTableModel::ColumnCount; ++c)
+        header << m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    lines << header.join(u'\t');
+    for (const int r : rows) {
+        QStringList fields;
+        for (int c = 0; c < ReaderTableModel::ColumnCount; ++c)
+            fields << cell(m_proxy->index(r, c).data(Qt::DisplayRole).toString());
+        lines << fields.join(u'\t');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+void ReaderTableWindow::copyRows()
+{
+    QApplication::clipboard()->setText(rowsAsText());
+}
+
+void ReaderTableWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+    m_timer.start();
+}
+
+void ReaderTableWindow::hideEvent(QHideEvent *event)
+{
+    m_timer.stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace korvi

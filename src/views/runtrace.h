@@ -1,0 +1,118 @@
+#pragma once
+
+#include "monitor/runevents.h"
+
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace korvi {
+
+// What the views of a run keep about it: the devices, each link's state, each box's latest
+// reading and a thinned signal history per box. It listens to a run event source, starts afresh
+// at the next Start and keeps the last run's figures after Stop, so the views can still show it.
+//
+// Cost per event is a few comparisons and at most one append; the views read it on their own
+// timers, so the run never waits for a view.
+class RunTrace : public QObject
+{
+    Q_OBJECT
+public:
+    // The history keeps at most two points per box and second (the second's lowest and highest
+    // reading, in the order they came), for this long.
+    static constexpr qint64 kHistoryMs = 60 * 60 * 1000;
+    static constexpr qint64 kBucketMs = 1000;
+
+    // One point of a box's history: a reading, or the start of a gap (stale, white or grey box).
+    // Times count from the run's start, so an hour of 100 readers fits in about 12 MB.
+    struct Point
+    {
+        qint32 ms = 0;    // wall-clock milliseconds since the run started
+        qint16 value = 0; // 0..255, or kGap
+    };
+    static constexpr qint16 kGap = -1;
+
+    struct Box
+    {
+        BoxState state = BoxState::White;
+        std::optional<Reading> last; // latest reading shown in this box during the run
+        std::deque<Point> history;
+        // The second being filled and how many points of it are at the end of `history`.
+        qint64 bucket = -1;
+        int bucketPoints = 0;
+        // Every reading of the run by value, for the minimum, median and maximum.
+        std::array<quint32, 256> histogram{};
+        quint64 count = 0;
+
+        std::optional<int> minimum() const;
+        std::optional<int> maximum() const;
+        // The lower median of all readings.
+        std::optional<int> median() const;
+    };
+
+    struct Device
+    {
+        RunDevice device;
+        std::optional<LinkState> link; // unknown until the engine reports one
+        std::array<Box, 2> boxes;
+        quint64 reports = 0;  // decoded reports of any tag
+        quint64 revision = 0; // grows with every change of this device
+    };
+
+    explicit RunTrace(QObject *parent = nullptr);
+
+    // Listens to `source` from now on (and stops listening to an earlier one).
+    void attach(RunEventSource *source);
+
+    bool isRunning() const { return m_running; }
+    bool hasRun() const { return m_started.has_value(); }
+    const RunStarted *started() const { return m_started ? &*m_started : nullptr; }
+    const std::optional<EventTime> &stoppedAt() const { return m_stopped; }
+    // Wall-clock time of the run's start in milliseconds since the epoch (history times count from it).
+    qint64 startWallMs() const { return m_started ? m_started->time.wallMs : 0; }
+    // The device of `slot` in the current (or last) run, nullptr when it had none.
+    const Device *device(int slot) const;
+    // Time of the latest event: "now" as far as the run's figures go.
+    const EventTime &lastEventTime() const { return m_lastTime; }
+    quint64 revision() const { return m_revision; }
+
+    // Handlers of the run events; public so a source can be wired by hand.
+    void onRunStarted(const RunStarted &event);
+    void onReading(const Reading &event);
+    void onBoxChange(const BoxChange &event);
+    void onLinkChange(const LinkChange &event);
+    void onRunStopped(const RunStopped &event);
+
+signals:
+    // A run started: views drop what they showed of the last one.
+    void runReset();
+
+private:
+    Device *deviceFor(int slot);
+    void touch(Device &device, const EventTime &time);
+    qint32 runMs(const EventTime &time) const;
+    static void addReading(Box &box, qint32 ms, int value);
+    static void addGap(Box &box, qint32 ms);
+    static void trim(Box &box, qint32 nowMs);
+
+    QPointer<RunEventSource> m_source;
+    std::optional<RunStarted> m_started;
+    std::optional<EventTime> m_stopped;
+    std::vector<Device> m_devices;             // in slot order
+    std::array<int, kSlotTableSize> m_index{}; // slot -> index + 1 in m_devices, 0 = none
+    EventTime m_lastTime;
+    quint64 m_revision = 0;
+    bool m_running = false;
+};
+
+// Link state in words for people: "connecting", "connected", "refused", "closed by the reader",
+// "port missing", "port busy", "port error".
+QString linkStateWords(LinkState state);
+
+// Model name of a device type: "QL" for 1, "RM800" otherwise.
+QString modelName(qint32 deviceType);
+
+} // namespace korvi

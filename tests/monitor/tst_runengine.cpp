@@ -1,0 +1,311 @@
+// The run engine on its own, under QCoreApplication with no window, against korvi-reader-sim
+// over loopback TCP and pseudo-terminals: the events of a run in their order, link states,
+// boxes from white to a reading to stale grey, and no report lost while the engine keeps up.
+#include "app/clock.h"
+#include "monitor/runengine.h"
+#include "monitor/runlinks.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kTag1 = QStringLiteral("2010072910309001");
+const QString kTag2 = QStringLiteral("2010072910309002");
+const QString kTag3 = QStringLiteral("2010072910309003");
+
+class FixedClock : public korvi::Clock
+{
+public:
+    quint32 ms = 1000;
+    quint32 milliseconds() const override { return ms; }
+};
+
+// korvi-reader-sim with the given arguments; READY names each reader's link in order.
+struct Simulator
+{
+    QProcess process;
+    QStringList links;
+
+    bool start(const QStringList &args)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(KORVI_SIM_PATH), args);
+        if (!process.waitForStarted())
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (!process.canReadLine() && process.state() == QProcess::Running && t.elapsed() < 10000)
+            process.waitForReadyRead(100);
+        const QByteArray ready = process.readLine().trimmed();
+        if (!ready.startsWith("READY "))
+            return false;
+        links = QString::fromLatin1(ready.mid(6)).split(u' ');
+        return true;
+    }
+    qint32 tcpPort(int reader) const { return links.value(reader - 1).section(u':', 2).toInt(); }
+    bool stop()
+    {
+        process.terminate();
+        return process.waitForFinished(5000);
+    }
+    ~Simulator()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+};
+
+korvi::DeviceRecord tcpDevice(int slot, qint32 type, qint32 port)
+{
+    korvi::DeviceRecord d;
+    d.UnitNo = slot;
+    d.DeviceName = QStringLiteral("Reader %1").arg(slot);
+    d.DeviceType = type;
+    d.Manner = korvi::kMannerTcp;
+    d.IPAddress = QStringLiteral("127.0.0.1");
+    d.PortNo = port;
+    return d;
+}
+
+korvi::DeviceRecord comDevice(int slot, qint32 type, int com)
+{
+    korvi::DeviceRecord d = tcpDevice(slot, type, 5001);
+    d.Manner = korvi::kMannerCom;
+    d.ComPortNo = com;
+    return d;
+}
+
+// A TCP port on 127.0.0.1 where nobody listens.
+qint32 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+// Every event of a run, in order, as short texts, plus the typed events for closer looks.
+struct Log
+{
+    explicit Log(korvi::RunEventSource &source)
+    {
+        QObject::connect(&source, &korvi::RunEventSource::runStarted, [this](const korvi::RunStarted &e) {
+            started = e;
+            order << QStringLiteral("started");
+        });
+        QObject::connect(&source, &korvi::RunEventSource::readingDecoded, [this](const korvi::Reading &e) {
+            readings.append(e);
+            order << QStringLiteral("reading %1").arg(e.slot);
+        });
+        QObject::connect(&source, &korvi::RunEventSource::boxChanged, [this](const korvi::BoxChange &e) {
+            boxes.append(e);
+            order << QStringLiteral("box %1.%2").arg(e.slot).arg(e.box);
+        });
+        QObject::connect(&source, &korvi::RunEventSource::linkChanged, [this](const korvi::LinkChange &e) {
+            links[e.slot] << QString::fromLatin1(korvi::linkStateName(e.state));
+            order << QStringLiteral("link %1").arg(e.slot);
+        });
+        QObject::connect(&source, &korvi::RunEventSource::runStopped,
+                         [this](const korvi::RunStopped &) { order << QStringLiteral("stopped"); });
+    }
+
+    // The last change of a box, or a default (white) one.
+    korvi::BoxChange lastBox(int slot, int box) const
+    {
+        for (auto it = boxes.crbegin(); it != boxes.crend(); ++it) {
+            if (it->slot == slot && it->box == box)
+                return *it;
+        }
+        return {};
+    }
+    bool showsValue(int slot, int box, int value) const
+    {
+        const korvi::BoxChange c = lastBox(slot, box);
+        return c.state == korvi::BoxState::Band && c.value == value;
+    }
+
+    korvi::RunStarted started;
+    QStringList order;
+    QList<korvi::Reading> readings;
+    QList<korvi::BoxChange> boxes;
+    QMap<int, QStringList> links;
+};
+
+} // namespace
+
+class TstRunEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runWithoutAWindow()
+    {
+        QVERIFY(!QCoreApplication::instance()->inherits("QApplication"));
+        QTemporaryDir serialDir;
+        qputenv("KORVI_SERIAL_DIR", serialDir.path().toLocal8Bit());
+        Simulator sim;
+        QVERIFY(sim.start({"--serial-dir", serialDir.path(), "--reader",
+                           "model=QL,tcp=0,tag=" + kTag1 + ":180:20,tag=" + kTag3 + ":50:20", "--reader",
+                           "model=RM800,com=4,flags=0x0800,tag=" + kTag2 + ":90:20"}));
+
+        FixedClock clock;
+        const QList<korvi::DeviceRecord> devices{tcpDevice(2, 1, sim.tcpPort(1)),
+                                                 comDevice(5, 2, 4),
+                                                 comDevice(7, 1, 31) /* no such port */,
+                                                 tcpDevice(9, 2, closedPort()),
+                                                 [] {
+                                                     korvi::DeviceRecord d = tcpDevice(12, 1, 5001);
+                                                     d.Manner = 0; // no link at all
+                                                     return d;
+                                                 }(),
+                                                 tcpDevice(0, 1, 5001) /* not a slot */};
+        korvi::RunEngine engine(devices, kTag1, kTag2, &clock);
+        Log log(engine);
+        engine.start();
+        QVERIFY(engine.isRunning());
+
+        QCOMPARE(log.order.value(0), QStringLiteral("started"));
+        QCOMPARE(log.started.tag1, kTag1);
+        QCOMPARE(log.started.tag2, kTag2);
+        QCOMPARE(log.started.devices.size(), 5);
+        const korvi::RunDevice &first = log.started.devices[0];
+        QCOMPARE(first.slot, 2);
+        QCOMPARE(first.name, QStringLiteral("Reader 2"));
+        QCOMPARE(first.deviceType, 1);
+        QCOMPARE(first.link, QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort(1)));
+        QCOMPARE(log.started.devices[1].link, QStringLiteral("COM4"));
+        QCOMPARE(log.started.devices[4].link, QString());
+
+        QTRY_VERIFY(log.showsValue(2, 1, 180));
+        QTRY_VERIFY(log.showsValue(5, 2, 90));
+        QTRY_VERIFY(log.links.value(9).contains(QStringLiteral("refused")));
+        QCOMPARE(log.links.value(2), (QStringList{"connecting", "connected"}));
+        QCOMPARE(log.links.value(5), (QStringList{"connected"}));
+        QCOMPARE(log.links.value(7), (QStringList{"port-missing"}));
+        QCOMPARE(log.links.value(9), (QStringList{"connecting", "refused"}));
+        QVERIFY(!log.links.contains(12));
+
+        // Box history: both white boxes turn grey with the first report, then show readings.
+        // TAG 2 is never reported by reader 2: its box stays grey.
+        QCOMPARE(log.lastBox(2, 2).state, korvi::BoxState::Grey);
+        QCOMPARE(log.lastBox(5, 1).state, korvi::BoxState::Grey);
+        const korvi::BoxChange shown = log.lastBox(2, 1);
+        QCOMPARE(shown.band, 5);
+        QVERIFY(!shown.stale);
+        QCOMPARE(shown.time.tick, 1000u);
+        QVERIFY(qAbs(shown.time.wallMs - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        for (int slot : {7, 9, 12}) {
+            QCOMPARE(engine.boxStatus(slot, 1).state, korvi::BoxState::White);
+            QCOMPARE(log.lastBox(slot, 1).slot, 0); // never changed
+        }
+        // Every decoded report is an event, also one of a tag that no box shows.
+        QTRY_VERIFY(std::any_of(log.readings.cbegin(), log.readings.cend(), [](const korvi::Reading &r) {
+            return r.slot == 2 && r.box == 0 && r.tag == kTag3.toLatin1() && r.value == 50 && r.band == 1;
+        }));
+        const auto firstReading = std::find_if(log.readings.cbegin(), log.readings.cend(),
+                                               [](const korvi::Reading &r) { return r.slot == 5; });
+        QVERIFY(firstReading != log.readings.cend());
+        QCOMPARE(firstReading->box, 2);
+        QCOMPARE(firstReading->tag, kTag2.toLatin1());
+
+        // A box changes only when what it shows changes: the same value again is no change.
+        const qsizetype bandChanges = std::count_if(log.boxes.cbegin(), log.boxes.cend(), [](const auto &c) {
+            return c.slot == 2 && c.box == 1 && c.state == korvi::BoxState::Band;
+        });
+        QCOMPARE(bandChanges, 1);
+
+        // The readers go away: the links say so, and the readings go grey once stale, each
+        // box once, marked as stale.
+        QVERIFY(sim.stop());
+        QTRY_COMPARE(log.links.value(2).value(2), QStringLiteral("closed"));
+        QTRY_COMPARE(log.links.value(5).value(1), QStringLiteral("closed"));
+        clock.ms = 1000 + 10001;
+        QTRY_VERIFY(log.lastBox(2, 1).stale && log.lastBox(5, 2).stale);
+        QCOMPARE(log.lastBox(2, 1).state, korvi::BoxState::Grey);
+        QCOMPARE(log.lastBox(2, 1).time.tick, 11001u);
+        QTest::qWait(50);
+        const qsizetype staleChanges = std::count_if(log.boxes.cbegin(), log.boxes.cend(),
+                                                     [](const korvi::BoxChange &c) { return c.stale; });
+        QCOMPARE(staleChanges, 2);
+
+        engine.stop();
+        QVERIFY(!engine.isRunning());
+        QVERIFY(!engine.links());
+        QCOMPARE(log.order.last(), QStringLiteral("stopped"));
+        const qsizetype events = log.order.size();
+        engine.stop(); // nothing more
+        QTest::qWait(50);
+        QCOMPARE(log.order.size(), events);
+        qunsetenv("KORVI_SERIAL_DIR");
+    }
+
+    // One reader reports quickly among many quiet ones: the quiet ones cost no pauses, so none
+    // of its reports is lost (the value sequence has no gap) and each is decoded once.
+    void busyReaderAmongQuietOnesLosesNothing()
+    {
+        QStringList args{"--signal-sequence", "--reader", "model=QL,tcp=0,tag=" + kTag1 + ":0:150"};
+        constexpr int kQuiet = 60;
+        for (int i = 0; i < kQuiet; ++i)
+            args << "--reader"
+                 << "model=RM800,tcp=0,mute";
+        Simulator sim;
+        QVERIFY(sim.start(args));
+        QList<korvi::DeviceRecord> devices;
+        for (int n = 1; n <= kQuiet + 1; ++n)
+            devices.append(tcpDevice(n, n == 1 ? 1 : 2, sim.tcpPort(n)));
+        korvi::RunEngine engine(devices, kTag1, kTag2);
+        QList<int> values;
+        connect(&engine, &korvi::RunEventSource::readingDecoded, this, [&](const korvi::Reading &r) {
+            if (r.slot == 1)
+                values.append(r.value);
+        });
+        engine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(values.size() >= 300, 20000);
+        engine.stop();
+        for (qsizetype i = 1; i < values.size(); ++i)
+            QCOMPARE(values[i], (values[i - 1] + 1) % 256);
+        QVERIFY(sim.stop());
+    }
+
+    // The pause before the next round: short after a round that found input, long after a
+    // quiet one, and a quiet pause ends as soon as data arrives.
+    void pacing()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        korvi::RunEngine engine({tcpDevice(3, 1, server.serverPort()), tcpDevice(8, 1, closedPort())}, kTag1,
+                                kTag2);
+        engine.start();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *reader = server.nextPendingConnection();
+        QTRY_VERIFY(engine.links()->isConnected(3));
+        QByteArray start;
+        QTRY_COMPARE((start += reader->readAll()), QByteArray::fromHex("01413237320D"));
+        QTRY_COMPARE(engine.nextPauseMs(), 10);
+
+        // A round visits every device once and ends where it began.
+        const int before = engine.pollPos();
+        engine.pollTimer()->stop();
+        engine.PollRound();
+        QCOMPARE(engine.pollPos(), before);
+        QCOMPARE(engine.nextPauseMs(), 10);
+        QVERIFY(engine.pollTimer()->isActive());
+
+        // Data during a quiet pause: served without waiting the pause out.
+        engine.pollTimer()->start(60000);
+        reader->write("\x02R001" + kTag1.toLatin1() + "B4\r");
+        reader->flush();
+        QTRY_COMPARE(engine.boxStatus(3, 1).value, 180);
+        QCOMPARE(engine.nextPauseMs(), 1);
+        engine.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRunEngine)
+#include "tst_runengine.moc"
