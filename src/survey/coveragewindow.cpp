@@ -117,9 +117,10 @@ void CoverageWindow::refresh()
     shareLabel->setText(
         m_scene.points.isEmpty()
             ? QStringLiteral("No survey points yet")
-            : QStringLiteral("%1 % of the surveyed area is below %2 (%3 points)")
-                  .arg(QString::number(100 * holes.holeShare(), 'f', 1), thresholdText(m_scene.thresholdBand))
-                  .arg(m_scene.points.size()));
+            : QStringLiteral("%1 % of the surveyed area is below %2 (%3)")
+                  .arg(QString::number(100 * holes.holeShare(), 'f', 1), thresholdText(m_scene.thresholdBand),
+                       m_scene.points.size() == 1 ? QStringLiteral("1 point")
+                                                  : QStringLiteral("%1 points").arg(m_scene.points.size())));
     view->setScene(&m_scene);
 }
 

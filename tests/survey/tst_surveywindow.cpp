@@ -204,6 +204,43 @@ private slots:
         clickAt(w->btnStart, {10, 10});
         QVERIFY(!w->isRunning());
     }
+
+    void surveyFileLoadsWithItsLayout()
+    {
+        // A survey taken when slot 2 was still called "Old name": its rows are left out, and
+        // the user is told; the rest comes back on the coverage map.
+        QTemporaryDir dir;
+        const QString layout = dir.filePath("site.ini");
+        QFile f(layout);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[KORVI001]\nName=West\nCommunication=127.0.0.1:1\nTop=40\nLeft=40\nType=1\n"
+                "[KORVI002]\nName=East\nCommunication=127.0.0.1:2\nTop=40\nLeft=400\nType=2\n");
+        f.close();
+        korvi::SurveyPoint p;
+        p.number = 1;
+        p.pos = QPoint(100, 100);
+        p.readings = {{1, "West", 170, 4}, {2, "Old name", 90, 2}};
+        QString error;
+        QVERIFY(korvi::SurveyFileWriter(dir.filePath("site.survey.csv")).append(p, &error));
+
+        Window win;
+        TfrmMain *w = win.w.get();
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs *answers = dialogs.get();
+        w->setFileDialogs(std::move(dialogs));
+        auto *survey = new korvi::SurveyController(w);
+        w->OpenLayoutAtStart(layout);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(chooseFromMapMenu(w, {300, 300}, "Coverage map"));
+        QCOMPARE(survey->points().size(), 1);
+        QCOMPARE(survey->points()[0].readings.size(), 1);
+        QCOMPARE(answers->errors.size(), 1);
+        QVERIFY2(answers->errors[0].contains("1 row(s) of reader \"Old name\": slot 2 holds \"East\" now"),
+                 qPrintable(answers->errors[0]));
+        QVERIFY(survey->coverageWindow()->shareLabel->text().contains("below at least 141 (1 point)"));
+        survey->coverageWindow()->close();
+    }
 };
 
 QTEST_MAIN(TstSurveyWindow)
