@@ -119,8 +119,13 @@ int main(int argc, char *argv[])
         "FILE");
     const QCommandLineOption readyFileOption(
         "ready-file", "Also write the READY line to FILE once every link is open; removed on exit.", "FILE");
+    const QCommandLineOption walkerStartOption(
+        "walker-start",
+        "CLOCK_MONOTONIC time in ns at which the scenario's walker sets off (default: when the simulator "
+        "starts). A program that follows the walker passes its own clock here.",
+        "NS");
     parser.addOptions({scenarioOption, readerOption, addressOption, serialDirOption, seedOption, faultsOption,
-                       logOption, sequenceOption, reportLogOption, readyFileOption});
+                       logOption, sequenceOption, reportLogOption, readyFileOption, walkerStartOption});
 
     const auto usageError = [](const QString &text) {
         std::fprintf(stderr, "korvi-reader-sim: %s\n", qPrintable(text));
@@ -191,6 +196,14 @@ int main(int argc, char *argv[])
                                                       : qEnvironmentVariable("KORVI_SERIAL_DIR");
     options.log = parser.isSet(logOption);
     options.signalSequence = parser.isSet(sequenceOption);
+    options.walker = scenario.walker;
+    options.walkerStartNs = monotonicNs();
+    if (parser.isSet(walkerStartOption)) {
+        bool ok = false;
+        options.walkerStartNs = parser.value(walkerStartOption).toLongLong(&ok);
+        if (!ok)
+            return usageError("--walker-start needs a CLOCK_MONOTONIC time in nanoseconds");
+    }
 
     if (!installSignalHandlers()) {
         std::fprintf(stderr, "korvi-reader-sim: cannot set up signal handling\n");

@@ -92,12 +92,74 @@ QString parseFaultsObject(const QJsonValue &value, const QString &where, FaultCo
     return err;
 }
 
+constexpr double MaxCoordinate = 100000;
+
+// [x, y] in floor-plan pixels.
+QString readPoint(const QJsonValue &v, const QString &what, QPointF *out)
+{
+    const QJsonArray a = v.toArray();
+    if (!v.isArray() || a.size() != 2 || !a[0].isDouble() || !a[1].isDouble() ||
+        std::abs(a[0].toDouble()) > MaxCoordinate || std::abs(a[1].toDouble()) > MaxCoordinate)
+        return QStringLiteral("%1 must be [x, y] in floor-plan pixels").arg(what);
+    *out = QPointF(a[0].toDouble(), a[1].toDouble());
+    return {};
+}
+
+QString parsePathLoss(const QJsonValue &value, const QString &where, PathLoss *out)
+{
+    const QString w = where + " pathloss";
+    if (!value.isObject())
+        return QStringLiteral("%1 must be an object").arg(w);
+    const QJsonObject obj = value.toObject();
+    QString err = checkKeys(obj, {"value0", "distance0", "slope", "noise", "cutoff"}, w);
+    if (err.isEmpty() && obj.contains("value0"))
+        err = readDouble(obj["value0"], 0, 255, false, w + ": \"value0\"", &out->value0);
+    if (err.isEmpty() && obj.contains("distance0"))
+        err = readDouble(obj["distance0"], 0, MaxCoordinate, true, w + ": \"distance0\"", &out->distance0);
+    if (err.isEmpty() && obj.contains("slope"))
+        err = readDouble(obj["slope"], 0, 1000, false, w + ": \"slope\"", &out->slope);
+    if (err.isEmpty() && obj.contains("noise"))
+        err = readDouble(obj["noise"], 0, 100, false, w + ": \"noise\"", &out->noise);
+    if (err.isEmpty() && obj.contains("cutoff"))
+        err = readInt(obj["cutoff"], 0, 256, w + ": \"cutoff\"", &out->cutoff);
+    return err;
+}
+
+QString parseWalker(const QJsonValue &value, WalkerConfig *out)
+{
+    if (!value.isObject())
+        return QStringLiteral("\"walker\" must be an object with a \"path\"");
+    const QJsonObject obj = value.toObject();
+    QString err = checkKeys(obj, {"path", "speed", "pause", "repeat"}, "walker");
+    if (!err.isEmpty())
+        return err;
+    const QJsonArray path = obj["path"].toArray();
+    if (!obj["path"].isArray() || path.isEmpty())
+        return QStringLiteral("walker: \"path\" must be a non-empty list of [x, y] points");
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        QPointF p;
+        if (!(err = readPoint(path[i], QStringLiteral("walker path point %1").arg(i + 1), &p)).isEmpty())
+            return err;
+        out->path.append(p);
+    }
+    if (obj.contains("speed") &&
+        !(err = readDouble(obj["speed"], 0, MaxCoordinate, true, "walker: \"speed\"", &out->speed)).isEmpty())
+        return err;
+    if (obj.contains("pause") &&
+        !(err = readDouble(obj["pause"], 0, MaxSeconds, false, "walker: \"pause\"", &out->pause)).isEmpty())
+        return err;
+    if (obj.contains("repeat") &&
+        !(err = readBool(obj["repeat"], "walker: \"repeat\"", &out->repeat)).isEmpty())
+        return err;
+    return {};
+}
+
 QString parseTag(const QJsonValue &value, const QString &where, TagConfig *tag)
 {
     if (!value.isObject())
         return QStringLiteral("%1 must be an object").arg(where);
     const QJsonObject obj = value.toObject();
-    QString err = checkKeys(obj, {"id", "rate", "fixed", "walk", "sequence", "repeat"}, where);
+    QString err = checkKeys(obj, {"id", "rate", "fixed", "walk", "sequence", "repeat", "walker"}, where);
     if (!err.isEmpty())
         return err;
     if (!obj["id"].isString())
@@ -107,9 +169,18 @@ QString parseTag(const QJsonValue &value, const QString &where, TagConfig *tag)
         !(err = readDouble(obj["rate"], 0, MaxRate, true, where + ": \"rate\"", &tag->rate)).isEmpty())
         return err;
 
-    const int kinds = int(obj.contains("fixed")) + int(obj.contains("walk")) + int(obj.contains("sequence"));
+    const int kinds = int(obj.contains("fixed")) + int(obj.contains("walk")) + int(obj.contains("sequence")) +
+                      int(obj.contains("walker"));
     if (kinds != 1)
-        return QStringLiteral("%1: give exactly one of \"fixed\", \"walk\" or \"sequence\"").arg(where);
+        return QStringLiteral("%1: give exactly one of \"fixed\", \"walk\", \"sequence\" or \"walker\"")
+            .arg(where);
+
+    if (obj.contains("walker")) {
+        if (obj["walker"] != QJsonValue(true))
+            return QStringLiteral("%1: \"walker\" must be true").arg(where);
+        tag->kind = TagConfig::Kind::Walker;
+        return {};
+    }
 
     if (obj.contains("fixed")) {
         tag->kind = TagConfig::Kind::Fixed;
@@ -215,10 +286,11 @@ QString parseReader(const QJsonValue &value, const QString &where, ReaderConfig 
     if (!value.isObject())
         return QStringLiteral("%1 must be an object").arg(where);
     const QJsonObject obj = value.toObject();
-    QString err = checkKeys(obj,
-                            {"name", "model", "tcp", "com", "address", "layout", "prefix", "separator",
-                             "suffix", "flags", "trailer", "offline", "mute", "faults", "tags"},
-                            where);
+    QString err =
+        checkKeys(obj,
+                  {"name", "model", "tcp", "com", "address", "layout", "prefix", "separator", "suffix",
+                   "flags", "trailer", "offline", "mute", "faults", "tags", "position", "pathloss"},
+                  where);
     if (!err.isEmpty())
         return err;
 
@@ -278,6 +350,13 @@ QString parseReader(const QJsonValue &value, const QString &where, ReaderConfig 
         if (!(err = parseFaultsObject(obj["faults"], where, &r->faults)).isEmpty())
             return err;
     }
+
+    if (obj.contains("position") &&
+        !(err = readPoint(obj["position"], where + ": \"position\"", &r->position)).isEmpty())
+        return err;
+    r->hasPosition = obj.contains("position");
+    if (obj.contains("pathloss") && !(err = parsePathLoss(obj["pathloss"], where, &r->pathLoss)).isEmpty())
+        return err;
 
     if (!obj.contains("tags")) {
         r->tags = defaultTags();
@@ -377,7 +456,7 @@ QString parseScenario(const QByteArray &json, Scenario *out)
     if (!doc.isObject())
         return QStringLiteral("the scenario must be a JSON object with a \"readers\" list");
     const QJsonObject obj = doc.object();
-    QString err = checkKeys(obj, {"seed", "address", "faults", "readers"}, "scenario");
+    QString err = checkKeys(obj, {"seed", "address", "faults", "readers", "walker"}, "scenario");
     if (!err.isEmpty())
         return err;
     if (obj.contains("seed")) {
@@ -402,6 +481,24 @@ QString parseScenario(const QByteArray &json, Scenario *out)
         if (!(err = parseReader(readers[i], QStringLiteral("reader %1").arg(i + 1), &r)).isEmpty())
             return err;
         out->readers.append(r);
+    }
+    if (obj.contains("walker")) {
+        out->hasWalker = true;
+        if (!(err = parseWalker(obj["walker"], &out->walker)).isEmpty())
+            return err;
+    }
+    // A tag that follows the walker needs the walker and the reader's position.
+    for (qsizetype i = 0; i < out->readers.size(); ++i) {
+        for (const TagConfig &tag : out->readers[i].tags) {
+            if (tag.kind != TagConfig::Kind::Walker)
+                continue;
+            if (!out->hasWalker)
+                return QStringLiteral("reader %1: a \"walker\" tag needs the scenario's \"walker\"")
+                    .arg(i + 1);
+            if (!out->readers[i].hasPosition)
+                return QStringLiteral("reader %1: a \"walker\" tag needs the reader's \"position\"")
+                    .arg(i + 1);
+        }
     }
     return {};
 }

@@ -4,6 +4,7 @@
 // file and from one-off --reader options.
 
 #include "reportframes.h"
+#include "walker.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,7 +29,7 @@ struct SequenceStep
 
 struct TagConfig
 {
-    enum class Kind { Fixed, Walk, Sequence };
+    enum class Kind { Fixed, Walk, Sequence, Walker };
 
     QByteArray id;   // 16 characters; for RM800 16 hex digits in upper case
     double rate = 1; // reports per second
@@ -40,6 +41,7 @@ struct TagConfig
     int walkStart = 128;
     QList<SequenceStep> sequence;
     bool repeat = true;
+    // Walker: the value follows from the walker's distance to the reader's position.
 };
 
 struct ReaderConfig
@@ -62,6 +64,9 @@ struct ReaderConfig
     bool ownFaults = false;
     FaultConfig faults;
     QList<TagConfig> tags;
+    bool hasPosition = false;
+    QPointF position; // on the floor plan, in pixels
+    PathLoss pathLoss;
 };
 
 struct Scenario
@@ -72,6 +77,8 @@ struct Scenario
     bool hasFaults = false;
     FaultConfig faults;
     QList<ReaderConfig> readers;
+    bool hasWalker = false;
+    WalkerConfig walker;
 };
 
 // Each returns an empty string on success, otherwise a message naming the offending entry.

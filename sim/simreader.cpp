@@ -4,6 +4,7 @@
 #include "simlog.h"
 
 #include <QHostAddress>
+#include <QLineF>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -340,6 +341,11 @@ int SimReader::nextValue(TagState &tag, qint64 at)
             t -= step.seconds;
         }
         return c.sequence.back().value;
+    }
+    case TagConfig::Kind::Walker: {
+        const QPointF walker =
+            walkerPosition(m_options.walker, double(at - m_options.walkerStartNs) / double(NsPerSecond));
+        return pathLossValue(m_config.pathLoss, QLineF(walker, m_config.position).length(), tag.rng);
     }
     }
     return -1;

@@ -25,6 +25,8 @@ struct RunOptions
     QString serialDir;
     bool log = false;            // log received bytes and connection events
     bool signalSequence = false; // every report of a tag carries the next value 0, 1, ... 255, 0, ...
+    WalkerConfig walker;         // the path of the person carrying "walker" tags
+    qint64 walkerStartNs = 0;    // CLOCK_MONOTONIC time at which the walker sets off
 };
 
 // One line per sent report: reader number, tag ID, value, CLOCK_MONOTONIC send time in ns.

@@ -6,6 +6,7 @@
 #include "record/headlessrun.h"
 #include "record/recordingcontrol.h"
 #include "record/replaysource.h"
+#include "survey/surveycontroller.h"
 #include "views/runviews.h"
 
 #include <QApplication>
@@ -161,6 +162,8 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     try {
         TfrmMain frmMain;
         new korvi::RunViews(&frmMain); // owned by the window
+        // The coverage survey works beside the window, from its map menu; the window owns it.
+        new korvi::SurveyController(&frmMain);
         if (!layout.isEmpty())
             frmMain.OpenLayoutAtStart(QFileInfo(layout).absoluteFilePath());
         auto *recording = new korvi::RecordingControl(&frmMain); // owned by the window

@@ -57,7 +57,8 @@ QString interpretedFile(const QList<QByteArray> &args)
 }
 
 // Every program this project builds to run beside the tool. A new one belongs here too.
-const QStringList kOwnPrograms{QStringLiteral("korvi-signal-test"), QStringLiteral("korvi-reader-sim")};
+const QStringList kOwnPrograms{QStringLiteral("korvi-signal-test"), QStringLiteral("korvi-reader-sim"),
+                               QStringLiteral("korvi-walk-survey")};
 
 QString withoutExe(const QString &fileName)
 {

@@ -1,0 +1,212 @@
+// Coverage survey figures:
+//  1. computing and drawing the coverage map of the demo floor plan (788 x 572) from 200 points
+//     with 100 readers each: the best of all readers, one reader, and the exported picture;
+//  2. the time from a click on the floor plan to the painted survey point, while the window
+//     monitors 100 simulated readers over loopback TCP.
+#include "app/frmmain.h"
+#include "app/mapcanvas.h"
+#include "app/picturebox.h"
+#include "survey/coveragepicture.h"
+#include "survey/surveycontroller.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QString kTag1 = QStringLiteral("2010072910309001");
+
+struct Figures
+{
+    double median = 0, p90 = 0, max = 0;
+};
+
+Figures figures(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back()};
+}
+
+QList<korvi::SurveyPoint> randomSurvey(QSize area, int points, int readers)
+{
+    QRandomGenerator rng(17);
+    QList<korvi::SurveyPoint> out;
+    for (int n = 1; n <= points; ++n) {
+        korvi::SurveyPoint p;
+        p.number = n;
+        p.pos = QPoint(int(rng.bounded(area.width())), int(rng.bounded(area.height())));
+        for (int s = 1; s <= readers; ++s) {
+            const bool heard = rng.bounded(4) != 0;
+            p.readings.append(
+                {s, QStringLiteral("Reader %1").arg(s), heard ? int(rng.bounded(256)) : -1, heard ? 3 : 0});
+        }
+        out.append(p);
+    }
+    return out;
+}
+
+void coverageFigures()
+{
+    QImage plan(QStringLiteral(KORVI_SOURCE_DIR "/resources/floorplan.jpg"));
+    if (plan.isNull())
+        plan = QImage(788, 572, QImage::Format_RGB32);
+    const QList<korvi::SurveyPoint> points = randomSurvey(plan.size(), 200, 100);
+    std::printf(
+        "Coverage of a %dx%d floor plan, 200 points x 100 readers, 4-pixel cells (ms over 30 runs):\n",
+        plan.width(), plan.height());
+    for (int slot : {0, 1}) {
+        std::vector<double> compute, draw;
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer t;
+            t.start();
+            korvi::CoverageScene scene = korvi::makeCoverageScene(points, slot, plan.size());
+            scene.plan = plan;
+            compute.push_back(double(t.nsecsElapsed()) / 1e6);
+            QImage target(plan.size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&target);
+            korvi::paintCoverage(p, scene);
+            p.end();
+            draw.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const Figures c = figures(compute), d = figures(draw);
+        std::printf("  %-22s compute %6.1f / %6.1f / %6.1f   compute+draw %6.1f / %6.1f / %6.1f  (median / "
+                    "p90 / max)\n",
+                    slot == 0 ? "best of all readers" : "one reader", c.median, c.p90, c.max, d.median, d.p90,
+                    d.max);
+    }
+    std::vector<double> exportMs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        korvi::CoverageScene scene = korvi::makeCoverageScene(points, 0, plan.size());
+        scene.plan = plan;
+        const QImage image = korvi::renderCoveragePicture(
+            scene, {"bench.ini", "all readers (best)", QDateTime::currentDateTime()});
+        exportMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("  export picture (map + legend panel, not encoded): median %.1f ms\n",
+                figures(exportMs).median);
+}
+
+// Counts paints of the survey points.
+class PaintWatch : public QObject
+{
+public:
+    QString waitingFor;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !waitingFor.isEmpty() && watched->objectName() == waitingFor)
+            painted = true;
+        return false;
+    }
+};
+
+int clickFigures()
+{
+    QTemporaryDir dir;
+    QProcess sim;
+    QStringList args;
+    for (int n = 1; n <= 100; ++n)
+        args << "--reader"
+             << QStringLiteral("model=%1,tcp=0,tag=%2:100-240/5:10").arg(n % 2 ? "QL" : "RM800", kTag1);
+    sim.setStandardErrorFile(dir.filePath("sim.err"));
+    sim.start(QStringLiteral(KORVI_SIM_PATH), args);
+    QByteArray out;
+    while (!out.contains('\n') && sim.waitForReadyRead(15000))
+        out += sim.readAllStandardOutput();
+    const QStringList links = QString::fromLatin1(out.left(out.indexOf('\n'))).split(' ', Qt::SkipEmptyParts);
+    if (links.size() != 101 || links[0] != "READY") {
+        std::fprintf(stderr, "bench_survey: the simulator did not get ready\n");
+        return 1;
+    }
+    QByteArray ini;
+    for (int n = 1; n <= 100; ++n) {
+        ini += QStringLiteral("[KORVI%1]\nName=Reader %2\nCommunication=%3\nTop=%4\nLeft=%5\nType=%6\n")
+                   .arg(n, 3, 10, QLatin1Char('0'))
+                   .arg(n)
+                   .arg(links[n].mid(4))
+                   .arg(20 + (n - 1) / 10 * 50)
+                   .arg(20 + (n - 1) % 10 * 75)
+                   .arg(n % 2 ? 1 : 2)
+                   .toLatin1();
+    }
+    ini += QStringLiteral("[TAG01]\n01=%1\n").arg(kTag1).toLatin1();
+    const QString layout = dir.filePath("bench.ini");
+    QFile f(layout);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ini) != ini.size())
+        return 1;
+    f.close();
+
+    TfrmMain w;
+    auto *survey = new korvi::SurveyController(&w);
+    w.OpenLayoutAtStart(layout);
+    w.cmbTag01->setEditText(kTag1);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return 1;
+    w.btnStartClick();
+    QTest::qWait(3000); // links up, readings flowing
+    survey->startSurvey();
+    PaintWatch watch;
+    qApp->installEventFilter(&watch);
+    QRandomGenerator rng(5);
+    std::vector<double> ms;
+    int heard = 0;
+    for (int i = 1; i <= 60; ++i) {
+        const QPoint at(10 + int(rng.bounded(w.imgMap->width() - 20)),
+                        10 + int(rng.bounded(w.imgMap->height() - 20)));
+        QWidget *target = w.sclBase->childAt(at);
+        if (target != w.imgMap) {
+            QTest::qWait(50);
+            continue; // on a status panel or an earlier point: takes none
+        }
+        watch.waitingFor = QStringLiteral("surveyPoint%1").arg(survey->points().size() + 1);
+        watch.painted = false;
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.imgMap->mapTo(&w, at));
+        while (!watch.painted && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        heard += survey->points().last().heardCount();
+        QTest::qWait(100);
+    }
+    qApp->removeEventFilter(&watch);
+    w.btnStartClick();
+    sim.terminate();
+    sim.waitForFinished(5000);
+    const Figures c = figures(ms);
+    std::printf(
+        "Click to painted survey point during a run of 100 readers at 10 reports/s each, %zu clicks:\n"
+        "  median %.1f ms, p90 %.1f ms, max %.1f ms; readers heard per point: %.1f of 100\n",
+        ms.size(), c.median, c.p90, c.max, double(heard) / double(ms.size()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    coverageFigures();
+    if (app.arguments().contains("--coverage-only"))
+        return 0;
+    return clickFigures();
+}

@@ -1,0 +1,270 @@
+// korvi-walk-survey: a coverage survey without a surveyor. It starts korvi-reader-sim with a
+// scenario whose walker carries TAG 1, listens to every reader over loopback TCP as the tool
+// does, and takes a survey point at the walker's position at fixed intervals. The points go to
+// the layout's survey file; a coverage map picture can be drawn at the end.
+
+#include "scenario.h"
+#include "simlog.h"
+#include "walker.h"
+
+#include "layout/inidocument.h"
+#include "layout/layoutcodec.h"
+#include "monitor/commandframe.h"
+#include "monitor/reportdecoder.h"
+#include "monitor/reportframer.h"
+#include "survey/coveragepicture.h"
+#include "survey/pointtaker.h"
+#include "survey/surveyfile.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+using namespace korvi;
+using namespace korvi::sim;
+
+namespace {
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "korvi-walk-survey: %s\n", qPrintable(text));
+    return 1;
+}
+
+struct Link
+{
+    int slot = 0;
+    qint32 deviceType = 1;
+    QTcpSocket *socket = nullptr;
+    ReportFramer framer;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Drawing the picture needs fonts, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName("korvi-walk-survey");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Runs a synthetic coverage survey: korvi-reader-sim plays the scenario's readers and its walker\n"
+        "carries TAG 1; every few seconds a survey point is taken where the walker is. Readers of the\n"
+        "scenario are matched to the layout's devices by name. The points are written to the layout's\n"
+        "survey file (LAYOUT.survey.csv) or to --out.");
+    parser.addHelpOption();
+    const QCommandLineOption scenarioOption("scenario", "Scenario with a walker and readers with positions.",
+                                            "FILE");
+    const QCommandLineOption layoutOption("layout", "The layout the survey belongs to.", "LAYOUT.ini");
+    const QCommandLineOption pointsOption("points", "Number of points to take (default 20).", "N", "20");
+    const QCommandLineOption everyOption("every", "Seconds between points (default 1).", "SECONDS", "1");
+    const QCommandLineOption outOption("out", "Survey file to write instead of the layout's.", "FILE");
+    const QCommandLineOption replaceOption("replace", "Replace an existing survey file.");
+    const QCommandLineOption pictureOption(
+        "picture", "Also draw the coverage map (best of all readers) as PNG or PDF.", "FILE");
+    const QCommandLineOption thresholdOption("threshold", "Lowest value counted as covered (default 141).",
+                                             "VALUE", "141");
+    const QCommandLineOption simOption(
+        "sim", "The simulator (default: korvi-reader-sim beside this program).", "PATH");
+    parser.addOptions({scenarioOption, layoutOption, pointsOption, everyOption, outOption, replaceOption,
+                       pictureOption, thresholdOption, simOption});
+    parser.process(app);
+    if (!parser.isSet(scenarioOption) || !parser.isSet(layoutOption))
+        return fail("give --scenario FILE and --layout LAYOUT.ini (see --help)");
+
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const int pointCount = parser.value(pointsOption).toInt(&ok1);
+    const double every = parser.value(everyOption).toDouble(&ok2);
+    const int threshold = parser.value(thresholdOption).toInt(&ok3);
+    if (!ok1 || pointCount < 1 || !ok2 || !(every >= 0.05) || !ok3 || threshold < 0 || threshold > 255)
+        return fail(
+            "--points needs a count from 1, --every at least 0.05 seconds, --threshold a value 0..255");
+
+    Scenario scenario;
+    {
+        QFile file(parser.value(scenarioOption));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        if (const QString err = parseScenario(file.readAll(), &scenario); !err.isEmpty())
+            return fail(QStringLiteral("%1: %2").arg(file.fileName(), err));
+    }
+    if (!scenario.hasWalker)
+        return fail("the scenario has no \"walker\"");
+    QByteArray tag1;
+    for (const ReaderConfig &r : scenario.readers) {
+        for (const TagConfig &t : r.tags) {
+            if (t.kind == TagConfig::Kind::Walker && tag1.isEmpty())
+                tag1 = r.model == ReaderModel::RM800 ? t.id.toUpper() : t.id;
+        }
+    }
+    if (tag1.isEmpty())
+        return fail("no reader of the scenario has a \"walker\" tag");
+
+    const QString layoutPath = parser.value(layoutOption);
+    IniDocument ini;
+    QString err;
+    bool existed = false;
+    if (!ini.load(layoutPath, &err, &existed) || !existed)
+        return fail(existed ? err : QStringLiteral("%1 does not exist").arg(layoutPath));
+    const LayoutContent layout = readLayout(ini);
+
+    // Scenario readers in order; each must be a device of the layout with the same name.
+    QList<Link> links;
+    QList<RunDevice> devices;
+    for (const ReaderConfig &r : scenario.readers) {
+        int slot = 0;
+        for (qsizetype i = 0; i < layout.devices.size(); ++i) {
+            if (layout.devices[i].DeviceName == r.name)
+                slot = int(i) + 1;
+        }
+        if (slot == 0)
+            return fail(QStringLiteral("the layout has no device named \"%1\"").arg(r.name));
+        Link link;
+        link.slot = slot;
+        link.deviceType = r.model == ReaderModel::QL ? 1 : 2;
+        link.framer.setDeviceType(link.deviceType);
+        links.append(link);
+        devices.append({slot, r.name, link.deviceType, QString()});
+    }
+    std::sort(devices.begin(), devices.end(),
+              [](const RunDevice &a, const RunDevice &b) { return a.slot < b.slot; });
+
+    const QString outPath = parser.isSet(outOption) ? parser.value(outOption) : surveyFilePath(layoutPath);
+    if (QFile::exists(outPath)) {
+        if (!parser.isSet(replaceOption))
+            return fail(QStringLiteral("%1 exists; give --replace to start a new survey").arg(outPath));
+        if (!QFile::remove(outPath))
+            return fail(QStringLiteral("cannot remove %1").arg(outPath));
+    }
+
+    // The walker sets off now, by the clock the simulator reads too.
+    const qint64 startNs = monotonicNs();
+    const QString simPath = parser.isSet(simOption)
+                                ? parser.value(simOption)
+                                : QDir(QCoreApplication::applicationDirPath()).filePath("korvi-reader-sim");
+    QProcess sim;
+    // The simulator's log is shown only when something goes wrong.
+    const auto simLog = [&sim] { return QString::fromLocal8Bit(sim.readAllStandardError()).trimmed(); };
+    sim.start(simPath, {"--scenario", parser.value(scenarioOption), "--address", "127.0.0.1",
+                        "--walker-start", QString::number(startNs)});
+    if (!sim.waitForStarted(10000))
+        return fail(QStringLiteral("cannot start %1: %2").arg(simPath, sim.errorString()));
+    QByteArray ready;
+    while (!ready.endsWith('\n')) {
+        if (!sim.waitForReadyRead(20000))
+            return fail(QStringLiteral("the simulator did not get ready: %1").arg(simLog()));
+        ready += sim.readLine();
+    }
+    const QList<QByteArray> tokens = ready.trimmed().split(' ');
+    if (tokens.value(0) != "READY" || tokens.size() != links.size() + 1)
+        return fail(QStringLiteral("unexpected answer from the simulator: %1").arg(QString::fromUtf8(ready)));
+
+    SurveyPointTaker taker;
+    const auto now = [&] {
+        return EventTime{quint32(monotonicNs() / 1000000), QDateTime::currentMSecsSinceEpoch()};
+    };
+    RunStarted started;
+    started.time = now();
+    started.tag1 = QString::fromLatin1(tag1);
+    started.devices = devices;
+    taker.runStarted(started);
+
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QList<QByteArray> parts = tokens[i + 1].split(':');
+        if (parts.value(0) != "tcp")
+            continue; // offline or serial readers are not heard
+        Link &link = links[i];
+        link.socket = new QTcpSocket(&app);
+        QObject::connect(link.socket, &QTcpSocket::connected, link.socket,
+                         [&link] { link.socket->write(buildCommandFrame(link.deviceType, "A2")); });
+        QObject::connect(link.socket, &QTcpSocket::readyRead, link.socket, [&link, &taker, &now, &tag1] {
+            const QByteArray bytes = link.socket->readAll();
+            link.framer.feed(bytes, [&](QByteArrayView frame) {
+                const TagReport report = decodeReport(link.deviceType, frame);
+                Reading r;
+                r.time = now();
+                r.slot = link.slot;
+                r.tag = report.tagId.toLatin1();
+                r.value = report.value;
+                r.box = r.tag == tag1 ? 1 : 0;
+                taker.reading(r);
+            });
+        });
+        link.socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(parts.value(2).toUInt()));
+    }
+
+    SurveyFileWriter writer(outPath);
+    QList<SurveyPoint> points;
+    int status = 0;
+    QTimer timer;
+    timer.setInterval(int(std::lround(every * 1000)));
+    QObject::connect(&timer, &QTimer::timeout, &app, [&] {
+        const EventTime t = now();
+        const QPointF at = walkerPosition(scenario.walker, double(monotonicNs() - startNs) / 1e9);
+        const SurveyPoint point = taker.take(int(points.size()) + 1, at.toPoint(), t);
+        QString why;
+        if (!writer.append(point, &why)) {
+            status = fail(why);
+            app.quit();
+            return;
+        }
+        points.append(point);
+        std::printf("point %d at %d,%d: heard by %d of %d readers, best %d\n", point.number, point.pos.x(),
+                    point.pos.y(), point.heardCount(), int(point.readings.size()), point.bestValue());
+        std::fflush(stdout);
+        if (points.size() >= pointCount)
+            app.quit();
+    });
+    timer.start();
+    QObject::connect(&sim, &QProcess::finished, &app, [&] {
+        status = fail(QStringLiteral("the simulator stopped: %1").arg(simLog()));
+        app.quit();
+    });
+    app.exec();
+    QObject::disconnect(&sim, nullptr, &app, nullptr);
+    sim.terminate();
+    sim.waitForFinished(5000);
+    if (status != 0)
+        return status;
+
+    // The summary, and the picture of the best of all readers.
+    QImage plan;
+    if (!layout.picture.isEmpty()) {
+        const QFileInfo pic(layout.picture);
+        // Relative names belong to the program folder in the tool; here the layout's folder is tried first.
+        if (!plan.load(pic.isAbsolute() ? pic.filePath()
+                                        : QFileInfo(layoutPath).dir().filePath(layout.picture)))
+            plan.load(QDir(QCoreApplication::applicationDirPath()).filePath(layout.picture));
+    }
+    const QSize area = plan.isNull() ? QSize(800, 600) : plan.size();
+    CoverageScene scene = makeCoverageScene(points, 0, area);
+    scene.plan = plan;
+    scene.thresholdBand = thresholdBandFor(threshold);
+    for (const RunDevice &d : devices) {
+        const DeviceRecord &rec = layout.devices[d.slot - 1];
+        scene.readers.append({d.slot, d.name, QPoint(rec.SavedLeft + 16, rec.SavedTop + 16)});
+    }
+    const HoleSummary holes = summariseHoles(scene.grid, scene.thresholdBand);
+    std::printf("%d points in %s; %.1f %% of the surveyed area below %s\n", int(points.size()),
+                qPrintable(outPath), 100 * holes.holeShare(), qPrintable(thresholdText(scene.thresholdBand)));
+    if (parser.isSet(pictureOption)) {
+        const CoverageCaption caption{QFileInfo(layoutPath).fileName(), QStringLiteral("all readers (best)"),
+                                      QDateTime::currentDateTime()};
+        if (!exportCoveragePicture(parser.value(pictureOption), scene, caption, &err))
+            return fail(err);
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "survey/surveydata.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <optional>
+#include <vector>
+
+namespace korvi {
+
+// One measured value at a place on the floor plan.
+struct CoverageSample
+{
+    QPointF pos;
+    double value = 0;
+};
+
+struct CoverageOptions
+{
+    int cellSize = 4;   // edge of a grid cell, in floor-plan pixels
+    double reach = 120; // floor-plan pixels: farther than this from every sample there is no value
+};
+
+// The values a survey gives for one map: slot 0 for the best of all readers at each point, or
+// the slot of one reader. A reader that was measured at a point but did not hear the tag counts
+// as 0 there: the surveyor stood there and nothing came through, which is evidence of a hole.
+// Points where the reader was not measured at all (not in the layout then) give no sample.
+std::vector<CoverageSample> coverageSamples(const QList<SurveyPoint> &points, int slot);
+
+// Interpolated value at `pos`: inverse-distance weighting with weights that fall to zero at
+// `reach` (((reach - d) / (reach * d))^2), so far samples do not leak into distant areas. Equal
+// to the sample's value at a sample's position (the mean where several share it), always
+// between the smallest and the largest sample within reach, and nothing where no sample is
+// closer than `reach`.
+std::optional<double> interpolateAt(const std::vector<CoverageSample> &samples, QPointF pos, double reach);
+
+// The interpolated values on a grid of square cells over the floor plan, taken at each cell's
+// centre. Cells at the right and bottom edges may stand partly outside the plan.
+class CoverageGrid
+{
+public:
+    CoverageGrid() = default;
+    CoverageGrid(QSize area, int cellSize);
+
+    QSize area() const { return m_area; }
+    int cellSize() const { return m_cellSize; }
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    bool hasValue(int column, int row) const;
+    // The value of a cell; NaN where there is no evidence.
+    float value(int column, int row) const
+    {
+        return m_values[size_t(row) * size_t(m_columns) + size_t(column)];
+    }
+    void setValue(int column, int row, float value);
+    // The cell's square, clipped to the floor plan.
+    QRectF cellRect(int column, int row) const;
+    QPointF cellCentre(int column, int row) const;
+
+private:
+    QSize m_area;
+    int m_cellSize = 1;
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<float> m_values;
+};
+
+CoverageGrid computeCoverage(const std::vector<CoverageSample> &samples, QSize area,
+                             const CoverageOptions &options);
+
+// Band index 0..7 of the colour scale for an interpolated value (rounded to a whole signal value).
+int coverageBandIndex(double value);
+
+// How much of the surveyed area (the cells with a value, weighted by their area inside the plan)
+// lies below a threshold band: `thresholdBand` is the index 0..7 of the lowest band that counts
+// as covered, e.g. 3 for "at least 141".
+struct HoleSummary
+{
+    double surveyedArea = 0; // square pixels with a value
+    double holeArea = 0;     // of those, square pixels below the threshold
+    double holeShare() const { return surveyedArea > 0 ? holeArea / surveyedArea : 0; }
+};
+HoleSummary summariseHoles(const CoverageGrid &grid, int thresholdBand);
+
+// Lowest value of a band, as the threshold is offered to the user: "at least 141".
+int bandLowerBound(int bandIndex);
+// The threshold band for "at least `value`": the first band starting at or above it (a value
+// inside a band moves up to the next band's start; the last band at most).
+int thresholdBandFor(int value);
+
+} // namespace korvi

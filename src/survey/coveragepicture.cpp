@@ -1,0 +1,203 @@
+#include "survey/coveragepicture.h"
+
+#include "app/colourscale.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <array>
+#include <cmath>
+
+namespace korvi {
+
+namespace {
+
+constexpr int kPanelWidth = 250;
+constexpr int kPointRadius = 8;
+
+QColor bandColour(int index)
+{
+    return QColor::fromRgb(
+        colourRefToRgb(*parseColourRef(QString::fromLatin1(kSignalBands[size_t(index)].colourText))));
+}
+
+void drawPanel(QPainter &p, const CoverageScene &scene, const CoverageCaption &caption, const QRect &panel)
+{
+    p.fillRect(panel, Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const HoleSummary holes = summariseHoles(scene.grid, scene.thresholdBand);
+    int y = panel.top() + 10;
+    const int x = panel.left() + 10;
+    auto line = [&](const QString &text, bool bold = false) {
+        QFont f = font;
+        f.setBold(bold);
+        p.setFont(f);
+        p.drawText(QRect(x, y, panel.width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+        y += 20;
+    };
+    line(QStringLiteral("Coverage map"), true);
+    line(caption.layoutName);
+    line(QStringLiteral("Reader: %1").arg(caption.readerText));
+    line(QStringLiteral("Points: %1").arg(scene.points.size()));
+    line(QStringLiteral("Threshold: %1").arg(thresholdText(scene.thresholdBand)));
+    line(QStringLiteral("Below threshold: %1 %").arg(QString::number(100 * holes.holeShare(), 'f', 1)));
+    line(QStringLiteral("  of the surveyed area"));
+    line(caption.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    y += 10;
+    // The legend, highest band on top, as on the main window.
+    for (int i = int(kSignalBands.size()) - 1; i >= 0; --i) {
+        const QRect box(x, y, 60, 20);
+        p.fillRect(box, bandColour(i));
+        p.setPen(kSignalBands[size_t(i)].whiteCaption ? Qt::white : Qt::black);
+        p.setFont(font);
+        p.drawText(box, Qt::AlignCenter, QString::fromLatin1(kSignalBands[size_t(i)].caption));
+        p.setPen(Qt::black);
+        if (i < scene.thresholdBand)
+            p.drawText(QRect(x + 68, y, 120, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("hole"));
+        y += 20;
+    }
+}
+
+} // namespace
+
+CoverageScene makeCoverageScene(const QList<SurveyPoint> &points, int slot, QSize area,
+                                const CoverageOptions &options)
+{
+    CoverageScene scene;
+    scene.area = area;
+    scene.points = points;
+    scene.highlightSlot = slot;
+    scene.grid = computeCoverage(coverageSamples(points, slot), area, options);
+    return scene;
+}
+
+QImage coverageOverlay(const CoverageGrid &grid, int thresholdBand)
+{
+    QImage image(grid.area(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (image.isNull())
+        return image;
+    std::array<QRgb, 8> fill{};
+    std::array<QRgb, 8> hatch{};
+    for (int i = 0; i < 8; ++i) {
+        const QColor c = bandColour(i);
+        fill[size_t(i)] = qPremultiply(qRgba(c.red(), c.green(), c.blue(), 128));
+        hatch[size_t(i)] = qPremultiply(qRgba(c.red() / 3, c.green() / 3, c.blue() / 3, 230));
+    }
+    const int cell = grid.cellSize();
+    // One band per cell, looked up once per cell row instead of once per pixel.
+    std::vector<int> bands(size_t(grid.columns()));
+    for (int y = 0; y < image.height(); ++y) {
+        const int row = y / cell;
+        if (y % cell == 0) {
+            for (int c = 0; c < grid.columns(); ++c)
+                bands[size_t(c)] = grid.hasValue(c, row) ? coverageBandIndex(grid.value(c, row)) : -1;
+        }
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int band = bands[size_t(x / cell)];
+            if (band < 0)
+                continue;
+            // Holes carry dark diagonal stripes over their colour.
+            line[x] = band < thresholdBand && (x + y) % 8 < 2 ? hatch[size_t(band)] : fill[size_t(band)];
+        }
+    }
+    return image;
+}
+
+void paintCoverage(QPainter &p, const CoverageScene &scene)
+{
+    const QRect area(QPoint(0, 0), scene.area);
+    if (scene.plan.isNull())
+        p.fillRect(area, QColor(240, 240, 240));
+    else
+        p.drawImage(QPoint(0, 0), scene.plan);
+    p.drawImage(QPoint(0, 0), coverageOverlay(scene.grid, scene.thresholdBand));
+
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
+    for (const CoverageReaderMark &r : scene.readers) {
+        const bool chosen = r.slot == scene.highlightSlot;
+        const QRect mark(r.centre - QPoint(7, 7), QSize(14, 14));
+        p.setPen(QPen(Qt::black, chosen ? 3 : 1.5));
+        p.setBrush(chosen ? QColor(255, 215, 0) : Qt::white);
+        p.drawRect(mark);
+        const QRect label(r.centre.x() - 60, r.centre.y() + 8, 120, 14);
+        p.setPen(Qt::black);
+        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, r.name);
+    }
+    for (const SurveyPoint &pt : scene.points) {
+        const QRect dot(pt.pos - QPoint(kPointRadius, kPointRadius),
+                        QSize(2 * kPointRadius, 2 * kPointRadius));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(pt.heardCount() > 0 ? QColor(30, 30, 30) : QColor(200, 0, 0));
+        p.drawEllipse(dot);
+        p.setPen(Qt::white);
+        p.drawText(dot, Qt::AlignCenter, QString::number(pt.number));
+    }
+}
+
+QString thresholdText(int thresholdBand)
+{
+    return QStringLiteral("at least %1").arg(bandLowerBound(thresholdBand));
+}
+
+QImage renderCoveragePicture(const CoverageScene &scene, const CoverageCaption &caption)
+{
+    const int height = std::max(scene.area.height(), 360);
+    QImage image(scene.area.width() + kPanelWidth, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    paintCoverage(p, scene);
+    drawPanel(p, scene, caption, QRect(scene.area.width(), 0, kPanelWidth, height));
+    p.end();
+    return image;
+}
+
+bool exportCoveragePicture(const QString &path, const CoverageScene &scene, const CoverageCaption &caption,
+                           QString *error)
+{
+    const QImage image = renderCoveragePicture(scene, caption);
+    if (image.isNull()) {
+        *error = QStringLiteral("the floor plan is too large for a picture");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(QStringLiteral("Coverage map %1").arg(caption.layoutName));
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape
+                                                              : QPageLayout::Portrait);
+        pdf.setResolution(150);
+        QPainter p(&pdf);
+        const QRect page = p.viewport();
+        const QSize fitted = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRect(page.topLeft(), fitted), image);
+        p.end();
+    } else if (!image.save(&file, "PNG")) {
+        *error = QStringLiteral("cannot write %1 as PNG").arg(path);
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace korvi

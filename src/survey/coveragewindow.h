@@ -1,0 +1,66 @@
+#pragma once
+
+#include "survey/coveragepicture.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class TfrmMain;
+
+namespace korvi {
+
+class SurveyController;
+
+// Paints a coverage scene at the floor plan's size.
+class CoverageView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CoverageView(QWidget *parent = nullptr);
+    void setScene(const CoverageScene *scene);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const CoverageScene *m_scene = nullptr;
+};
+
+// The coverage map: a window of its own beside the main window. The user chooses the reader
+// ("all readers (best)" or one) and the threshold; the view shows the interpolated bands over
+// the floor plan with the points and readers on top, and says what share of the surveyed area
+// is below the threshold. "Export…" writes the map as PNG or PDF.
+class CoverageWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    CoverageWindow(SurveyController *survey, TfrmMain *window);
+
+    // Recomputes the map from the survey's points and the current layout.
+    void refresh();
+    const CoverageScene &scene() const { return m_scene; }
+    QString readerText() const;
+    // Writes the map to `path` (PNG, or PDF by the suffix); false with a reason.
+    bool exportTo(const QString &path, QString *error) const;
+
+    QComboBox *readerBox = nullptr;
+    QComboBox *thresholdBox = nullptr;
+    QLabel *shareLabel = nullptr;
+    QPushButton *exportButton = nullptr;
+    CoverageView *view = nullptr;
+
+private:
+    void exportClicked();
+    void fillReaders();
+
+    SurveyController *m_survey;
+    TfrmMain *m_window;
+    QScrollArea *m_scroll = nullptr;
+    CoverageScene m_scene;
+};
+
+} // namespace korvi

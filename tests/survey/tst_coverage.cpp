@@ -1,0 +1,169 @@
+// Interpolation of survey values over the floor plan, the holes below a threshold, and the
+// points taken from a run's readings: plain data.
+#include "survey/coverage.h"
+#include "survey/pointtaker.h"
+
+#include <QTest>
+#include <cmath>
+
+using namespace korvi;
+
+namespace {
+
+SurveyPoint pointAt(int number, QPoint pos, QList<QPair<int, int>> slotValues)
+{
+    SurveyPoint p;
+    p.number = number;
+    p.pos = pos;
+    for (const auto &[slot, value] : slotValues)
+        p.readings.append({slot, QStringLiteral("R%1").arg(slot), value, value >= 0 ? 1 : 0});
+    return p;
+}
+
+Reading tag1(int slot, quint32 tick, int value, int box = 1)
+{
+    Reading r;
+    r.time.tick = tick;
+    r.slot = slot;
+    r.box = box;
+    r.value = value;
+    return r;
+}
+
+} // namespace
+
+class TstCoverage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exactAtPointsBetweenExtremesNoneFarAway()
+    {
+        const std::vector<CoverageSample> samples{
+            {{20, 20}, 60}, {{80, 20}, 230}, {{50, 70}, 150}, {{50, 70}, 170}, {{130, 90}, 110}};
+        const double reach = 60;
+        // At each point its own value; two points on one spot give their mean.
+        QCOMPARE(*interpolateAt(samples, {20, 20}, reach), 60.0);
+        QCOMPARE(*interpolateAt(samples, {80, 20}, reach), 230.0);
+        QCOMPARE(*interpolateAt(samples, {50, 70}, reach), 160.0);
+        QCOMPARE(*interpolateAt(samples, {130, 90}, reach), 110.0);
+        // Everywhere else within reach of a point: strictly between the extremes of the points
+        // within reach.
+        const CoverageGrid grid = computeCoverage(samples, QSize(200, 140), {2, reach});
+        int withValue = 0;
+        for (int r = 0; r < grid.rows(); ++r) {
+            for (int c = 0; c < grid.columns(); ++c) {
+                const QPointF at = grid.cellCentre(c, r);
+                double lo = 255, hi = 0, nearest = 1e9;
+                for (const CoverageSample &s : samples) {
+                    const double d = std::hypot(s.pos.x() - at.x(), s.pos.y() - at.y());
+                    nearest = std::min(nearest, d);
+                    if (d < reach) {
+                        lo = std::min(lo, s.value);
+                        hi = std::max(hi, s.value);
+                    }
+                }
+                if (nearest >= reach) {
+                    QVERIFY2(!grid.hasValue(c, r),
+                             qPrintable(QStringLiteral("value far away at %1,%2").arg(c).arg(r)));
+                    continue;
+                }
+                QVERIFY(grid.hasValue(c, r));
+                ++withValue;
+                QVERIFY(grid.value(c, r) >= lo - 1e-3 && grid.value(c, r) <= hi + 1e-3);
+            }
+        }
+        QVERIFY(withValue > 100);
+        // Nothing at all without points.
+        QVERIFY(!interpolateAt({}, {10, 10}, reach));
+        const CoverageGrid empty = computeCoverage({}, QSize(40, 40), {4, reach});
+        QVERIFY(!empty.hasValue(3, 3));
+    }
+
+    void holeShareOnCoarseGrid()
+    {
+        // A 60 x 40 plan in 10-pixel cells (centres at 5, 15, 25, ...), reach 11: each point reaches
+        // its own cell and the four next to it (10 away), not the diagonal ones (14.1 away).
+        //   A (15,15) = 200: 5 cells            B (45,15) = 90: 5 cells, all below 141
+        //   C (15,35) = 150: (5,35), (15,35), (25,35); (15,25) is 10 from A and C: (200+150)/2
+        //   (15,45) lies outside the plan.
+        // Surveyed: 5 + 5 + 3 = 13 cells; below "at least 141": B's 5.
+        const QList<SurveyPoint> points{pointAt(1, {15, 15}, {{1, 200}}), pointAt(2, {45, 15}, {{1, 90}}),
+                                        pointAt(3, {15, 35}, {{1, 150}})};
+        const CoverageGrid grid = computeCoverage(coverageSamples(points, 1), QSize(60, 40), {10, 11});
+        QCOMPARE(grid.columns(), 6);
+        QCOMPARE(grid.rows(), 4);
+        QCOMPARE(grid.value(1, 2), 175.0f);
+        const HoleSummary at141 = summariseHoles(grid, 3);
+        QCOMPARE(at141.surveyedArea, 13 * 100.0);
+        QCOMPARE(at141.holeArea, 5 * 100.0);
+        QCOMPARE(bandLowerBound(3), 141);
+        QCOMPARE(thresholdBandFor(141), 3);
+        QCOMPARE(thresholdBandFor(150), 4); // inside a band: the next band's start
+        QCOMPARE(thresholdBandFor(255), 7);
+        // "at least 161": C's three cells (150) join the holes; the shared cell (175) does not.
+        QCOMPARE(summariseHoles(grid, 4).holeArea, 8 * 100.0);
+        QCOMPARE(summariseHoles(grid, 0).holeArea, 0.0);
+        // Cells cut by the plan's edge count with their part inside: a 55-wide plan halves the
+        // last column, where B reaches (55,15) only.
+        const CoverageGrid cut = computeCoverage(coverageSamples(points, 1), QSize(55, 40), {10, 11});
+        QCOMPARE(summariseHoles(cut, 3).holeArea, 4 * 100.0 + 50.0);
+    }
+
+    void samplesForBestAndOneReader()
+    {
+        // Not heard is a measured 0; a reader not measured at a point gives no sample there.
+        const QList<SurveyPoint> points{pointAt(1, {0, 0}, {{1, 120}, {2, 180}}),
+                                        pointAt(2, {10, 0}, {{1, -1}, {2, -1}}),
+                                        pointAt(3, {20, 0}, {{1, 150}}), pointAt(4, {30, 0}, {})};
+        const auto best = coverageSamples(points, 0);
+        QCOMPARE(int(best.size()), 3);
+        QCOMPARE(best[0].value, 180.0);
+        QCOMPARE(best[1].value, 0.0);
+        QCOMPARE(best[2].value, 150.0);
+        const auto second = coverageSamples(points, 2);
+        QCOMPARE(int(second.size()), 2);
+        QCOMPARE(second[1].value, 0.0);
+    }
+
+    void pointTakesTheLastThreeSeconds()
+    {
+        SurveyPointTaker taker;
+        RunStarted start;
+        start.devices = {{3, QStringLiteral("Hall"), 1, {}},
+                         {7, QStringLiteral("Yard"), 2, {}},
+                         {9, QStringLiteral("Loft"), 2, {}}};
+        // Ticks close to the 32-bit wrap: ages are what count.
+        const quint32 t0 = 0xFFFFF000u;
+        taker.runStarted(start);
+        taker.reading(tag1(3, t0, 90));
+        taker.reading(tag1(3, t0 + 1000, 150));
+        taker.reading(tag1(3, t0 + 2500, 160));
+        taker.reading(tag1(3, t0 + 3500, 170));
+        taker.reading(tag1(7, t0 + 200, 200));
+        taker.reading(tag1(9, t0 + 3900, 220, 2)); // TAG 2 does not count
+        taker.reading(tag1(9, t0 + 3950, 0, 0));   // nor does another tag
+
+        const SurveyPoint p = taker.take(4, {12, 34}, {t0 + 4000, 1700000000000});
+        QCOMPARE(p.number, 4);
+        QCOMPARE(p.pos, QPoint(12, 34));
+        QCOMPARE(p.wallMs, 1700000000000);
+        QCOMPARE(p.readings.size(), 3);
+        // Hall: 150 at age 3000 is in, 90 at 4000 is out; the newest is 170.
+        QCOMPARE(p.readings[0].slot, 3);
+        QCOMPARE(p.readings[0].value, 170);
+        QCOMPARE(p.readings[0].reports, 3);
+        // Yard heard only 3.8 s ago: not heard. Loft never heard TAG 1.
+        QVERIFY(!p.readings[1].heard());
+        QCOMPARE(p.readings[1].reports, 0);
+        QVERIFY(!p.readings[2].heard());
+        QCOMPARE(p.heardCount(), 1);
+        QCOMPARE(p.bestValue(), 170);
+
+        // A new run forgets the old one's reports.
+        taker.runStarted(start);
+        QCOMPARE(taker.take(5, {0, 0}, {t0 + 4000, 0}).heardCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCoverage)
+#include "tst_coverage.moc"

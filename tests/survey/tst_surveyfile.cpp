@@ -1,0 +1,200 @@
+// The survey file beside the layout: written point by point so that a killed program loses no
+// point, read back against the layout's readers.
+#include "survey/surveyfile.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace korvi;
+
+namespace {
+
+const QList<SurveyReader> kLayout{
+    {1, QStringLiteral("Hall")}, {2, QStringLiteral("Büro, \"Nord\"")}, {5, QStringLiteral("倉庫")}};
+
+SurveyPoint makePoint(int number)
+{
+    SurveyPoint p;
+    p.number = number;
+    p.pos = QPoint(10 * number, 400 - number);
+    p.wallMs = 1765861443123 + number * 1000;
+    p.readings = {{1, kLayout[0].name, 100 + number % 150, 1 + number % 4},
+                  {2, kLayout[1].name, -1, 0},
+                  {5, kLayout[2].name, number % 256, 2}};
+    return p;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void comparePoints(const SurveyPoint &a, const SurveyPoint &b)
+{
+    QCOMPARE(a.number, b.number);
+    QCOMPARE(a.pos, b.pos);
+    QCOMPARE(a.wallMs, b.wallMs);
+    QCOMPARE(a.readings.size(), b.readings.size());
+    for (qsizetype i = 0; i < a.readings.size(); ++i) {
+        QCOMPARE(a.readings[i].slot, b.readings[i].slot);
+        QCOMPARE(a.readings[i].reader, b.readings[i].reader);
+        QCOMPARE(a.readings[i].value, b.readings[i].value);
+        QCOMPARE(a.readings[i].reports, b.readings[i].reports);
+    }
+}
+
+} // namespace
+
+class TstSurveyFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pathBesideTheLayout()
+    {
+        QCOMPARE(surveyFilePath("/site/flat.ini"), QStringLiteral("/site/flat.survey.csv"));
+        QCOMPARE(surveyFilePath("/site/Flat.INI"), QStringLiteral("/site/Flat.survey.csv"));
+        QCOMPARE(surveyFilePath("/site/plan"), QStringLiteral("/site/plan.survey.csv"));
+    }
+
+    void writtenAndReadBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("flat.survey.csv");
+        SurveyFileWriter writer(path);
+        QString error;
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY2(writer.append(makePoint(n), &error), qPrintable(error));
+        const QByteArray bytes = readAll(path);
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines[0], QByteArray("point,x,y,time,slot,reader,value,reports"));
+        QCOMPARE(lines.size(), 1 + 9 + 1); // header, 3 x 3 rows, nothing after the last LF
+        QVERIFY(!bytes.contains('\r'));
+        // Quotes and commas in a name follow RFC 4180; not heard is an empty value.
+        QVERIFY2(lines[2].endsWith(",2,\"Büro, \"\"Nord\"\"\",,0"), lines[2].constData());
+        // Local time with its offset, to the millisecond.
+        QVERIFY(
+            QDateTime::fromString(QString::fromUtf8(lines[1].split(',')[3]), Qt::ISODateWithMs).isValid());
+
+        const SurveyLoad load = loadSurveyFile(path, kLayout);
+        QVERIFY(load.found);
+        QVERIFY(load.error.isEmpty());
+        QVERIFY2(load.skipped.isEmpty(), qPrintable(load.skipped.join('\n')));
+        QCOMPARE(load.points.size(), 3);
+        for (int n = 1; n <= 3; ++n)
+            comparePoints(load.points[n - 1], makePoint(n));
+
+        // Undo rewrites the file without the newest point.
+        QVERIFY(writer.rewrite(load.points.mid(0, 2), &error));
+        QCOMPARE(loadSurveyFile(path, kLayout).points.size(), 2);
+        QVERIFY(!loadSurveyFile(dir.filePath("none.survey.csv"), kLayout).found);
+    }
+
+    void mismatchedReadersAreSkippedAndNamed()
+    {
+        QByteArray bytes = surveyFileBytes({makePoint(1), makePoint(2)});
+        // A point heard only by a reader that is gone now, and a row cut short at the end.
+        bytes += "3,5,5,2026-12-16T05:00:00.000+01:00,9,Gone,150,1\n";
+        bytes += "4,1,1,not a time,1,Hall,150,1\n";
+        bytes += "5,1,1,2026-12-16T05:00:00.000Z,1,Ha";
+        // Slot 2 renamed, slot 5 emptied in the layout.
+        const QList<SurveyReader> now{{1, QStringLiteral("Hall")}, {2, QStringLiteral("Office")}};
+        const SurveyLoad load = parseSurveyFile(bytes, now);
+        QVERIFY(load.error.isEmpty());
+        QCOMPARE(load.points.size(), 2);
+        QCOMPARE(load.points[0].readings.size(), 1);
+        QCOMPARE(load.points[0].readings[0].reader, QStringLiteral("Hall"));
+        const QString said = load.skipped.join('\n');
+        QVERIFY2(said.contains("2 row(s) of reader \"Büro, \"Nord\"\": slot 2 holds \"Office\" now"),
+                 qPrintable(said));
+        QVERIFY2(said.contains("2 row(s) of reader \"倉庫\": slot 5 is empty"), qPrintable(said));
+        QVERIFY2(said.contains("reader \"Gone\""), qPrintable(said));
+        QVERIFY2(said.contains("line 9: not a valid row"), qPrintable(said));
+        QVERIFY2(said.contains("line 10: cut short"), qPrintable(said));
+        QVERIFY2(said.contains("1 point(s) with no reader of the layout"), qPrintable(said));
+
+        QVERIFY(!parseSurveyFile("slot,reader\n1,Hall\n", now).error.isEmpty());
+    }
+
+    void survivesKillAfterAnyPoint_data()
+    {
+        QTest::addColumn<int>("acknowledged");
+        for (int n : {1, 2, 3, 8, 25})
+            QTest::addRow("killed after point %d", n) << n;
+    }
+    void survivesKillAfterAnyPoint()
+    {
+        // A child takes points as fast as it can and says after each one that it was written;
+        // it is killed once it has said so `acknowledged` times, perhaps in the middle of the
+        // next write. Every acknowledged point must be in the file, whole.
+        QFETCH(int, acknowledged);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("site.survey.csv");
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            SurveyFileWriter writer(path);
+            QString error;
+            for (int n = 1; n <= 100000; ++n) {
+                if (!writer.append(makePoint(n), &error))
+                    ::_exit(2);
+                const char done = 'p';
+                if (::write(pipeFds[1], &done, 1) != 1)
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        for (int seen = 0; seen < acknowledged;) {
+            char c;
+            const ssize_t n = ::read(pipeFds[0], &c, 1);
+            QVERIFY2(n == 1, "the child stopped writing");
+            ++seen;
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(pipeFds[0]);
+        QVERIFY(WIFSIGNALED(status));
+
+        const SurveyLoad load = loadSurveyFile(path, kLayout);
+        QVERIFY(load.error.isEmpty());
+        QVERIFY2(load.skipped.isEmpty(), qPrintable(load.skipped.join('\n')));
+        QVERIFY(load.points.size() >= acknowledged);
+        for (qsizetype i = 0; i < load.points.size(); ++i)
+            comparePoints(load.points[i], makePoint(int(i) + 1));
+
+        // The survey goes on after the restart: the next point follows on its own line.
+        QString error;
+        QVERIFY(SurveyFileWriter(path).append(makePoint(int(load.points.size()) + 1), &error));
+        QCOMPARE(loadSurveyFile(path, kLayout).points.size(), load.points.size() + 1);
+    }
+
+    void pointAfterATornLastLineStartsOnItsOwnLine()
+    {
+        // A power cut can leave half a line; the next point must not be glued to it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("site.survey.csv");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(surveyFileBytes({makePoint(1)}) + "2,20,398,2026-12-16T05:00");
+        f.close();
+        QString error;
+        QVERIFY(SurveyFileWriter(path).append(makePoint(3), &error));
+        const SurveyLoad load = loadSurveyFile(path, kLayout);
+        QCOMPARE(load.points.size(), 2);
+        QCOMPARE(load.points[1].number, 3);
+        QCOMPARE(load.skipped.size(), 1);
+        QVERIFY(load.skipped[0].startsWith("line 5: "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSurveyFile)
+#include "tst_surveyfile.moc"
