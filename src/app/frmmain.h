@@ -262,6 +262,9 @@ signals:
     // Start created the run's source; it starts right after this, so listeners (recording, views)
     // connected here see every event of the run.
     void runSourceCreated(korvi::RunEventSource *source);
+    // LoadLayout has rebuilt the map and the device table from `CurFile` (also the reload after
+    // Save and Cancel), so files kept beside the layout can be read with it.
+    void layoutLoaded();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -157,7 +157,9 @@ void TfrmMain::OpenStatusPanels()
         panel->setObjectName(QStringLiteral("KorviPanel%1").arg(s));
         panel->Device = m->Device;
         panel->Device.UnitNo = s;
-        panel->setGeometry(m->Device.SavedLeft, m->Device.SavedTop, 40, 40);
+        // In the device's place, kept where a 40-pixel panel can stand (see CreateUnit).
+        panel->setGeometry(korvi::placeablePosition(m->Device.SavedLeft, 40),
+                           korvi::placeablePosition(m->Device.SavedTop, 40), 40, 40);
         panel->setToolTip(m->Device.DeviceName);
         for (TStatusBox *box : {panel->pnl01, panel->pnl02}) {
             box->setColourText(korvi::kWhiteText);

@@ -96,6 +96,7 @@ void TfrmMain::LoadLayout(const QString &path)
 
     pnl01->setEnabled(true);
     pnl02->setEnabled(true);
+    emit layoutLoaded();
 }
 
 bool TfrmMain::WriteLayout(const QString &path, QString *error)
@@ -154,9 +155,9 @@ void TfrmMain::btn_SaveClick()
         // program is installed and its own folder is no place for the user's files.
         korvi::AppFolders::ensureFolder(m_folders.dataFolder());
         std::optional<QString> path;
-        while (const auto answer =
-                   m_dialogs->saveFile(this, m_folders.dataFolder(), QLatin1String(korvi::kProposedLayoutName),
-                                       QLatin1String(korvi::kLayoutFilter))) {
+        while (const auto answer = m_dialogs->saveFile(this, m_folders.dataFolder(),
+                                                       QLatin1String(korvi::kProposedLayoutName),
+                                                       QLatin1String(korvi::kLayoutFilter))) {
             const QString chosen = korvi::layoutSavePath(*answer);
             if (ConfirmReplace(chosen)) {
                 path = chosen;

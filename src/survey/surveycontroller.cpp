@@ -47,6 +47,8 @@ SurveyController::SurveyController(TfrmMain *window) : QObject(window), m_window
     m_undo->setEnabled(false); // only while a survey is on
     connect(m_undo, &QShortcut::activated, this, &SurveyController::undoLastPoint);
     connect(m_window, &TfrmMain::runSourceCreated, this, &SurveyController::followRun);
+    // The survey beside a layout comes with it; a reload of the same layout keeps the points.
+    connect(m_window, &TfrmMain::layoutLoaded, this, &SurveyController::loadForLayout);
 }
 
 SurveyController::~SurveyController()

@@ -140,6 +140,11 @@ private slots:
         d.SavedLeft = 50;
         d.SavedTop = 60;
         TKorviUnit *m7 = win.add(7, d);
+        // A position at the end of the 32-bit range: the panel stands as far out as it can.
+        d.DeviceName = QStringLiteral("Far");
+        d.SavedLeft = 2147483640;
+        d.SavedTop = 2147483647;
+        TKorviUnit *m9 = win.add(9, d);
         TfrmMain &w = *win.w;
         w.lblUnitText->show();
 
@@ -147,7 +152,7 @@ private slots:
         QVERIFY(w.isRunning());
         QCOMPARE(w.btnStart->text(), QStringLiteral("Stop"));
         for (int s = 0; s <= 100; ++s)
-            QCOMPARE(bool(w.KpanelU[s]), s == 3 || s == 7);
+            QCOMPARE(bool(w.KpanelU[s]), s == 3 || s == 7 || s == 9);
         const struct
         {
             int slot;
@@ -155,7 +160,8 @@ private slots:
             QRect geometry;
             QString name;
         } expected[] = {{3, m3, QRect(300, 120, 40, 40), QStringLiteral("Hall")},
-                        {7, m7, QRect(50, 60, 40, 40), QStringLiteral("Gate")}};
+                        {7, m7, QRect(50, 60, 40, 40), QStringLiteral("Gate")},
+                        {9, m9, QRect(2147483607, 2147483607, 40, 40), QStringLiteral("Far")}};
         for (const auto &e : expected) {
             TKorviPanel *p = w.KpanelU[e.slot];
             QCOMPARE(p->geometry(), e.geometry);
@@ -184,7 +190,7 @@ private slots:
         QVERIFY(!w.runLinks());
         for (TKorviPanel *p : w.KpanelU)
             QVERIFY(!p);
-        QVERIFY(!m3->isHidden() && !m7->isHidden());
+        QVERIFY(!m3->isHidden() && !m7->isHidden() && !m9->isHidden());
         QVERIFY(!w.lblUnitText->isHidden());
         QVERIFY(w.pnl_EDIT->isEnabled() && w.pnl_VIEW->isEnabled());
         QVERIFY(w.pnlRun->isEnabled() && w.pnl01->isEnabled() && w.pnl02->isEnabled());

@@ -230,12 +230,15 @@ private slots:
         w->setFileDialogs(std::move(dialogs));
         auto *survey = new korvi::SurveyController(w);
         w->OpenLayoutAtStart(layout);
+        // Loaded with the layout, before any survey command is used.
+        QCOMPARE(survey->points().size(), 1);
+        QCOMPARE(answers->errors.size(), 1);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(chooseFromMapMenu(w, {300, 300}, "Coverage map"));
         QCOMPARE(survey->points().size(), 1);
         QCOMPARE(survey->points()[0].readings.size(), 1);
-        QCOMPARE(answers->errors.size(), 1);
+        QCOMPARE(answers->errors.size(), 1); // said once
         QVERIFY2(answers->errors[0].contains("1 row(s) of reader \"Old name\": slot 2 holds \"East\" now"),
                  qPrintable(answers->errors[0]));
         QVERIFY(survey->coverageWindow()->shareLabel->text().contains("below at least 141 (1 point)"));
