@@ -11,6 +11,8 @@
 #include "views/readertable.h"
 #include "views/runviews.h"
 
+#include "benchsupport.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -18,7 +20,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,35 +27,22 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <malloc.h>
 #include <optional>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+using bench::cpuSeconds;
+using bench::monotonicNs;
+using bench::Simulator;
 
 const QString kTag1 = QStringLiteral("2010072910309001");
 const QString kTag2 = QStringLiteral("2010072910309002"); // TAG 2: no reader reports it
 // Reports sent this close to Stop may still be on their way; they count neither as sent nor decoded.
 constexpr qint64 kGraceNs = 500'000'000;
 constexpr int kPitch = 42; // grid of the 40 x 40 status panels, so that none hides another
-
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // The value of the line that starts with `key` in a file such as /proc/self/status.
 QByteArray procField(const char *file, const char *key)
@@ -229,61 +217,23 @@ private:
     std::array<bool, korvi::kSlotTableSize> m_paintedOnce{};
 };
 
-// korvi-reader-sim as a child process, for one run.
-class Simulator
+// The simulator's arguments for a plan: the readers, each report logged with its send time.
+QStringList simArgs(const RunPlan &plan, const QString &dir)
 {
-public:
-    ~Simulator() { stop(); }
-
-    // Starts the readers and waits for READY; returns one link token per reader.
-    QStringList start(const RunPlan &plan, const QString &dir, QString *error)
-    {
-        QStringList args{QStringLiteral("--signal-sequence"), QStringLiteral("--report-log"), logPath(dir)};
-        if (plan.serial)
-            args << QStringLiteral("--serial-dir") << dir;
-        for (int n = 1; n <= plan.readers; ++n) {
-            // Odd readers QL, even ones RM800: the tag ID is valid hex, so both can carry it.
-            QString reader = QStringLiteral("model=%1,").arg(n % 2 ? u"QL" : u"RM800");
-            reader += plan.serial ? QStringLiteral("com=%1").arg(n) : QStringLiteral("tcp=0");
-            reader += n <= plan.reporting() ? QStringLiteral(",tag=%1:0:%2").arg(kTag1).arg(plan.rate)
-                                            : QStringLiteral(",mute");
-            args << QStringLiteral("--reader") << reader;
-        }
-        m_process.setStandardErrorFile(dir + QStringLiteral("/sim.err"));
-        m_process.start(QStringLiteral(KORVI_SIM_PATH), args);
-
-        // Blocking is fine here: the window's run has not started yet.
-        QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(15000))
-            out += m_process.readAllStandardOutput();
-        const QByteArray line = out.left(out.indexOf('\n'));
-        if (!line.startsWith("READY ")) {
-            QFile err(dir + QStringLiteral("/sim.err"));
-            err.open(QIODevice::ReadOnly);
-            *error = QStringLiteral("simulator not ready: %1")
-                         .arg(QString::fromLocal8Bit(err.readAll().trimmed()));
-            return {};
-        }
-        return QString::fromLatin1(line.mid(6)).split(u' ', Qt::SkipEmptyParts);
+    QStringList args{QStringLiteral("--signal-sequence"), QStringLiteral("--report-log"),
+                     Simulator::logPath(dir)};
+    if (plan.serial)
+        args << QStringLiteral("--serial-dir") << dir;
+    for (int n = 1; n <= plan.readers; ++n) {
+        // Odd readers QL, even ones RM800: the tag ID is valid hex, so both can carry it.
+        QString reader = QStringLiteral("model=%1,").arg(n % 2 ? u"QL" : u"RM800");
+        reader += plan.serial ? QStringLiteral("com=%1").arg(n) : QStringLiteral("tcp=0");
+        reader += n <= plan.reporting() ? QStringLiteral(",tag=%1:0:%2").arg(kTag1).arg(plan.rate)
+                                        : QStringLiteral(",mute");
+        args << QStringLiteral("--reader") << reader;
     }
-
-    // SIGTERM; the simulator writes the rest of its report log and removes its COM links.
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-    static QString logPath(const QString &dir) { return dir + QStringLiteral("/reports.log"); }
-
-private:
-    QProcess m_process;
-};
+    return args;
+}
 
 struct LogEntry
 {
@@ -430,7 +380,7 @@ Result runOnce(TfrmMain &w, korvi::RunViews &views, Recorder &rec, const RunPlan
     Result r;
     QTemporaryDir dir;
     Simulator sim;
-    const QStringList links = sim.start(plan, dir.path(), &r.error);
+    const QStringList links = sim.start(simArgs(plan, dir.path()), dir.path(), &r.error);
     if (!r.error.isEmpty())
         return r;
     const QString layout = dir.filePath(QStringLiteral("bench.ini"));
@@ -495,7 +445,7 @@ Result runEngineOnce(Recorder &rec, const RunPlan &plan, int seconds)
     Result r;
     QTemporaryDir dir;
     Simulator sim;
-    const QStringList links = sim.start(plan, dir.path(), &r.error);
+    const QStringList links = sim.start(simArgs(plan, dir.path()), dir.path(), &r.error);
     if (!r.error.isEmpty())
         return r;
     QList<korvi::DeviceRecord> devices;

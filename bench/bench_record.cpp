@@ -14,6 +14,8 @@
 #include "record/runrecorder.h"
 #include "record/runsummary.h"
 
+#include "benchsupport.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -21,36 +23,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
 
 namespace {
+
+using bench::cpuSeconds;
+using bench::monotonicNs;
+using bench::Simulator;
 
 const QString kTag1 = QStringLiteral("2010072910309001");
 constexpr int kReaders = 100;
 // Reports sent this close to the end may still be on their way; they are not counted as lost.
 constexpr qint64 kGraceNs = 500'000'000;
-
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double rssMb()
 {
@@ -88,46 +76,18 @@ struct Figures
     qint64 rows = 0;
 };
 
-class Simulator
+// The simulator's arguments: kReaders TCP readers sending TAG 1 `rate` times a second, each
+// report logged with its send time.
+QStringList simArgs(const QString &dir, int rate)
 {
-public:
-    ~Simulator()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-        }
+    QStringList args{QStringLiteral("--signal-sequence"), QStringLiteral("--report-log"),
+                     Simulator::logPath(dir)};
+    for (int n = 1; n <= kReaders; ++n) {
+        args << QStringLiteral("--reader")
+             << QStringLiteral("model=%1,tcp=0,tag=%2:0:%3").arg(n % 2 ? u"QL" : u"RM800", kTag1).arg(rate);
     }
-    QList<quint16> start(const QString &dir, int rate)
-    {
-        QStringList args{QStringLiteral("--signal-sequence"), QStringLiteral("--report-log"),
-                         dir + "/reports.log"};
-        for (int n = 1; n <= kReaders; ++n) {
-            args << QStringLiteral("--reader")
-                 << QStringLiteral("model=%1,tcp=0,tag=%2:0:%3")
-                        .arg(n % 2 ? u"QL" : u"RM800", kTag1)
-                        .arg(rate);
-        }
-        m_process.setStandardErrorFile(dir + QStringLiteral("/sim.err"));
-        m_process.start(QStringLiteral(KORVI_SIM_PATH), args);
-        QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(15000))
-            out += m_process.readAllStandardOutput();
-        QList<quint16> ports;
-        for (const QByteArray &link : out.left(out.indexOf('\n')).split(' ').mid(1))
-            ports << link.split(':').last().toUShort();
-        return ports;
-    }
-    void stop()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_process;
-};
+    return args;
+}
 
 QList<korvi::DeviceRecord> devices(const QList<quint16> &ports)
 {
@@ -151,9 +111,13 @@ Figures run(int rate, int seconds, const QString &recording, bool matchAges, boo
     Figures f;
     QTemporaryDir dir;
     Simulator sim;
-    const QList<quint16> ports = sim.start(dir.path(), rate);
+    QString error;
+    QList<quint16> ports;
+    for (const QString &link : sim.start(simArgs(dir.path(), rate), dir.path(), &error))
+        ports << link.section(u':', -1).toUShort();
     if (ports.size() != kReaders) {
-        std::fprintf(stderr, "bench_record: simulator not ready\n");
+        std::fprintf(stderr, "bench_record: %s\n",
+                     qPrintable(error.isEmpty() ? QStringLiteral("simulator not ready") : error));
         return f;
     }
     korvi::RunEngine engine(devices(ports), kTag1, QString());
@@ -215,7 +179,7 @@ Figures run(int rate, int seconds, const QString &recording, bool matchAges, boo
 
     // Sent reports per reader, in order; each decoded reading takes the next one of its reader.
     QHash<int, std::vector<std::pair<int, qint64>>> sent;
-    QFile log(dir.path() + QStringLiteral("/reports.log"));
+    QFile log(Simulator::logPath(dir.path()));
     if (log.open(QIODevice::ReadOnly)) {
         while (!log.atEnd()) {
             const QList<QByteArray> p = log.readLine().trimmed().split(' ');

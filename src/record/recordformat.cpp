@@ -62,36 +62,16 @@ QString isoLocalTime(qint64 wallMs)
 
 std::optional<qint64> parseIsoTime(QStringView text)
 {
-    // Exactly the form written: date, 'T', time with milliseconds, and an offset.
-    if (text.size() != 29 || text[10] != u'T' || text[19] != u'.' || (text[23] != u'+' && text[23] != u'-'))
+    // Exactly the form written: date, 'T', time with milliseconds, and an offset; "Z" for a zero
+    // offset too, as older survey files have it.
+    const bool offset = text.size() == 29 && (text[23] == u'+' || text[23] == u'-');
+    const bool zulu = text.size() == 24 && text[23] == u'Z';
+    if ((!offset && !zulu) || text[10] != u'T' || text[19] != u'.')
         return std::nullopt;
     const QDateTime t = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
     if (!t.isValid())
         return std::nullopt;
     return t.toMSecsSinceEpoch();
-}
-
-void appendCsvField(QByteArray &row, QStringView text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    bool quote = false;
-    for (char c : utf8) {
-        if (c == ',' || c == '"' || c == '\n' || c == '\r') {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote) {
-        row.append(utf8);
-        return;
-    }
-    row.append('"');
-    for (char c : utf8) {
-        if (c == '"')
-            row.append('"');
-        row.append(c);
-    }
-    row.append('"');
 }
 
 QByteArray RecordFormatter::header()
@@ -212,44 +192,6 @@ QByteArray RecordFormatter::runStopped(const RunStopped &event)
     begin(row, event.time, 0, "run");
     row.append("stop,,,,\n");
     return row;
-}
-
-std::optional<QList<QByteArray>> splitCsvRecord(QByteArrayView record)
-{
-    QList<QByteArray> fields;
-    QByteArray field;
-    bool quoted = false;
-    bool wasQuoted = false;
-    for (qsizetype i = 0; i < record.size(); ++i) {
-        const char c = record[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < record.size() && record[i + 1] == '"') {
-                    field.append('"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field.append(c);
-            }
-        } else if (c == ',') {
-            fields.append(field);
-            field.clear();
-            wasQuoted = false;
-        } else if (c == '"' && field.isEmpty() && !wasQuoted) {
-            quoted = true;
-            wasQuoted = true;
-        } else if (wasQuoted) {
-            return std::nullopt; // text after a closing quote
-        } else {
-            field.append(c);
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    fields.append(field);
-    return fields;
 }
 
 std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &f, QString *why)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/runevents.h"
+#include "record/csv.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -29,11 +30,8 @@ QString modelName(qint32 deviceType);
 
 // `wallMs` (ms since the epoch, UTC) as local time: 2026-12-16T14:15:03.123+01:00.
 QString isoLocalTime(qint64 wallMs);
-// Parses such a text back to ms since the epoch (any offset); nothing when it is not one.
+// Parses such a text back to ms since the epoch (any offset, or Z); nothing when it is not one.
 std::optional<qint64> parseIsoTime(QStringView text);
-
-// Appends one CSV field, quoted when it holds a comma, quote, CR or LF (quotes doubled).
-void appendCsvField(QByteArray &row, QStringView text);
 
 // Turns run events into rows. Keeps what it needs between rows (the devices of the run, the
 // start tick, the local time of the current second), so formatting stays cheap at many
@@ -110,9 +108,6 @@ private:
     bool m_atEnd = false;
     bool m_eof = false;
 };
-
-// Splits one CSV record (without its LF) into fields; nothing when its quotes do not close.
-std::optional<QList<QByteArray>> splitCsvRecord(QByteArrayView record);
 
 // Parses the fields of one data row; nothing with *why set when they are not a valid row.
 std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &fields, QString *why);

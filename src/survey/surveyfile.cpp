@@ -1,8 +1,9 @@
 #include "survey/surveyfile.h"
 
 #include "layout/atomicfile.h"
+#include "record/csv.h"
+#include "record/recordformat.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,77 +19,6 @@
 namespace korvi {
 
 namespace {
-
-QByteArray csvField(const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r'))
-        return bytes;
-    bytes.replace("\"", "\"\"");
-    return '"' + bytes + '"';
-}
-
-struct CsvRecord
-{
-    int line = 0; // line number where the record starts
-    QStringList fields;
-    bool complete = true; // ended with a line end (a last line cut short does not)
-};
-
-// RFC 4180 records; quoted fields may hold commas, quotes and line ends. CR before LF is dropped.
-QList<CsvRecord> parseCsv(const QByteArray &bytes)
-{
-    QList<CsvRecord> records;
-    qsizetype i = 0;
-    int line = 1;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        i = 3;
-    while (i < bytes.size()) {
-        CsvRecord record;
-        record.line = line;
-        QByteArray field;
-        bool quoted = false, ended = false;
-        while (i < bytes.size()) {
-            const char c = bytes[i++];
-            if (quoted) {
-                if (c == '"') {
-                    if (i < bytes.size() && bytes[i] == '"') {
-                        field += '"';
-                        ++i;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    if (c == '\n')
-                        ++line;
-                    field += c;
-                }
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == ',') {
-                record.fields.append(QString::fromUtf8(field));
-                field.clear();
-            } else if (c == '\n') {
-                ++line;
-                ended = true;
-                break;
-            } else if (c != '\r') {
-                field += c;
-            }
-        }
-        record.fields.append(QString::fromUtf8(field));
-        record.complete = ended;
-        records.append(record);
-    }
-    return records;
-}
-
-QString isoLocalTime(qint64 wallMs)
-{
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(wallMs);
-    return QDateTime::fromMSecsSinceEpoch(wallMs, Qt::OffsetFromUTC, local.offsetFromUtc())
-        .toString(Qt::ISODateWithMs);
-}
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
@@ -135,8 +65,9 @@ QByteArray surveyRows(const SurveyPoint &point)
                             QByteArray::number(point.pos.y()) + ',' + isoLocalTime(point.wallMs).toUtf8() +
                             ',';
     for (const SurveyReading &r : point.readings) {
-        rows += head + QByteArray::number(r.slot) + ',' + csvField(r.reader) + ',' +
-                (r.heard() ? QByteArray::number(r.value) : QByteArray()) + ',' +
+        rows += head + QByteArray::number(r.slot) + ',';
+        appendCsvField(rows, r.reader);
+        rows += ',' + (r.heard() ? QByteArray::number(r.value) : QByteArray()) + ',' +
                 QByteArray::number(r.heard() ? r.reports : 0) + '\n';
     }
     return rows;
@@ -202,7 +133,7 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
 {
     SurveyLoad result;
     result.found = true;
-    const QList<CsvRecord> records = parseCsv(bytes);
+    const QList<CsvRecord> records = splitCsvFile(bytes);
     if (records.isEmpty() || records[0].fields.join(QLatin1Char(',')) != QLatin1String(kSurveyHeader)) {
         result.error = QStringLiteral("not a survey file: the first line is not \"%1\"").arg(kSurveyHeader);
         return result;
@@ -233,11 +164,11 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
         }
         SurveyPoint p;
         SurveyReading r;
-        const QDateTime time = QDateTime::fromString(rec.fields[3], Qt::ISODateWithMs);
+        const std::optional<qint64> time = parseIsoTime(rec.fields[3]);
         const bool heard = !rec.fields[6].isEmpty();
         if (!parseInt(rec.fields[0], 1, 1000000, &p.number) ||
             !parseInt(rec.fields[1], -100000, 100000, &p.pos.rx()) ||
-            !parseInt(rec.fields[2], -100000, 100000, &p.pos.ry()) || !time.isValid() ||
+            !parseInt(rec.fields[2], -100000, 100000, &p.pos.ry()) || !time ||
             !parseInt(rec.fields[4], 1, 100, &r.slot) ||
             (heard && !parseInt(rec.fields[6], 0, 255, &r.value)) ||
             !parseInt(rec.fields[7], 0, 1000000, &r.reports)) {
@@ -247,7 +178,7 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
         if (!heard)
             r.reports = 0;
         r.reader = rec.fields[5];
-        p.wallMs = time.toMSecsSinceEpoch();
+        p.wallMs = *time;
         if (!seenPoint.contains(p.number)) {
             seenPoint.insert(p.number, true);
             ++pointsWithRows;

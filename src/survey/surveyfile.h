@@ -11,7 +11,8 @@ namespace korvi {
 
 // Survey points are kept beside the layout as LAYOUT.survey.csv: CSV (RFC 4180, UTF-8, LF line
 // ends), header `point,x,y,time,slot,reader,value,reports`, one row per point and reader. `time`
-// is the local time in ISO 8601 with its offset; `value` is empty when the reader did not hear
+// is the local time in ISO 8601 with milliseconds and its offset (+00:00; older files say Z);
+// `value` is empty when the reader did not hear
 // the tag (then `reports` is 0).
 QString surveyFilePath(const QString &layoutPath);
 

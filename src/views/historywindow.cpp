@@ -2,6 +2,7 @@
 
 #include "app/colours.h"
 #include "app/colourscale.h"
+#include "record/recordformat.h"
 #include "views/runtrace.h"
 
 #include <QAreaSeries>

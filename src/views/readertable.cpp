@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/colours.h"
 #include "app/colourscale.h"
+#include "record/recordformat.h"
 #include "record/runsummary.h"
 #include "views/runtrace.h"
 

@@ -186,9 +186,4 @@ QString linkStateWords(LinkState state)
     return QStringLiteral("unknown");
 }
 
-QString modelName(qint32 deviceType)
-{
-    return deviceType == kTypeQL ? QStringLiteral("QL") : QStringLiteral("RM800");
-}
-
 } // namespace korvi

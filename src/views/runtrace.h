@@ -102,7 +102,4 @@ private:
 // "port missing", "port busy", "port error".
 QString linkStateWords(LinkState state);
 
-// Model name of a device type: "QL" for 1, "RM800" otherwise.
-QString modelName(qint32 deviceType);
-
 } // namespace korvi

@@ -4,16 +4,14 @@
 // must not leak file descriptors or memory.
 
 #include "monitorfixture.h"
+#include "support/readersim.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QSet>
 
 using namespace monitortest;
 
 namespace {
-
-const QString kSimPath = QStringLiteral(KORVI_SIM_PATH);
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kUnderAddressSanitizer = true;
@@ -39,43 +37,6 @@ qint64 residentKiB()
     return -1;
 }
 
-// The simulator with the given readers. Its READY line names each reader's link in order.
-struct Simulator
-{
-    QProcess process;
-    QStringList links;
-
-    bool start(const QStringList &args)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(kSimPath, args);
-        if (!process.waitForStarted())
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!process.canReadLine() && process.state() == QProcess::Running && t.elapsed() < 10000)
-            process.waitForReadyRead(100);
-        const QByteArray ready = process.readLine().trimmed();
-        if (!ready.startsWith("READY "))
-            return false;
-        links = QString::fromLatin1(ready.mid(6)).split(u' ');
-        return true;
-    }
-    quint16 tcpPort(int reader) const { return quint16(links.value(reader - 1).section(u':', 2).toUInt()); }
-    bool stop()
-    {
-        process.terminate();
-        return process.waitForFinished(5000) && process.exitCode() == 0;
-    }
-    ~Simulator()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(2000);
-        }
-    }
-};
-
 } // namespace
 
 class TestLinkFaults : public QObject
@@ -99,7 +60,7 @@ private slots:
                 .arg(kTag2)
                 .arg(101 + 10 * n);
         };
-        Simulator sim;
+        ReaderSim sim;
         QVERIFY(sim.start(
             {"--serial-dir", serial.path(), "--report-log", reportLog, "--faults",
              "junk=0.3,split=0.5,drop=1.5", "--seed", "11", "--reader", "model=QL,tcp=0," + tags(1),
@@ -152,7 +113,7 @@ private slots:
     void repeatedRunsLeakNothing()
     {
         SerialDir serial;
-        Simulator sim;
+        ReaderSim sim;
         QVERIFY(
             sim.start({"--serial-dir", serial.path(), "--reader", "model=QL,tcp=0,tag=" + kTag1 + ":150:50",
                        "--reader", "model=RM800,tcp=0,tag=" + kTag1 + ":160:50", "--reader",

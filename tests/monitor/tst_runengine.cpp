@@ -4,10 +4,9 @@
 #include "app/clock.h"
 #include "monitor/runengine.h"
 #include "monitor/runlinks.h"
+#include "support/readersim.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,43 +23,6 @@ class FixedClock : public korvi::Clock
 public:
     quint32 ms = 1000;
     quint32 milliseconds() const override { return ms; }
-};
-
-// korvi-reader-sim with the given arguments; READY names each reader's link in order.
-struct Simulator
-{
-    QProcess process;
-    QStringList links;
-
-    bool start(const QStringList &args)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(KORVI_SIM_PATH), args);
-        if (!process.waitForStarted())
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!process.canReadLine() && process.state() == QProcess::Running && t.elapsed() < 10000)
-            process.waitForReadyRead(100);
-        const QByteArray ready = process.readLine().trimmed();
-        if (!ready.startsWith("READY "))
-            return false;
-        links = QString::fromLatin1(ready.mid(6)).split(u' ');
-        return true;
-    }
-    qint32 tcpPort(int reader) const { return links.value(reader - 1).section(u':', 2).toInt(); }
-    bool stop()
-    {
-        process.terminate();
-        return process.waitForFinished(5000);
-    }
-    ~Simulator()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(2000);
-        }
-    }
 };
 
 korvi::DeviceRecord tcpDevice(int slot, qint32 type, qint32 port)
@@ -149,7 +111,7 @@ private slots:
         QVERIFY(!QCoreApplication::instance()->inherits("QApplication"));
         QTemporaryDir serialDir;
         qputenv("KORVI_SERIAL_DIR", serialDir.path().toLocal8Bit());
-        Simulator sim;
+        ReaderSim sim;
         QVERIFY(sim.start({"--serial-dir", serialDir.path(), "--reader",
                            "model=QL,tcp=0,tag=" + kTag1 + ":180:20,tag=" + kTag3 + ":50:20", "--reader",
                            "model=RM800,com=4,flags=0x0800,tag=" + kTag2 + ":90:20"}));
@@ -254,7 +216,7 @@ private slots:
         for (int i = 0; i < kQuiet; ++i)
             args << "--reader"
                  << "model=RM800,tcp=0,mute";
-        Simulator sim;
+        ReaderSim sim;
         QVERIFY(sim.start(args));
         QList<korvi::DeviceRecord> devices;
         for (int n = 1; n <= kQuiet + 1; ++n)

@@ -210,6 +210,13 @@ void TestRecording::readBack_data()
     QTest::newRow("missing column") << badColumns << 8
                                     << QStringLiteral(
                                            "line 11 is not a valid row (11 columns instead of 12)");
+    // A zero offset may be written Z (older survey files do); an offset is never left out.
+    QByteArray zulu = body;
+    zulu.replace("2026-12-16T15:15:04.250+01:00", "2026-12-16T14:15:04.250Z");
+    QTest::newRow("zero offset as Z") << zulu << 10 << QString();
+    QByteArray noOffset = body;
+    noOffset.replace("2026-12-16T15:15:04.250+01:00", "2026-12-16T15:15:04.250");
+    QTest::newRow("no offset") << noOffset << 5 << QStringLiteral("line 7 is not a valid row (bad time)");
     QByteArray badState = body;
     badState.replace("link,connecting", "link,asleep");
     QTest::newRow("unknown link state")

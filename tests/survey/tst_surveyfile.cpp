@@ -94,6 +94,24 @@ private slots:
         QVERIFY(!loadSurveyFile(dir.filePath("none.survey.csv"), kLayout).found);
     }
 
+    void zeroOffsetOfOlderFilesReads()
+    {
+        // Older files wrote a zero UTC offset as Z; the same instant as +00:00 now.
+        SurveyPoint p = makePoint(1);
+        p.readings = {p.readings[0]};
+        QByteArray bytes = surveyFileBytes({p});
+        const QByteArray now = QDateTime::fromMSecsSinceEpoch(p.wallMs, Qt::UTC)
+                                   .toString("yyyy-MM-dd'T'HH:mm:ss.zzz")
+                                   .toLatin1();
+        const QByteArray time = bytes.split(',')[10];
+        bytes.replace(time, now + 'Z');
+        QVERIFY(bytes.contains(now + "Z,1,Hall,"));
+        const SurveyLoad load = parseSurveyFile(bytes, kLayout);
+        QVERIFY2(load.skipped.isEmpty(), qPrintable(load.skipped.join('\n')));
+        QCOMPARE(load.points.size(), 1);
+        comparePoints(load.points[0], p);
+    }
+
     void mismatchedReadersAreSkippedAndNamed()
     {
         QByteArray bytes = surveyFileBytes({makePoint(1), makePoint(2)});

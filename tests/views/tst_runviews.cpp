@@ -1,6 +1,7 @@
 // The views through the user's hands: right-click on the map, the menu's entries, and the
 // windows and files they lead to.
 
+#include "support/readersim.h"
 #include "viewsfixture.h"
 
 #include "app/colours.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineSeries>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTcpServer>
@@ -29,31 +29,17 @@ using korvi::SignalHistoryWindow;
 namespace {
 
 // korvi-reader-sim on a scenario, with the log of every report it sends.
-struct Simulator
+struct Simulator : ReaderSim
 {
-    QProcess process;
-    QStringList links; // from its READY line: "tcp:127.0.0.1:PORT" per reader
-
     bool start(const QByteArray &scenario, const QTemporaryDir &dir)
     {
         QFile file(dir.filePath("scenario.json"));
         if (!file.open(QIODevice::WriteOnly) || file.write(scenario) != scenario.size())
             return false;
         file.close();
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(KORVI_SIM_PATH),
-                      {"--scenario", file.fileName(), "--signal-sequence", "--report-log", reportLog(dir)});
-        if (!process.waitForStarted(5000))
-            return false;
-        for (int i = 0; i < 100 && !process.canReadLine() && process.state() == QProcess::Running; ++i)
-            process.waitForReadyRead(100);
-        const QByteArray ready = process.readLine().trimmed();
-        if (!ready.startsWith("READY "))
-            return false;
-        links = QString::fromLatin1(ready.mid(6)).split(u' ');
-        return true;
+        return ReaderSim::start(
+            {"--scenario", file.fileName(), "--signal-sequence", "--report-log", reportLog(dir)});
     }
-    QString link(int reader) const { return links.value(reader - 1).section(u':', 1); }
     static QString reportLog(const QTemporaryDir &dir) { return dir.filePath("reports.log"); }
     // The values reader `reader` sent of `tag`, in order.
     static QList<int> sent(const QTemporaryDir &dir, int reader, const QString &tag)
@@ -68,12 +54,6 @@ struct Simulator
                 values << f[2].toInt();
         }
         return values;
-    }
-    ~Simulator()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
     }
 };
 
