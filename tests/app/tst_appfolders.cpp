@@ -97,7 +97,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("files"); // under the temporary folder
         QTest::addColumn<QString>("picture");
-        QTest::addColumn<QString>("expected"); // under the temporary folder; "/" = absolute as given
+        QTest::addColumn<QString>("expected"); // under the temporary folder; empty = not found
         QTest::newRow("in picture folder") << QStringList{"maps/p.jpg", "site/p.jpg"} << "p.jpg"
                                            << "maps/p.jpg";
         QTest::newRow("beside layout") << QStringList{"site/p.jpg"} << "p.jpg"
@@ -106,8 +106,8 @@ private slots:
                                  << "";
         QTest::newRow("subfolder beside layout") << QStringList{"site/plans/p.jpg"} << "plans/p.jpg"
                                                  << "site/plans/p.jpg";
-        QTest::newRow("absolute") << QStringList{"site/p.jpg"} << "/elsewhere/p.jpg"
-                                  << "/";
+        QTest::newRow("absolute, missing") << QStringList{"site/p.jpg"} << "/elsewhere/p.jpg"
+                                           << "";
     }
     void picturePath()
     {
@@ -121,7 +121,7 @@ private slots:
             QVERIFY(writeText(dir.filePath(f), "x"));
         const QString got =
             korvi::findLayoutPicture(picture, dir.filePath("maps/"), dir.filePath("site/layout.ini"));
-        QCOMPARE(got, expected.isEmpty() ? QString() : expected == "/" ? picture : dir.filePath(expected));
+        QCOMPARE(got, expected.isEmpty() ? QString() : dir.filePath(expected));
     }
 
     // LOAD MAP, the layout dialogs and the reload of a saved layout in an installed tree: the
