@@ -427,8 +427,14 @@ private slots:
             }
         }
         QCOMPARE(openFileDescriptors(), fds);
+#if !defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer holds freed memory back in its quarantine, so resident memory only
+        // tells of a leak in a plain build.
         QVERIFY2(residentKiB() - memory < 4096,
                  qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(memory).arg(residentKiB())));
+#else
+        Q_UNUSED(memory);
+#endif
         QVERIFY(w.window->Running);
         w.clickStart();
     }
