@@ -4,6 +4,7 @@
 // must not leak file descriptors or memory.
 
 #include "monitorfixture.h"
+#include "support/processfigures.h"
 #include "support/readersim.h"
 
 #include <QDir>
@@ -13,29 +14,9 @@ using namespace monitortest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-
-int openFileDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
-}
-
-// Resident memory of this process in KiB.
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
+using testsupport::kUnderAddressSanitizer;
+using testsupport::openFileDescriptors;
+using testsupport::residentKiB;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The views through the user's hands: right-click on the map, the menu's entries, and the
 // windows and files they lead to.
 
+#include "support/processfigures.h"
 #include "support/readersim.h"
 #include "viewsfixture.h"
 
@@ -57,23 +58,9 @@ struct Simulator : ReaderSim
     }
 };
 
-int openFileDescriptors()
-{
-    return int(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
+using testsupport::kUnderAddressSanitizer;
+using testsupport::openFileDescriptors;
+using testsupport::residentKiB;
 
 // A reader's TCP server on 127.0.0.1 that answers every connection with the given reports.
 class ReportingServer
@@ -427,14 +414,9 @@ private slots:
             }
         }
         QCOMPARE(openFileDescriptors(), fds);
-#if !defined(__SANITIZE_ADDRESS__)
-        // AddressSanitizer holds freed memory back in its quarantine, so resident memory only
-        // tells of a leak in a plain build.
-        QVERIFY2(residentKiB() - memory < 4096,
-                 qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(memory).arg(residentKiB())));
-#else
-        Q_UNUSED(memory);
-#endif
+        if (!kUnderAddressSanitizer)
+            QVERIFY2(residentKiB() - memory < 4096,
+                     qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(memory).arg(residentKiB())));
         QVERIFY(w.window->Running);
         w.clickStart();
     }
