@@ -398,7 +398,15 @@ bool IniDocument::writeString(QStringView section, QStringView key, QStringView 
         return false;
     QString clean = value.toString();
     clean.replace(u'\r', u' ').replace(u'\n', u' ').replace(QChar(0), u' ');
-    const QByteArray encodedValue = m_codePage.encode(clean);
+    // Reading strips blanks at the ends and one pair of matching quotes; a value those would
+    // change is written inside quotes so that it reads back as written (a name of only blanks
+    // would otherwise read as empty and its device vanish at the next load).
+    const bool quoted = !clean.isEmpty() &&
+                        (isBlank(clean.front().unicode()) || isBlank(clean.back().unicode()) ||
+                         (clean.size() >= 2 && (clean.front() == u'"' || clean.front() == u'\'') &&
+                          clean.back() == clean.front()));
+    const QByteArray encodedValue =
+        quoted ? '"' + m_codePage.encode(clean) + '"' : m_codePage.encode(clean);
     const QByteArray encodedKey = m_codePage.encode(key);
     const QByteArray keyLine = encodedKey + '=' + encodedValue;
 

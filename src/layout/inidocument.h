@@ -82,6 +82,7 @@ public:
     qint32 readInteger(QStringView section, QStringView key, qint32 def) const;
 
     // Return false, changing nothing, for a name the file could not hold (see isValid...).
+    // The value reads back as given, except that line breaks and NULs become spaces.
     bool writeString(QStringView section, QStringView key, QStringView value);
     bool writeInteger(QStringView section, QStringView key, qint32 value);
     void deleteKey(QStringView section, QStringView key);

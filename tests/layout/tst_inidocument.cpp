@@ -59,6 +59,8 @@ private slots:
     void readInteger();
     void write_data();
     void write();
+    void valuesReadBackAsWritten_data();
+    void valuesReadBackAsWritten();
     void invalidNamesAreNotWritten();
     void big5NamesAndBytes();
     void codePageNames_data();
@@ -243,7 +245,7 @@ void TestIniDocument::write_data()
                                  << QByteArray("[S]\nk=\n");
     QTest::newRow("line breaks in a value cannot add keys")
         << QByteArray("[S]\r\n") << QStringList{"w|S|k|a\r\n[T]\nx=1\r"}
-        << QByteArray("[S]\r\nk=a  [T] x=1 \r\n");
+        << QByteArray("[S]\r\nk=\"a  [T] x=1 \"\r\n");
     QTest::newRow("first of repeated sections is written")
         << QByteArray("[S]\n[T]\n[S]\nk=1\n") << QStringList{"w|S|k|2"}
         << QByteArray("[S]\nk=2\n[T]\n[S]\nk=1\n");
@@ -264,6 +266,39 @@ void TestIniDocument::write()
     IniDocument document = IniDocument::fromBytes(before);
     apply(document, operations);
     QCOMPARE(document.toBytes(), after);
+}
+
+void TestIniDocument::valuesReadBackAsWritten_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << "Door 1" << "Door 1" << QByteArray("k=Door 1");
+    QTest::newRow("blanks at the ends") << " Door\t" << " Door\t" << QByteArray("k=\" Door\t\"");
+    QTest::newRow("only blanks") << "   " << "   " << QByteArray("k=\"   \"");
+    QTest::newRow("NULs") << QString(4, QChar(0)) << "    " << QByteArray("k=\"    \"");
+    QTest::newRow("line breaks") << "\r\n" << "  " << QByteArray("k=\"  \"");
+    QTest::newRow("in quotes") << "\"A\"" << "\"A\"" << QByteArray("k=\"\"A\"\"");
+    QTest::newRow("empty quotes") << "''" << "''" << QByteArray("k=\"''\"");
+    QTest::newRow("one quote") << "\"" << "\"" << QByteArray("k=\"");
+    QTest::newRow("quotes that differ") << "\"A'" << "\"A'" << QByteArray("k=\"A'");
+    QTest::newRow("empty") << "" << "" << QByteArray("k=");
+}
+
+void TestIniDocument::valuesReadBackAsWritten()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QFETCH(QByteArray, line);
+    IniDocument document;
+    QVERIFY(document.writeString(u"S", u"k", value));
+    QCOMPARE(document.readString(u"S", u"k", QStringLiteral("-")), expected);
+    const QByteArray bytes = document.toBytes();
+    QVERIFY2(bytes.contains("\n" + line + "\r\n") || bytes.contains("\n" + line + "\n"), bytes.constData());
+    QCOMPARE(IniDocument::fromBytes(bytes).readString(u"S", u"k", QStringLiteral("-")), expected);
+    // Writing the same value again leaves the line as it is.
+    QVERIFY(document.writeString(u"S", u"k", value));
+    QCOMPARE(document.toBytes(), bytes);
 }
 
 void TestIniDocument::invalidNamesAreNotWritten()

@@ -52,6 +52,7 @@ private slots:
     void writeTagList();
     void tagListWithMoreThanAHundredEntries();
     void textsCannotAddKeys();
+    void oddNamesSurviveSaveAndLoad();
 };
 
 void TestLayoutCodec::names()
@@ -342,6 +343,28 @@ void TestLayoutCodec::textsCannotAddKeys()
     QCOMPARE(content.devices.size(), 1);
     QCOMPARE(content.devices[0].DeviceName, QStringLiteral("B Type=7"));
     QCOMPARE(content.devices[0].DeviceType, 1);
+}
+
+void TestLayoutCodec::oddNamesSurviveSaveAndLoad()
+{
+    // Names that reading would trim to nothing or unquote: each device must still be there
+    // after a save and a load, under the name it had.
+    const QStringList names{QString(3, QChar(0)), QStringLiteral(" Door "), QStringLiteral("\"Hall\""),
+                            QStringLiteral("\t")};
+    QList<DeviceRecord> devices;
+    for (const QString &name : names)
+        devices.append(comDevice(name, 1, 20, 20, 1));
+    std::array<const DeviceRecord *, kSlotTableSize> table{};
+    for (qsizetype i = 0; i < devices.size(); ++i)
+        table[size_t(i) + 1] = &devices[i];
+    IniDocument document;
+    writeLayout(document, QStringLiteral(" plan.jpg"), table);
+    const LayoutContent content = readLayout(IniDocument::fromBytes(document.toBytes()));
+    QCOMPARE(content.picture, QStringLiteral(" plan.jpg"));
+    QCOMPARE(content.devices.size(), names.size());
+    QCOMPARE(content.devices[0].DeviceName, QStringLiteral("   "));
+    for (qsizetype i = 1; i < names.size(); ++i)
+        QCOMPARE(content.devices[i].DeviceName, names[i]);
 }
 
 QTEST_GUILESS_MAIN(TestLayoutCodec)
