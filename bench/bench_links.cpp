@@ -596,12 +596,15 @@ int main(int argc, char *argv[])
                                      QStringLiteral("TCP runs, the idle run and the engine alone only."));
     const QCommandLineOption serialOnly(QStringLiteral("serial-only"), QStringLiteral("Serial runs only."));
     const QCommandLineOption idleOnly(QStringLiteral("idle-only"), QStringLiteral("The idle run only."));
+    const QCommandLineOption busyOnly(
+        QStringLiteral("busy-only"),
+        QStringLiteral("The busy TCP runs only: 100 readers at 100/s and 440/s, the engine alone, the views."));
     const QCommandLineOption csvOption(
         QStringLiteral("csv"), QStringLiteral("Print the table as CSV on stdout (explanations and targets on "
                                               "stderr)."));
     const QCommandLineOption secondsOption(
         QStringLiteral("seconds"), QStringLiteral("Length of each run (default 5)."), QStringLiteral("S"));
-    parser.addOptions({quick, tcpOnly, serialOnly, idleOnly, csvOption, secondsOption});
+    parser.addOptions({quick, tcpOnly, serialOnly, idleOnly, busyOnly, csvOption, secondsOption});
     parser.process(app);
 
     int seconds = parser.isSet(quick) ? 2 : 5;
@@ -620,23 +623,26 @@ int main(int argc, char *argv[])
     const bool serial = !parser.isSet(tcpOnly) && !parser.isSet(idleOnly);
     const QList<int> rates = parser.isSet(quick) ? QList<int>{100} : QList<int>{10, 100, 440};
     QList<RunPlan> runs;
-    if (tcp) {
+    if (parser.isSet(busyOnly)) {
+        runs = {{false, false, 100, 100}, {false, false, 100, 440}, {false, true, 100, 440},
+                {false, false, 100, 100, 100, true}};
+    } else if (tcp) {
         for (int n : parser.isSet(quick) ? QList<int>{1, 100} : QList<int>{1, 10, 100})
             for (int rate : rates)
                 runs.append({false, false, n, rate});
         if (parser.isSet(quick))
             runs.append({false, false, 100, 440});
     }
-    if (idleRun)
+    if (idleRun && !parser.isSet(busyOnly))
         runs.append({false, false, 100, 0});
     // Most readers of a site hear no tag most of the time: 10 reporting among 90 mute ones.
-    if (tcp) {
+    if (tcp && !parser.isSet(busyOnly)) {
         runs.append({false, false, 100, 100, 10});
         runs.append({false, true, 100, 440}); // the engine alone, at the serial line's limit
         // The busy site again, with the reader table and three signal history windows open.
         runs.append({false, false, 100, 100, 100, true});
     }
-    if (serial) {
+    if (serial && !parser.isSet(busyOnly)) {
         for (int n : parser.isSet(quick) ? QList<int>{1, 32} : QList<int>{1, 10, 32})
             for (int rate : rates)
                 runs.append({true, false, n, rate});

@@ -19,9 +19,13 @@ namespace {
 
 // A reading not renewed for longer than this goes grey and the start command is sent again.
 constexpr quint32 kStaleMs = 10000;
-// Pause after a round that found input, and after a round that found none. Input arriving during
-// a pause ends it at once, so the idle pause only paces the stale check and costs no delay.
-constexpr int kBusyPauseMs = 1;
+// Pause after a round that found input, and after a round that found none. During the busy pause
+// the sockets that had input hold new input back until the next round, so a reader reporting 100
+// times a second or more gives several reports per read (each read and wake-up costs more than
+// decoding the reports it brings) while the screen, repainted at most 60 times a second, lags no
+// more than a round behind. Input arriving during the idle pause ends it at once, so the idle
+// pause only paces the stale check and costs no delay.
+constexpr int kBusyPauseMs = 20;
 constexpr int kIdlePauseMs = 50;
 
 } // namespace
@@ -149,12 +153,16 @@ void RunEngine::OpenLinks()
                     [this, socket] { ClientSocket1Disconnect(socket); });
             connect(socket, &QTcpSocket::errorOccurred, this,
                     [this, socket](QAbstractSocket::SocketError e) { ClientSocket1Error(socket, int(e)); });
-            connect(socket, &QIODevice::readyRead, this, &RunEngine::wakeForInput);
+            connect(socket, &QIODevice::readyRead, this, [this, slot] {
+                if (m_links)
+                    m_links->markSocketInput(slot);
+                wakeForInput();
+            });
             // A port outside the TCP range cannot be reached: the socket then never connects.
             const qint32 port = s.device.PortNo;
             if (port > 0 && port <= 65535) {
                 setLinkState(slot, LinkState::Connecting);
-                socket->connectToHost(s.device.IPAddress, quint16(port));
+                socket->connectToHost(s.device.IPAddress, quint16(port), RunLinks::kSocketOpenMode);
             } else {
                 setLinkState(slot, LinkState::Refused);
             }
@@ -298,30 +306,38 @@ bool RunEngine::PollDevice()
     const qint32 deviceType = s.device.DeviceType;
     RunLinks *const run = m_links.get();
 
-    // The link's waiting input, at most `keep` bytes of it: when more waits than one step takes,
+    // The link's waiting input, at most a keep limit of it: when more waits than one step takes,
     // the oldest goes and with it the partial frame, so the newest reports still reach the boxes
     // and no frame is completed with bytes from after the gap.
-    QIODevice *link = nullptr;
-    qint64 keep = 0;
+    bool dropped = false;
     if (manner == kMannerCom) {
-        link = run->serialPort(slot);
-        keep = kSerialKeepLimit;
-    } else if (manner == kMannerTcp && run->isConnected(slot)) {
-        link = run->socket(slot);
-        keep = kSocketKeepLimit;
+        m_receiveBuffer.resize(0);
+        if (QSerialPort *port = run->serialPort(slot)) {
+            const qint64 waiting = port->bytesAvailable();
+            if (waiting > kSerialKeepLimit) {
+                port->skip(waiting - kSerialKeepLimit);
+                dropped = true;
+            }
+            if (waiting > 0)
+                m_receiveBuffer = port->read(kSerialKeepLimit);
+        }
+    } else if (manner == kMannerTcp) {
+        const RunLinks::SocketInput input = run->readSocket(slot, kSocketKeepLimit, m_receiveBuffer, dropped);
+        if (input == RunLinks::SocketInput::Closed) {
+            // The reader closed the connection (or it failed) while its input was being taken.
+            ClientSocket1Disconnect(run->socket(slot));
+            if (!m_running || m_links.get() != run)
+                return false;
+        }
     }
 
     bool decoded = false;
-    const qint64 waiting = link ? link->bytesAvailable() : 0;
-    if (waiting > 0) {
+    if (!m_receiveBuffer.isEmpty()) {
         m_stepHadInput = true;
         ReportFramer &framer = run->framer(slot);
-        if (waiting > keep) {
-            link->skip(waiting - keep);
+        if (dropped)
             framer.reset();
-        }
-        const QByteArray bytes = link->read(keep);
-        framer.feed(bytes, [&](QByteArrayView frame) {
+        framer.feed(m_receiveBuffer, [&](QByteArrayView frame) {
             decoded = DecodeReport(slot, deviceType, frame) || decoded;
             // A listener may have ended the run: then nothing of the step goes on.
             return m_running && m_links.get() == run;

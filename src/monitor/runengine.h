@@ -85,7 +85,7 @@ public:
     RunLinks *links() const { return m_links.get(); }
     // The timer that runs the next round; stopping it lets a test run the steps itself.
     QTimer *pollTimer() const;
-    // Pause before the next round as last chosen: 1 after a round with input, else 50 (ms).
+    // Pause before the next round as last chosen: 20 after a round with input, else 50 (ms).
     int nextPauseMs() const { return m_nextPauseMs; }
 
     // Link text of a device: "COM3", "127.0.0.1:5001", or empty for a device without a link.
@@ -117,6 +117,7 @@ private:
     bool m_running = false;
     int m_pollPos = 0;
     bool m_stepHadInput = false;
+    QByteArray m_receiveBuffer; // input of the current step, kept to reuse its memory
     bool m_idlePause = false; // the timer waits out a pause after a round without input
     int m_nextPauseMs = 10;
 };

@@ -4,6 +4,12 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 
+#include <array>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace korvi {
 
 QString serialDevicePath(int comPortNo, const QString &serialDir)
@@ -28,7 +34,7 @@ QString serialDevicePath(int comPortNo)
 RunLinks::RunLinks()
 {
     m_pollTimer.setSingleShot(true);
-    // The pauses between steps are 1 and 10 ms; a coarse timer could stretch them noticeably.
+    // The pauses between rounds are 20 and 50 ms; a coarse timer could stretch them noticeably.
     m_pollTimer.setTimerType(Qt::PreciseTimer);
 }
 
@@ -143,7 +149,83 @@ QTcpSocket *RunLinks::createSocket(int slot)
         return nullptr;
     s.socket = std::make_unique<QTcpSocket>();
     s.connected = false;
+    s.inputMarked = false;
+    s.batched = false;
+    s.emptyReads = 0;
     return s.socket.get();
+}
+
+void RunLinks::markSocketInput(int slot)
+{
+    if (slot > 0 && slot < kSlotTableSize)
+        m_slots[size_t(slot)].inputMarked = true;
+}
+
+void RunLinks::setBatched(Slot &s, bool batched)
+{
+    s.batched = batched;
+    s.emptyReads = 0;
+#ifdef Q_OS_UNIX
+    // While batched, the socket only counts as readable once this much waits (or when the
+    // connection ends), so reports arriving between two reads wake nobody.
+    constexpr int kBatchedLowWater = 64 * 1024;
+    const int lowWater = batched ? kBatchedLowWater : 1;
+    if (s.socket)
+        ::setsockopt(int(s.socket->socketDescriptor()), SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
+#endif
+}
+
+RunLinks::SocketInput RunLinks::readSocket(int slot, qsizetype keep, QByteArray &bytes, bool &dropped)
+{
+    // Empty batched reads before the socket goes back to waking the program on input.
+    constexpr int kEmptyReadsToWake = 3;
+    // Reads per step: a reader sending faster than that loses its oldest bytes, as with `keep`.
+    constexpr int kMaxReads = 8;
+
+    bytes.resize(0);
+    dropped = false;
+    if (slot <= 0 || slot >= kSlotTableSize || keep <= 0)
+        return SocketInput::None;
+    Slot &s = m_slots[size_t(slot)];
+    if (!s.socket || !s.connected || (!s.inputMarked && !s.batched))
+        return SocketInput::None;
+    s.inputMarked = false;
+
+    std::array<char, 16384> chunk;
+    bool closed = false;
+    for (int i = 0; i < kMaxReads; ++i) {
+        const qint64 n = s.socket->read(chunk.data(), qint64(chunk.size()));
+        if (n < 0) {
+            closed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (n >= keep) {
+            dropped = dropped || n > keep || !bytes.isEmpty();
+            bytes.resize(0);
+            bytes.append(chunk.data() + (n - keep), keep);
+        } else {
+            bytes.append(chunk.data(), n);
+            if (bytes.size() > keep) {
+                bytes.remove(0, bytes.size() - keep);
+                dropped = true;
+            }
+        }
+        if (n < qint64(chunk.size()))
+            break;
+    }
+
+    if (!bytes.isEmpty()) {
+        s.emptyReads = 0;
+        if (!s.batched && !closed)
+            setBatched(s, true);
+    } else if (s.batched && !closed && ++s.emptyReads >= kEmptyReadsToWake) {
+        setBatched(s, false);
+    }
+    if (closed)
+        return SocketInput::Closed;
+    return bytes.isEmpty() ? SocketInput::None : SocketInput::Data;
 }
 
 void RunLinks::closeSlot(int slot)

@@ -4,6 +4,7 @@
 #include "monitor/reportframer.h"
 #include "monitor/runevents.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -35,6 +36,10 @@ QString serialDevicePath(int comPortNo);
 class RunLinks
 {
 public:
+    // Sockets are read straight from the system when a step takes their input; a buffer of
+    // their own would read every report as it arrives, one wake-up and system call per report.
+    static constexpr QIODevice::OpenMode kSocketOpenMode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+
     RunLinks();
     ~RunLinks(); // closes every link still open
     RunLinks(const RunLinks &) = delete;
@@ -51,8 +56,22 @@ public:
     // Called with the slot when a read or resource error took an open port out of the run.
     void setPortFailedHandler(std::function<void(int slot)> handler) { m_onPortFailed = std::move(handler); }
 
-    // Creates the (not yet connected) TCP socket of `slot`.
+    // Creates the (not yet connected) TCP socket of `slot`. Connect it with `kSocketOpenMode`:
+    // its input then stays in the system until readSocket() takes it.
     QTcpSocket *createSocket(int slot);
+
+    // What readSocket() found.
+    enum class SocketInput { None, Data, Closed };
+    // Takes what waits on the slot's connected socket, at most `keep` bytes of it: when more waits,
+    // the newest `keep` bytes are kept and `dropped` is set. Closed when the reader closed the
+    // connection or it failed. A socket is only read when it reported input since its last read
+    // (markSocketInput) or while it is batched: a socket that had input at its last read has its
+    // input held back by the system until the next read instead of waking the program for every
+    // report; a few empty reads in a row end that, so a quiet socket costs nothing until its next
+    // report.
+    SocketInput readSocket(int slot, qsizetype keep, QByteArray &bytes, bool &dropped);
+    // The slot's socket has input waiting (its readyRead).
+    void markSocketInput(int slot);
 
     // Closes and frees the socket and the serial port of `slot`. The socket's signals are cut
     // first, so no handler runs for a link being closed.
@@ -79,6 +98,9 @@ private:
     {
         std::unique_ptr<QTcpSocket> socket;
         bool connected = false;
+        bool inputMarked = false; // readyRead since the last read
+        bool batched = false;     // input held back by the system until the next read
+        int emptyReads = 0;       // batched reads in a row that found nothing
         std::unique_ptr<QSerialPort> port;
         QString portDevice;      // resolved device path of the open port
         bool portFailed = false; // a read or resource error took the port out of the run
@@ -86,6 +108,7 @@ private:
     };
 
     bool deviceInUse(const QString &device) const;
+    void setBatched(Slot &s, bool batched);
 
     std::array<Slot, kSlotTableSize> m_slots;
     QTimer m_pollTimer;

@@ -97,6 +97,15 @@ struct OneReader
     }
 
     bool send(QByteArrayView bytes) { return tcp ? reader.send(bytes) : pty.send(bytes); }
+    // True once `bytes` bytes (with -1: any) wait on the link and the program has been told of
+    // them, as it would have been before the next step of a running loop.
+    bool waitForInput(qint64 bytes = -1)
+    {
+        const bool arrived = QTest::qWaitFor(
+            [&] { return bytes < 0 ? link()->bytesAvailable() > 0 : link()->bytesAvailable() == bytes; });
+        QCoreApplication::processEvents();
+        return arrived;
+    }
     QIODevice *link() const
     {
         return tcp ? static_cast<QIODevice *>(win.run()->socket(1)) : win.run()->serialPort(1);
@@ -429,6 +438,17 @@ private slots:
                 << tcp << 1 << kTag1 << QList<QByteArray>{burst + qlReport(kTag1, 0xE0)} << QList<int>{-1}
                 << "224"
                 << "";
+            // Far more than one read takes at a time (a terminal line holds too little for it):
+            // still only the newest bytes.
+            if (tcp) {
+                QByteArray flood;
+                for (int v = 0; flood.size() <= 40000; ++v)
+                    flood += qlReport(kTag1, v % 100);
+                QTest::addRow("%s: flooding reader shows its newest report", link)
+                    << tcp << 1 << kTag1 << QList<QByteArray>{flood + qlReport(kTag1, 0xE1)}
+                    << QList<int>{-1} << "225"
+                    << "";
+            }
             QTest::addRow("%s: no frame spliced across thrown-away input", link)
                 << tcp << 1 << kTag1 << QList<QByteArray>{head, 'x' + tail + junk(keep - tail.size())}
                 << QList<int>{21, -1} << ""
@@ -455,7 +475,7 @@ private slots:
         QVERIFY(link);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             QVERIFY(r.send(pieces[i]));
-            QTRY_COMPARE(link->bytesAvailable(), pieces[i].size());
+            QVERIFY(r.waitForInput(pieces[i].size()));
             r.win.step();
             QCOMPARE(link->bytesAvailable(), 0);
             QCOMPARE(r.win.run()->framer(1).fill(), fills[i]);
@@ -470,7 +490,7 @@ private slots:
         r.win.pauseLoop();
         QVERIFY(!r.win.step());
         QVERIFY(r.send(qlReport(QStringLiteral("2010072910309003"), 1)));
-        QTRY_VERIFY(r.link()->bytesAvailable() > 0);
+        QVERIFY(r.waitForInput());
         // Any decoded report counts, also one that shows in no box.
         QVERIFY(r.win.step());
         QVERIFY(!r.win.step());
@@ -478,9 +498,9 @@ private slots:
         QCOMPARE(r.win.run()->pollTimer().interval(), 50);
         r.win.pauseLoop();
         QVERIFY(r.send(qlReport(kTag1, 1)));
-        QTRY_VERIFY(r.link()->bytesAvailable() > 0);
+        QVERIFY(r.waitForInput());
         r.win.engine()->PollRound();
-        QCOMPARE(r.win.run()->pollTimer().interval(), 1);
+        QCOMPARE(r.win.run()->pollTimer().interval(), 20);
         QVERIFY(r.win.run()->pollTimer().isActive());
     }
 
@@ -488,14 +508,13 @@ private slots:
     {
         OneReader r(true);
         r.win.pauseLoop();
-        QTcpSocket *socket = r.win.run()->socket(1);
         TStatusBox *b1 = r.win.box(1, 1);
         TStatusBox *b2 = r.win.box(1, 2);
         FixedClock &clock = *r.win.clock;
 
         clock.ms = 1000;
         QVERIFY(r.send(qlReport(kTag1, 0xB4)));
-        QTRY_VERIFY(socket->bytesAvailable() > 0);
+        QVERIFY(r.waitForInput());
         r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("180"));
         QCOMPARE(b1->ReadingTime, 1000u);
@@ -505,26 +524,26 @@ private slots:
         clock.ms = 11000;
         r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("180"));
-        QCOMPARE(socket->bytesToWrite(), 0);
 
-        // Older: grey, empty, and the start command once.
+        // Older: grey, empty, and the start command once (a command of the step before would
+        // show here as a second one).
         clock.ms = 11001;
         r.win.step();
         QVERIFY(b1->text().isEmpty());
         QCOMPARE(b1->boxColour(), grey());
         QCOMPARE(b2->boxColour(), grey());
-        QCOMPARE(socket->bytesToWrite(), kQlStart.size());
         QTRY_COMPARE(r.reader.received(), kQlStart);
 
         // A grey, empty box never triggers the rule again.
         clock.ms = 90000;
         r.win.step();
-        QCOMPARE(socket->bytesToWrite(), 0);
+        QTest::qWait(50);
+        QCOMPARE(r.reader.received(), kQlStart);
 
         // Both boxes stale in one step: the command twice.
         r.reader.clearReceived();
         QVERIFY(r.send(qlReport(kTag1, 0x10) + qlReport(kTag2, 0x11)));
-        QTRY_COMPARE(socket->bytesAvailable(), 48);
+        QVERIFY(r.waitForInput(48));
         r.win.step();
         QCOMPARE(b1->text(), QStringLiteral("16"));
         QCOMPARE(b2->text(), QStringLiteral("17"));
@@ -536,7 +555,7 @@ private slots:
         // The millisecond count wraps around.
         clock.ms = 0xFFFFF000u;
         QVERIFY(r.send(qlReport(kTag1, 0x10)));
-        QTRY_VERIFY(socket->bytesAvailable() > 0);
+        QVERIFY(r.waitForInput());
         r.win.step();
         clock.ms = 0x00001000u; // 8192 ms later
         r.win.step();
@@ -552,7 +571,7 @@ private slots:
         r.win.pauseLoop();
         r.win.clock->ms = 500;
         QVERIFY(r.send(rm800Report(kTag2, 170)));
-        QTRY_VERIFY(r.link()->bytesAvailable() > 0);
+        QVERIFY(r.waitForInput());
         r.win.step();
         QCOMPARE(r.win.box(1, 2)->text(), QStringLiteral("170"));
         r.pty.clearReceived();

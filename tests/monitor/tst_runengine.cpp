@@ -264,7 +264,7 @@ private slots:
         reader->write("\x02R001" + kTag1.toLatin1() + "B4\r");
         reader->flush();
         QTRY_COMPARE(engine.boxStatus(3, 1).value, 180);
-        QCOMPARE(engine.nextPauseMs(), 1);
+        QCOMPARE(engine.nextPauseMs(), 20);
         engine.stop();
     }
 };
