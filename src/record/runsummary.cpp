@@ -107,11 +107,8 @@ RunSummary::Device *RunSummary::device(int slot)
 void RunSummary::moveTo(quint32 tick)
 {
     // Events come in order; one that claims to be older than the last does not turn time back.
-    if (atOrAfter(tick, m_now)) {
+    if (atOrAfter(tick, m_now))
         m_now = tick;
-        for (Device &d : m_devices)
-            d.dirty = true;
-    }
 }
 
 void RunSummary::onReading(const Reading &event)
@@ -120,6 +117,7 @@ void RunSummary::onReading(const Reading &event)
     if (!d)
         return;
     moveTo(event.time.tick);
+    d->changed = true;
     ++d->figures.reports;
     d->figures.lastReport = event.time;
     ++m_totalReports;
@@ -146,6 +144,7 @@ void RunSummary::onBoxChanged(const BoxChange &event)
     const bool noReading = event.state == BoxState::White || (event.state == BoxState::Grey && event.stale);
     if (noReading == box.noReading)
         return;
+    d->changed = true;
     const quint32 at = atOrAfter(event.time.tick, box.since) ? event.time.tick : box.since;
     if (box.noReading)
         box.closedMs += at - box.since;
@@ -160,6 +159,7 @@ void RunSummary::onLinkChanged(const LinkChange &event)
     if (!d)
         return;
     moveTo(event.time.tick);
+    d->changed = true;
     d->figures.linkKnown = true;
     d->figures.linkState = event.state;
     d->figures.linkSince = event.time;
@@ -181,7 +181,7 @@ void RunSummary::onRunStopped(const RunStopped &event)
 
 void RunSummary::refresh(Device &d) const
 {
-    if (!d.dirty)
+    if (!d.changed && d.refreshedAt == m_now)
         return;
     const quint32 runMs = m_now - m_start.tick;
     d.figures.reportsPerSecond = runMs > 0 ? d.figures.reports * 1000.0 / runMs : 0.0;
@@ -206,7 +206,8 @@ void RunSummary::refresh(Device &d) const
             }
         }
     }
-    d.dirty = false;
+    d.changed = false;
+    d.refreshedAt = m_now;
 }
 
 void RunSummary::touch()

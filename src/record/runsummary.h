@@ -99,7 +99,10 @@ private:
     {
         DeviceFigures figures;
         std::array<BoxTally, 2> boxes;
-        bool dirty = true;
+        // The derived figures (rates, shares, median) are worked out when asked for, and again
+        // only after the device's counts changed or time moved on.
+        bool changed = true;
+        quint32 refreshedAt = 0;
     };
 
     Device *device(int slot);
