@@ -287,6 +287,9 @@ void RunEngine::PollRound()
         input = input || decoded || m_stepHadInput;
     }
     m_nextPauseMs = input ? kBusyPauseMs : kIdlePauseMs;
+    // A socket that still holds its input back would wait the whole idle pause out.
+    if (!input)
+        run->endBatching();
     armPollTimer(m_nextPauseMs);
 }
 

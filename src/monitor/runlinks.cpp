@@ -161,6 +161,14 @@ void RunLinks::markSocketInput(int slot)
         m_slots[size_t(slot)].inputMarked = true;
 }
 
+void RunLinks::endBatching()
+{
+    for (Slot &s : m_slots) {
+        if (s.batched)
+            setBatched(s, false);
+    }
+}
+
 void RunLinks::setBatched(Slot &s, bool batched)
 {
     s.batched = batched;

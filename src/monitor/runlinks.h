@@ -72,6 +72,8 @@ public:
     SocketInput readSocket(int slot, qsizetype keep, QByteArray &bytes, bool &dropped);
     // The slot's socket has input waiting (its readyRead).
     void markSocketInput(int slot);
+    // Every socket wakes the program on its next input again, as a wait for input needs.
+    void endBatching();
 
     // Closes and frees the socket and the serial port of `slot`. The socket's signals are cut
     // first, so no handler runs for a link being closed.

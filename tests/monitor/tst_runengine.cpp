@@ -265,6 +265,13 @@ private slots:
         reader->flush();
         QTRY_COMPARE(engine.boxStatus(3, 1).value, 180);
         QCOMPARE(engine.nextPauseMs(), 20);
+
+        // Once the run has gone quiet again, the reader that had input just before wakes it too.
+        QTRY_COMPARE(engine.nextPauseMs(), 50);
+        engine.pollTimer()->start(60000);
+        reader->write("\x02R001" + kTag1.toLatin1() + "B5\r");
+        reader->flush();
+        QTRY_COMPARE(engine.boxStatus(3, 1).value, 181);
         engine.stop();
     }
 };
