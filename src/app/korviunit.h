@@ -33,6 +33,10 @@ public:
 
     quint32 ReadingTime = 0; // millisecond count of the reading shown (or of creation)
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     QColor m_colour;
     QColor m_captionColour;

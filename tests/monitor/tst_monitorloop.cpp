@@ -130,6 +130,47 @@ class TstMonitorLoop : public QObject
 {
     Q_OBJECT
 private slots:
+    void statusBoxLooksAsALabel()
+    {
+        // The box keeps each look it drew; every look must be what a plain label of the same
+        // settings draws, also when it comes from the kept ones.
+        struct Look
+        {
+            QColor colour;
+            QColor caption;
+            QString text;
+            bool enabled;
+        };
+        const QList<Look> looks{{Qt::white, Qt::black, {}, true},
+                                {grey(), Qt::black, {}, true},
+                                {korvi::colourFromText(korvi::kSignalBands[0].colourText), Qt::white, "12", true},
+                                {korvi::colourFromText(korvi::kSignalBands[7].colourText), Qt::black, "255", true},
+                                {korvi::colourFromText(korvi::kSignalBands[3].colourText), Qt::black, "140", false}};
+        TStatusBox box;
+        box.resize(38, 20);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const Look &look : looks) {
+                box.setBoxColour(look.colour);
+                box.setCaptionColour(look.caption);
+                box.setText(look.text);
+                box.setEnabled(look.enabled);
+                QLabel label;
+                label.setAlignment(Qt::AlignCenter);
+                label.setAutoFillBackground(true);
+                label.setFrameStyle(QFrame::Panel | QFrame::Raised);
+                label.setLineWidth(1);
+                QPalette pal = label.palette();
+                pal.setColor(QPalette::Window, look.colour);
+                pal.setColor(QPalette::WindowText, look.caption);
+                label.setPalette(pal);
+                label.setText(look.text);
+                label.setEnabled(look.enabled);
+                label.resize(box.size());
+                QCOMPARE(box.grab().toImage(), label.grab().toImage());
+            }
+        }
+    }
+
     void startConditions_data()
     {
         QTest::addColumn<bool>("withDevice");
