@@ -394,7 +394,15 @@ Result runOnce(TfrmMain &w, korvi::RunViews &views, Recorder &rec, const RunPlan
     if (plan.serial)
         qputenv("KORVI_SERIAL_DIR", dir.path().toLocal8Bit());
 
-    runEventLoop(100); // the new layout is painted before the clock starts
+    if (plan.views) {
+        // As a user would have them: the table and three charts open beside the map when the run
+        // starts, so the row shows what they cost while it lasts, not what opening them costs.
+        views.showReaderTable();
+        for (int slot = 1; slot <= 3; ++slot)
+            views.showSignalHistory(slot);
+    }
+    // The new layout (and the views) are painted before the clock starts.
+    runEventLoop(plan.views ? 1000 : 100);
     resetPeakMemory();
     double cpu0 = cpuSeconds();
     qint64 t0 = monotonicNs();
@@ -404,12 +412,6 @@ Result runOnce(TfrmMain &w, korvi::RunViews &views, Recorder &rec, const RunPlan
         return r;
     }
     rec.watchBoxes();
-    if (plan.views) {
-        // As a user would have them: the table and three charts live beside the map.
-        views.showReaderTable();
-        for (int slot = 1; slot <= 3; ++slot)
-            views.showSignalHistory(slot);
-    }
     if (plan.rate == 0) {
         // Idle is the cost of links that are up: opening them and the first paint are not counted.
         runEventLoop(1000);
@@ -604,7 +606,11 @@ int main(int argc, char *argv[])
                                               "stderr)."));
     const QCommandLineOption secondsOption(
         QStringLiteral("seconds"), QStringLiteral("Length of each run (default 5)."), QStringLiteral("S"));
-    parser.addOptions({quick, tcpOnly, serialOnly, idleOnly, busyOnly, csvOption, secondsOption});
+    const QCommandLineOption repeatOption(
+        QStringLiteral("repeat"),
+        QStringLiteral("Runs of each row with a CPU target; the row shows the run of median CPU (default 3)."),
+        QStringLiteral("N"));
+    parser.addOptions({quick, tcpOnly, serialOnly, idleOnly, busyOnly, csvOption, secondsOption, repeatOption});
     parser.process(app);
 
     int seconds = parser.isSet(quick) ? 2 : 5;
@@ -613,6 +619,15 @@ int main(int argc, char *argv[])
         seconds = parser.value(secondsOption).toInt(&ok);
         if (!ok || seconds < 1) {
             std::fprintf(stderr, "bench_links: --seconds needs a whole number from 1\n");
+            return 2;
+        }
+    }
+    int repeats = 3;
+    if (parser.isSet(repeatOption)) {
+        bool ok = false;
+        repeats = parser.value(repeatOption).toInt(&ok);
+        if (!ok || repeats < 1) {
+            std::fprintf(stderr, "bench_links: --repeat needs a whole number from 1\n");
             return 2;
         }
     }
@@ -678,17 +693,20 @@ int main(int argc, char *argv[])
         "painted   sent reports whose value was on screen when the box was next painted\n"
         "readers   a/b: a of b readers report, the others are mute\n"
         "views     TCP with the reader table and three signal history windows open during the run\n"
+        "          (opened just before Start)\n"
         "wrong     shown values that are no report of that reader sent after the one shown before\n"
         "age       simulator send time to the next paint of the box with that value, CLOCK_MONOTONIC;\n"
         "          only painted values count, a value overwritten before a paint has no age\n"
         "delay     for every report up to %.1f s before Stop: send time to the first paint showing it or\n"
         "          a newer report of that reader (how far the screen lags behind the reader)\n"
         "CPU       user+sys of this process (not the simulator) over wall time, Start to Stop;\n"
-        "          idle: from 1 s after Start, once the links are up\n"
+        "          idle: from 1 s after Start, once the links are up. On loopback the kernel's network\n"
+        "          work for both ends is charged to whichever process runs, so a row with a CPU target\n"
+        "          is run %d times and shows the run of median CPU\n"
         "peak      VmHWM of this process during the run, this program's records included\n"
         "engine    the run engine alone, no window: age and delay end at its reading event; readings\n"
         "          per second it takes on one core = every reading it reported / CPU seconds it used\n\n",
-        double(kGraceNs) / 1e9, double(kGraceNs) / 1e9);
+        double(kGraceNs) / 1e9, double(kGraceNs) / 1e9, repeats);
     if (csv) {
         std::printf("link,readers,rate,sent,decoded_pct,painted_pct,wrong,age_p50_ms,age_p99_ms,delay_p50_ms,"
                     "delay_p99_ms,cpu_pct,peak_mb\n");
@@ -703,12 +721,23 @@ int main(int argc, char *argv[])
     std::optional<Result> mixed, busy100, busy440, idle, engine, withViews;
     double peak = 0;
     for (const RunPlan &plan : runs) {
-        const Result r =
-            plan.engineOnly ? runEngineOnce(rec, plan, seconds) : runOnce(w, *views, rec, plan, seconds);
+        const bool cpuTarget = !plan.serial && !plan.engineOnly && plan.readers == 100 && plan.active == 100;
+        std::vector<Result> tries;
+        for (int i = 0; i < (cpuTarget ? repeats : 1); ++i) {
+            tries.push_back(plan.engineOnly ? runEngineOnce(rec, plan, seconds)
+                                            : runOnce(w, *views, rec, plan, seconds));
+            if (!tries.back().error.isEmpty())
+                break;
+            peak = std::max(peak, tries.back().peakMb);
+        }
+        Result r = tries.back();
+        if (r.error.isEmpty()) {
+            std::sort(tries.begin(), tries.end(), [](const Result &a, const Result &b) { return a.cpu < b.cpu; });
+            r = tries[tries.size() / 2];
+        }
         printRow(plan, r, csv);
         if (!r.error.isEmpty())
             continue;
-        peak = std::max(peak, r.peakMb);
         if (plan.engineOnly)
             engine = r;
         else if (plan.views)
