@@ -613,24 +613,21 @@ int main(int argc, char *argv[])
     parser.addOptions({quick, tcpOnly, serialOnly, idleOnly, busyOnly, csvOption, secondsOption, repeatOption});
     parser.process(app);
 
-    int seconds = parser.isSet(quick) ? 2 : 5;
-    if (parser.isSet(secondsOption)) {
+    // The option's value, a whole number from 1; `fallback` when it is not given, 0 when it is bad.
+    const auto countOption = [&](const QCommandLineOption &option, int fallback) {
+        if (!parser.isSet(option))
+            return fallback;
         bool ok = false;
-        seconds = parser.value(secondsOption).toInt(&ok);
-        if (!ok || seconds < 1) {
-            std::fprintf(stderr, "bench_links: --seconds needs a whole number from 1\n");
-            return 2;
-        }
-    }
-    int repeats = 3;
-    if (parser.isSet(repeatOption)) {
-        bool ok = false;
-        repeats = parser.value(repeatOption).toInt(&ok);
-        if (!ok || repeats < 1) {
-            std::fprintf(stderr, "bench_links: --repeat needs a whole number from 1\n");
-            return 2;
-        }
-    }
+        const int n = parser.value(option).toInt(&ok);
+        if (ok && n >= 1)
+            return n;
+        std::fprintf(stderr, "bench_links: --%s needs a whole number from 1\n", qPrintable(option.names().first()));
+        return 0;
+    };
+    const int seconds = countOption(secondsOption, parser.isSet(quick) ? 2 : 5);
+    const int repeats = countOption(repeatOption, 3);
+    if (seconds == 0 || repeats == 0)
+        return 2;
     const bool csv = parser.isSet(csvOption);
     FILE *const text = csv ? stderr : stdout; // everything but the table's rows
     const bool idleRun = !parser.isSet(serialOnly);
