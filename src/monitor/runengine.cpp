@@ -313,6 +313,7 @@ bool RunEngine::PollDevice()
     // the oldest goes and with it the partial frame, so the newest reports still reach the boxes
     // and no frame is completed with bytes from after the gap.
     bool dropped = false;
+    bool closed = false;
     if (manner == kMannerCom) {
         m_receiveBuffer.resize(0);
         if (QSerialPort *port = run->serialPort(slot)) {
@@ -325,13 +326,7 @@ bool RunEngine::PollDevice()
                 m_receiveBuffer = port->read(kSerialKeepLimit);
         }
     } else if (manner == kMannerTcp) {
-        const RunLinks::SocketInput input = run->readSocket(slot, kSocketKeepLimit, m_receiveBuffer, dropped);
-        if (input == RunLinks::SocketInput::Closed) {
-            // The reader closed the connection (or it failed) while its input was being taken.
-            ClientSocket1Disconnect(run->socket(slot));
-            if (!m_running || m_links.get() != run)
-                return false;
-        }
+        closed = run->readSocket(slot, kSocketKeepLimit, m_receiveBuffer, dropped) == RunLinks::SocketInput::Closed;
     }
 
     bool decoded = false;
@@ -345,6 +340,12 @@ bool RunEngine::PollDevice()
             // A listener may have ended the run: then nothing of the step goes on.
             return m_running && m_links.get() == run;
         });
+        if (!m_running || m_links.get() != run)
+            return decoded;
+    }
+    if (closed) {
+        // The reader closed the connection (or it failed) after the input just decoded.
+        ClientSocket1Disconnect(run->socket(slot));
         if (!m_running || m_links.get() != run)
             return decoded;
     }
