@@ -17,11 +17,9 @@
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +34,7 @@ namespace {
 
 using bench::cpuSeconds;
 using bench::monotonicNs;
+using bench::runEventLoop;
 using bench::Simulator;
 
 const QString kTag1 = QStringLiteral("2010072910309001");
@@ -71,13 +70,6 @@ void resetPeakMemory()
         f.write("5");
 }
 
-// Sleeps in the event loop, so sockets, timers and paints go on meanwhile.
-void runEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // The window must never block on a message box during a run.
 class QuietDialogs : public korvi::FileDialogs
@@ -763,27 +755,18 @@ int main(int argc, char *argv[])
         t.target = "delay p99 <= 50 ms, 100 % decoded";
         targets.append(t);
     }
-    {
-        Target t = delayAnd(busy100, busy100 ? fixed(100 * busy100->cpu, 1) + " % core" : QString(),
-                            busy100 && 100 * busy100->cpu <= 15);
-        t.run = "100 TCP readers x 100/s";
-        t.target = "delay p99 <= 50 ms, <= 15 % core";
-        targets.append(t);
-    }
-    {
-        Target t = delayAnd(withViews, withViews ? fixed(100 * withViews->cpu, 1) + " % core" : QString(),
-                            withViews && 100 * withViews->cpu <= 15);
-        t.run = "  the same with the views open";
-        t.target = "delay p99 <= 50 ms, <= 15 % core";
-        targets.append(t);
-    }
-    {
-        Target t = delayAnd(busy440, busy440 ? fixed(100 * busy440->cpu, 1) + " % core" : QString(),
-                            busy440 && 100 * busy440->cpu <= 25);
-        t.run = "100 TCP readers x 440/s";
-        t.target = "delay p99 <= 50 ms, <= 25 % core";
-        targets.append(t);
-    }
+    // A busy run's target: delay and a share of one core.
+    const auto busyTarget = [&](const std::optional<Result> &r, const char *run, const char *target,
+                                double maxPercent) {
+        Target t = delayAnd(r, r ? fixed(100 * r->cpu, 1) + " % core" : QString(),
+                            r && 100 * r->cpu <= maxPercent);
+        t.run = run;
+        t.target = target;
+        return t;
+    };
+    targets.append(busyTarget(busy100, "100 TCP readers x 100/s", "delay p99 <= 50 ms, <= 15 % core", 15));
+    targets.append(busyTarget(withViews, "  the same with the views open", "delay p99 <= 50 ms, <= 15 % core", 15));
+    targets.append(busyTarget(busy440, "100 TCP readers x 440/s", "delay p99 <= 50 ms, <= 25 % core", 25));
     {
         Target t{"100 idle TCP links", "<= 1 % core", {}, {}};
         if (idle) {

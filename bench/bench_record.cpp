@@ -19,12 +19,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,14 +47,6 @@ double rssMb()
     return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-// Lets the run go on for `ms` while this process sleeps between events: a loop of
-// processEvents() would spin and count its own spinning as the run's CPU.
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Received
 {
@@ -145,18 +135,18 @@ Figures run(int rate, int seconds, const QString &recording, bool matchAges, boo
     }
     const qint64 startNs = monotonicNs();
     engine.start();
-    waitMs(2000); // connections up, first rounds done
+    bench::runEventLoop(2000); // connections up, first rounds done
     const double cpu0 = cpuSeconds();
     const qint64 t0 = monotonicNs();
     if (memoryLog) {
         for (int s = 10; s <= seconds; s += 10) {
-            waitMs(10000);
+            bench::runEventLoop(10000);
             std::printf("  %6d s  RSS %.1f MB  readings %llu\n", s, rssMb(),
                         static_cast<unsigned long long>(summary.totalReports()));
             std::fflush(stdout);
         }
     } else {
-        waitMs(seconds * 1000);
+        bench::runEventLoop(seconds * 1000);
     }
     const double cpu1 = cpuSeconds();
     const qint64 t1 = monotonicNs();

@@ -3,10 +3,12 @@
 // process for one run.
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <ctime>
 #include <sys/resource.h>
@@ -19,6 +21,15 @@ inline qint64 monotonicNs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Lets sockets, timers and paints go on for `ms` while this process sleeps between events: a loop
+// of processEvents() would spin and count its own spinning as the run's CPU.
+inline void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // CPU time of this process so far, user and system.
