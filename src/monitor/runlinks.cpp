@@ -209,21 +209,15 @@ RunLinks::SocketInput RunLinks::readSocket(int slot, qsizetype keep, QByteArray 
         }
         if (n == 0)
             break;
-        if (n >= keep) {
-            dropped = dropped || n > keep || !bytes.isEmpty();
-            bytes.resize(0);
-            bytes.append(chunk.data() + (n - keep), keep);
-        } else {
-            bytes.append(chunk.data(), n);
-            if (bytes.size() > keep) {
-                bytes.remove(0, bytes.size() - keep);
-                dropped = true;
-            }
-        }
+        bytes.append(chunk.data(), n);
         if (n < qint64(chunk.size()))
             break;
     }
 
+    if (bytes.size() > keep) {
+        bytes.remove(0, bytes.size() - keep);
+        dropped = true;
+    }
     if (!bytes.isEmpty()) {
         s.emptyReads = 0;
         if (!s.batched && !closed)
