@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   qt6-charts-dev       # the signal history charts
+  libqt6opengl6-dev    # Qt Charts' CMake package needs Qt's OpenGL module (only recommended by qt6-base-dev)
   libxcb1-dev          # window activation of the setup tools on X11
   fonts-wqy-zenhei     # a CJK font, so the window caption renders
   xvfb xauth           # running the window without a display
