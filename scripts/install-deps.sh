@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, when any is missing.
-# Idempotent and quiet when everything is there.
+# Idempotent and quiet when everything is there. Nothing is left to a package's recommendations:
+# each package the project needs is named here, with what needs it.
 set -euo pipefail
 
 packages=(
@@ -15,7 +16,10 @@ packages=(
   desktop-file-utils   # checking its desktop entry
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then
-  packages+=(clang-14 libclang-rt-14-dev)
+  packages+=(clang-14 libclang-rt-14-dev)   # the libFuzzer targets (scripts/korvi fuzz)
+fi
+if [ "${KORVI_WITH_FRESH_ROOT:-0}" = 1 ]; then
+  packages+=(mmdebstrap)                     # minimal Debian roots for scripts/check-fresh.sh
 fi
 
 missing=()
