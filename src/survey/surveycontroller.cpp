@@ -103,7 +103,8 @@ void SurveyController::addMenuEntries(QMenu *menu)
         start->setEnabled(m_window->isRunning());
     }
     if (m_surveying || unsavedCount() > 0) {
-        QAction *saveAs = menu->addAction(QStringLiteral("Save survey as…"), this, [this] { saveSurveyAs(); });
+        QAction *saveAs =
+            menu->addAction(QStringLiteral("Save survey as…"), this, [this] { saveSurveyAs(); });
         saveAs->setEnabled(!m_points.isEmpty());
     }
     menu->addAction(QStringLiteral("Coverage map"), this, &SurveyController::showCoverageMap);
@@ -160,10 +161,12 @@ void SurveyController::readSurveyFile(bool onlyNews)
 
     QStringList parts;
     if (!choice.refused.isEmpty()) {
-        parts << QStringLiteral("Not loaded, and left as it is:\n%1").arg(choice.refused.join(QLatin1Char('\n')));
+        parts << QStringLiteral("Not loaded, and left as it is:\n%1")
+                     .arg(choice.refused.join(QLatin1Char('\n')));
         parts << (m_filePath.isEmpty()
                       ? QStringLiteral("No survey file beside the layout can take new points.")
-                      : QStringLiteral("The points of this survey go into %1.").arg(QFileInfo(m_filePath).fileName()));
+                      : QStringLiteral("The points of this survey go into %1.")
+                            .arg(QFileInfo(m_filePath).fileName()));
     }
     const QString name = QFileInfo(m_filePath).fileName();
     if (!choice.load.skipped.isEmpty()) {
@@ -314,15 +317,33 @@ bool SurveyController::saveSurveyAs()
 {
     if (m_points.isEmpty())
         return false;
-    const QString proposed = QFileInfo(m_filePath.isEmpty() ? surveyFilePath(m_layoutPath) : m_filePath).fileName();
+    const QString proposed =
+        QFileInfo(m_filePath.isEmpty() ? surveyFilePath(m_layoutPath) : m_filePath).fileName();
     const std::optional<QString> chosen = m_window->dialogs().saveFile(
         m_window, QDir::homePath(), proposed, QStringLiteral("Survey files (*.csv)"));
     if (!chosen || chosen->isEmpty())
         return false;
     const QString path = QDir::fromNativeSeparators(*chosen);
+    if (!m_filePath.isEmpty() && QFileInfo(path) == QFileInfo(m_filePath)) {
+        // The survey's own file: what it holds stays, the points it misses are added.
+        QString error;
+        if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath).append(m_points.mid(m_savedCount), &error)) {
+            m_window->dialogs().showError(m_window,
+                                          QStringLiteral("The survey was not saved: %1").arg(error));
+            return false;
+        }
+        m_savedCount = m_points.size();
+        m_failureTold = false;
+        if (m_message)
+            m_message->close();
+        return true;
+    }
     if (QFileInfo::exists(path) &&
         !m_window->dialogs().askQuestion(
-            m_window, QStringLiteral("%1 exists. Replace it with the %2 points of this survey?").arg(path).arg(m_points.size()),
+            m_window,
+            QStringLiteral("%1 exists. Replace it with the %2 points of this survey?")
+                .arg(path)
+                .arg(m_points.size()),
             QStringLiteral("Replace"), QStringLiteral("Cancel")))
         return false;
     QString error;
@@ -361,8 +382,8 @@ void SurveyController::tell(const QString &text)
 {
     if (m_message)
         m_message->close();
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"), text, QMessageBox::Ok,
-                                m_window);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"), text,
+                                QMessageBox::Ok, m_window);
     box->setObjectName(QStringLiteral("surveyMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);

@@ -93,10 +93,10 @@ private:
     TfrmMain *m_window;
     SurveyPointTaker m_taker;
     QList<SurveyPoint> m_points;
-    QString m_layoutPath; // the layout the points belong to
-    QString m_filePath;   // the file they go into
-    bool m_savedAs = false; // m_filePath was chosen with "Save survey as…"
-    qsizetype m_savedCount = 0; // the points before this index are in the file
+    QString m_layoutPath;        // the layout the points belong to
+    QString m_filePath;          // the file they go into
+    bool m_savedAs = false;      // m_filePath was chosen with "Save survey as…"
+    qsizetype m_savedCount = 0;  // the points before this index are in the file
     int m_lastLeftOutNumber = 0; // highest point number of the file's rows that were left out
     QString m_lastLoadMessage;
     bool m_loaded = false;

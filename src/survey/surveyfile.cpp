@@ -113,7 +113,8 @@ QString surveyFilePath(const QString &layoutPath, int number)
     QString base = info.fileName();
     if (base.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
         base.chop(4);
-    const QString suffix = number <= 1 ? QStringLiteral(".survey.csv") : QStringLiteral(".survey-%1.csv").arg(number);
+    const QString suffix =
+        number <= 1 ? QStringLiteral(".survey.csv") : QStringLiteral(".survey-%1.csv").arg(number);
     return info.dir().filePath(base + suffix);
 }
 
@@ -255,9 +256,10 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
             ::close(fd);
         if (ok)
             return true;
-        *error = fd >= 0 && st.st_size != bytes.size()
-                     ? QStringLiteral("%1 changed while the point was taken out; nothing was removed").arg(m_path)
-                     : cannotWrite(m_path, savedErrno);
+        *error =
+            fd >= 0 && st.st_size != bytes.size()
+                ? QStringLiteral("%1 changed while the point was taken out; nothing was removed").arg(m_path)
+                : cannotWrite(m_path, savedErrno);
         return false;
     }
     QByteArray kept;
@@ -330,8 +332,10 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
             leftOut();
             continue;
         } else if (it->readingOf(r.slot)) {
-            result.damaged.append(
-                QStringLiteral("line %1: point %2 has reader %3 twice").arg(rec.line).arg(row.number).arg(r.slot));
+            result.damaged.append(QStringLiteral("line %1: point %2 has reader %3 twice")
+                                      .arg(rec.line)
+                                      .arg(row.number)
+                                      .arg(r.slot));
             leftOut();
             continue;
         }
@@ -384,7 +388,8 @@ SurveyFileChoice chooseSurveyFile(const QString &layoutPath, const QList<SurveyR
         choice.load = loadSurveyFile(choice.path, readers);
         if (choice.load.error.isEmpty())
             return choice;
-        choice.refused.append(QStringLiteral("%1: %2").arg(QFileInfo(choice.path).fileName(), choice.load.error));
+        choice.refused.append(
+            QStringLiteral("%1: %2").arg(QFileInfo(choice.path).fileName(), choice.load.error));
     }
     choice.path.clear();
     return choice;

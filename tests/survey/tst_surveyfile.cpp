@@ -263,8 +263,8 @@ private slots:
         QTest::newRow("semicolons") << QByteArrayList{"point;x;y;time;slot;reader;value;reports\n"}
                                     << "site.survey-2.csv" << 0 << 1;
         QTest::newRow("reordered, then a survey")
-            << QByteArrayList{"x,y,point,time,slot,reader,value,reports\n", survey} << "site.survey-2.csv" << 1
-            << 1;
+            << QByteArrayList{"x,y,point,time,slot,reader,value,reports\n", survey} << "site.survey-2.csv"
+            << 1 << 1;
         QTest::newRow("two refused") << QByteArrayList{"a;b\n", "\xEF\xBB\xBF\"point\";x\n"}
                                      << "site.survey-3.csv" << 0 << 2;
     }

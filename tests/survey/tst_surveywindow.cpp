@@ -353,9 +353,11 @@ private slots:
         QCOMPARE(s.answers->errors.size(), 1);
         const QString said = s.answers->errors[0];
         const QString mismatch = messagePart(said, "does not match the layout");
-        QVERIFY2(mismatch.contains("3 row(s) of reader \"Hall\": slot 2 holds \"East\" now"), qPrintable(said));
+        QVERIFY2(mismatch.contains("3 row(s) of reader \"Hall\": slot 2 holds \"East\" now"),
+                 qPrintable(said));
         QVERIFY2(!mismatch.contains("line 6"), qPrintable(said));
-        QVERIFY2(messagePart(said, "not whole rows").contains("line 6: 5 fields instead of 8"), qPrintable(said));
+        QVERIFY2(messagePart(said, "not whole rows").contains("line 6: 5 fields instead of 8"),
+                 qPrintable(said));
 
         QVERIFY(s.startSurvey());
         userinput::click(s.w->imgMap, {400, 300});
@@ -486,7 +488,8 @@ private slots:
         if (full && !root)
             QSKIP("a full disk is a small file system of its own, which only root can mount");
         const QByteArray siteName = QFile::encodeName(site);
-        if (root && ::mount("tmpfs", siteName.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+        if (root &&
+            ::mount("tmpfs", siteName.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
             QSKIP("no tmpfs can be mounted here");
         const auto unmount = qScopeGuard([&] {
             if (root)
@@ -505,12 +508,13 @@ private slots:
         const QByteArray whole = korvi::surveyFileBytes({earlier});
         const QByteArray halfStart = "2,20,398,2026-12-16T05:00:00.000+01:00,1,";
         const qsizetype page = ::sysconf(_SC_PAGESIZE);
-        const QByteArray original = whole + halfStart + QByteArray(page - 40 - whole.size() - halfStart.size(), 'W');
+        const QByteArray original =
+            whole + halfStart + QByteArray(page - 40 - whole.size() - halfStart.size(), 'W');
         const QString file = QDir(site).filePath("site.survey.csv");
         QVERIFY(writeBytes(file, original));
         if (!full && root)
-            QVERIFY(::mount("tmpfs", siteName.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                            "size=64k") == 0);
+            QVERIFY(::mount("tmpfs", siteName.constData(), "tmpfs",
+                            MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") == 0);
         if (!root)
             QVERIFY(::chmod(siteName.constData(), 0555) == 0 && ::chmod(QFile::encodeName(file), 0444) == 0);
 
@@ -591,8 +595,8 @@ private slots:
     {
         // No floor plan, and a reader far out: the map scrolls beyond its first screenful.
         QTemporaryDir dir;
-        const QString layout =
-            writeLayout(dir.path(), "[KORVI003]\nName=Far\nCommunication=127.0.0.1:3\nTop=1200\nLeft=1500\nType=1\n");
+        const QString layout = writeLayout(
+            dir.path(), "[KORVI003]\nName=Far\nCommunication=127.0.0.1:3\nTop=1200\nLeft=1500\nType=1\n");
         Surveyor s(layout);
         QVERIFY(s.exposed());
         QVERIFY(!s.w->imgMap->hasPicture());
@@ -601,8 +605,9 @@ private slots:
         QScrollArea *view = s.w->sclBaseView;
         for (QScrollBar *bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
             QVERIFY(bar->maximum() > 0);
-            const QPoint nearEnd = bar->orientation() == Qt::Vertical ? QPoint(bar->width() / 2, bar->height() - 24)
-                                                                      : QPoint(bar->width() - 24, bar->height() / 2);
+            const QPoint nearEnd = bar->orientation() == Qt::Vertical
+                                       ? QPoint(bar->width() / 2, bar->height() - 24)
+                                       : QPoint(bar->width() - 24, bar->height() / 2);
             for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i)
                 userinput::click(bar, nearEnd);
             QCOMPARE(bar->value(), bar->maximum());
