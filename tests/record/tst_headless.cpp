@@ -77,6 +77,7 @@ private slots:
     void badStartsWriteNothing();
     void deletedRecordingFolderIsToldAndExitsOne();
     void summaryShowsAMissingTagAsMissingInAlignedColumns();
+    void replayOfABadFileOnADesktopOpensTheWindow();
 };
 
 void TestHeadless::recordedRunMatchesWhatTheReadersSent()
@@ -358,6 +359,27 @@ void TestHeadless::summaryShowsAMissingTagAsMissingInAlignedColumns()
     QVERIFY(table[2].contains(QStringLiteral("Hall East")));
     for (const QString &line : table)
         QVERIFY2(korvi::displayCells(line) == korvi::displayCells(table[0]), qPrintable(out));
+}
+
+void TestHeadless::replayOfABadFileOnADesktopOpensTheWindow()
+{
+    // Started from a desktop (a display is there): the window opens and says it in a box, and
+    // the terminal still gets the line. Without a display it stays exit code 2 (see above).
+    QTemporaryDir dir;
+    const QString layout =
+        writeLayout(dir, QStringLiteral("site.ini"), {{QStringLiteral("Hall"), 1, refusingPort()}});
+    QProcess app;
+    QProcessEnvironment env = noDisplay();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(KORVI_APP_PATH), {"--replay", layout, layout});
+    QVERIFY(app.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError()).contains("is not a recording of this tool"),
+                             10000);
+    QVERIFY(!app.waitForFinished(1500)); // the window is open
+    app.kill();
+    app.waitForFinished(5000);
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
