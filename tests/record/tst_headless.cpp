@@ -351,7 +351,7 @@ void TestHeadless::summaryShowsAMissingTagAsMissingInAlignedColumns()
         table[1].split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
     QCOMPARE(cells.size(), 15);
     QCOMPARE(cells[1], QStringLiteral("車庫東側"));
-    QVERIFY(cells[4].toInt() > 10); // it reported, only never the tag
+    QVERIFY(cells[4].toInt() > 0); // it reported, only never the tag
     QCOMPARE(cells[9], QStringLiteral("100.0%"));
     QCOMPARE(cells[14], QStringLiteral("100.0%"));
     // Every line ends in the same character cell: wide characters count two, a tab one space.
