@@ -117,8 +117,6 @@ QString checkWindowOptions(const korvi::CommandLine &options)
     if (options.action == korvi::CommandLine::Action::Replay) {
         if (!QFileInfo(options.layout).isFile())
             return QStringLiteral("cannot read the layout %1: no such file").arg(options.layout);
-        if (const std::optional<QString> problem = korvi::ReplaySource::check(options.replay))
-            return *problem;
     }
     return QString();
 }
@@ -128,6 +126,15 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     const QString problem = checkWindowOptions(options);
     if (!problem.isEmpty())
         return fail(problem);
+    // A recording that cannot be replayed is said on stderr; with a display the window opens all
+    // the same and says it in a box, so a start from the desktop is not left without a word.
+    if (options.action == korvi::CommandLine::Action::Replay) {
+        if (const std::optional<QString> problem = korvi::ReplaySource::check(options.replay)) {
+            if (!displayNamed())
+                return fail(*problem);
+            std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(*problem));
+        }
+    }
     if (!displayNamed()) {
         std::fprintf(stderr, "korvi-signal-test: no display (DISPLAY is not set); %s\n", kNoDisplayAdvice);
         return 1;

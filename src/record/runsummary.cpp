@@ -141,7 +141,7 @@ void RunSummary::onBoxChanged(const BoxChange &event)
         return;
     moveTo(event.time.tick);
     BoxTally &box = d->boxes[event.box - 1];
-    const bool noReading = event.state == BoxState::White || (event.state == BoxState::Grey && event.stale);
+    const bool noReading = event.state != BoxState::Band;
     if (noReading == box.noReading)
         return;
     d->changed = true;

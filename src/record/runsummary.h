@@ -20,7 +20,9 @@ struct TagFigures
     int min = -1;         // -1 while there is no reading
     int median = -1;      // the lower median when the count is even
     int max = -1;
-    qint64 noReadingMs = 0;      // how long the box was white or grey by the stale rule
+    // How long the box showed no value of this tag: white, grey because the tag was not heard
+    // yet, or grey by the stale rule. A tag never heard has no value all run long.
+    qint64 noReadingMs = 0;
     double noReadingShare = 0.0; // that time as a share of the run so far, 0..1
 };
 
@@ -91,7 +93,7 @@ private:
     struct BoxTally
     {
         std::array<quint32, 256> counts{};
-        bool noReading = true; // white, or grey by the stale rule
+        bool noReading = true; // showing no value: white or grey
         quint32 since = 0;     // tick at which `noReading` last changed
         qint64 closedMs = 0;   // no-reading time of the periods already over
     };
