@@ -132,7 +132,11 @@ SerialPortMap SerialPortMap::load()
     settings.beginGroup(kSettingsGroup);
     for (const QString &key : settings.childKeys()) {
         const int n = comPortOfKey(key);
-        const QString path = settings.value(key).toString().trimmed();
+        // An unquoted comma in a hand-edited value makes Qt read a list; the path is the whole.
+        const QVariant value = settings.value(key);
+        const QString path = (value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',')
+                                                                       : value.toString())
+                                 .trimmed();
         if (n > 0 && QDir::isAbsolutePath(path))
             map.m_paths.insert(n, QDir::cleanPath(path));
     }

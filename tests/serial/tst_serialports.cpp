@@ -180,15 +180,16 @@ private slots:
         const QString file = korvi::SerialPortMap::settingsFile();
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(writeText(file, "[Other]\r\nkeep=1\r\n[SerialPorts]\r\ncom5=/dev/ttyUSB0\r\nCOM40=/dev/ttyUSB1\r\n"
-                                "COM6=ttyUSB2\r\n"));
+                                "COM6=ttyUSB2\r\nCOM9=/dev/serial/by-id/usb-A,B\r\n"));
         korvi::SerialPortMap first = korvi::SerialPortMap::load();
-        QCOMPARE(first.entries(), (QMap<int, QString>{{5, "/dev/ttyUSB0"}}));
+        QCOMPARE(first.entries(), (QMap<int, QString>{{5, "/dev/ttyUSB0"}, {9, "/dev/serial/by-id/usb-A,B"}}));
 
         korvi::SerialPortMap second = korvi::SerialPortMap::load();
         QVERIFY(second.store(7, QStringLiteral("/dev/ttyACM0")));
         QVERIFY(first.store(5, QStringLiteral("/dev/serial/by-id/usb-Y")));
         const korvi::SerialPortMap now = korvi::SerialPortMap::load();
-        QCOMPARE(now.entries(), (QMap<int, QString>{{5, "/dev/serial/by-id/usb-Y"}, {7, "/dev/ttyACM0"}}));
+        QCOMPARE(now.entries(), (QMap<int, QString>{
+                                    {5, "/dev/serial/by-id/usb-Y"}, {7, "/dev/ttyACM0"}, {9, "/dev/serial/by-id/usb-A,B"}}));
         QVERIFY(readBytes(file).contains("keep=1"));
         QVERIFY(!readBytes(file).contains("com5"));
 
@@ -246,6 +247,9 @@ private slots:
         QVERIFY2(listed.out.contains(QStringLiteral("  %1\n    stable path:   %2\n").arg(reader.device(), adapterLink())),
                  qPrintable(listed.out));
         QVERIFY(listed.out.contains(QStringLiteral("    mapped to:     COM3\n")));
+        const Output extra = runProgram({"--list-ports", layout});
+        QCOMPARE(extra.exitCode, 2);
+        QVERIFY2(extra.err.contains("--list-ports takes nothing else"), qPrintable(extra.err));
 
         // A restart: a new window, which runs on the mapped port.
         w.reset();
