@@ -214,9 +214,10 @@ int main(int argc, char *argv[])
         return runHeadless(argc, argv, options);
     case korvi::CommandLine::Action::ListPorts: {
         QCoreApplication app(argc, argv);
-        std::fputs(qPrintable(korvi::serialPortsReport(korvi::presentSerialPorts(), korvi::SerialPortMap::load(),
-                                                       qEnvironmentVariable("KORVI_SERIAL_DIR"))),
-                   stdout);
+        std::fputs(
+            qPrintable(korvi::serialPortsReport(korvi::presentSerialPorts(), korvi::SerialPortMap::load(),
+                                                qEnvironmentVariable("KORVI_SERIAL_DIR"))),
+            stdout);
         return 0;
     }
     case korvi::CommandLine::Action::Window:

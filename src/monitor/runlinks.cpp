@@ -71,8 +71,7 @@ QSerialPort *RunLinks::openSerial(int slot, int comPortNo, LinkState *failure, S
         return nullptr;
     if (!m_portMap)
         m_portMap = std::make_shared<const SerialPortMap>(SerialPortMap::load());
-    const QString path =
-        resolveComPort(comPortNo, *m_portMap, qEnvironmentVariable("KORVI_SERIAL_DIR")).path;
+    const QString path = resolveComPort(comPortNo, *m_portMap, qEnvironmentVariable("KORVI_SERIAL_DIR")).path;
     tried.path = path;
     why = LinkState::PortMissing;
     if (path.isEmpty())

@@ -134,9 +134,9 @@ SerialPortMap SerialPortMap::load()
         const int n = comPortOfKey(key);
         // An unquoted comma in a hand-edited value makes Qt read a list; the path is the whole.
         const QVariant value = settings.value(key);
-        const QString path = (value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',')
-                                                                       : value.toString())
-                                 .trimmed();
+        const QString path =
+            (value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString())
+                .trimmed();
         if (n > 0 && QDir::isAbsolutePath(path))
             map.m_paths.insert(n, QDir::cleanPath(path));
     }
@@ -256,8 +256,9 @@ QString serialPortsReport(const QList<PresentPort> &ports, const SerialPortMap &
                                                       : QStringLiteral("present as %1").arg(device));
     }
     text += QStringLiteral("\nCOM numbers without an entry: %1\n")
-                .arg(serialDir.isEmpty() ? QStringLiteral("COM n is /dev/ttyS<n-1>")
-                                         : QStringLiteral("COM n is %1/COM<n> (KORVI_SERIAL_DIR)").arg(serialDir));
+                .arg(serialDir.isEmpty()
+                         ? QStringLiteral("COM n is /dev/ttyS<n-1>")
+                         : QStringLiteral("COM n is %1/COM<n> (KORVI_SERIAL_DIR)").arg(serialDir));
     return text;
 }
 

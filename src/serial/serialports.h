@@ -19,8 +19,7 @@ namespace korvi {
 inline constexpr int kMaxComPort = 32;
 
 // Said once when a serial device exists but this user may not open it.
-inline const char kSerialNotPermittedText[] =
-    "port busy or not permitted: add yourself to the dialout group";
+inline const char kSerialNotPermittedText[] = "port busy or not permitted: add yourself to the dialout group";
 
 // Folder of the system's stable names of serial devices: /dev/serial/by-id, or the folder named
 // by KORVI_SERIAL_BY_ID (tests, and systems that keep such links elsewhere).
@@ -29,12 +28,12 @@ QString serialByIdDir();
 // A serial port present on this machine now.
 struct PresentPort
 {
-    QString systemPath;   // /dev/ttyUSB0
-    QString stablePath;   // /dev/serial/by-id/usb-...; empty when the device has none
-    QString description;  // as the system names the device
+    QString systemPath;  // /dev/ttyUSB0
+    QString stablePath;  // /dev/serial/by-id/usb-...; empty when the device has none
+    QString description; // as the system names the device
     QString manufacturer;
     QString serialNumber;
-    bool hasIds = false;  // vendorId and productId are known (USB devices)
+    bool hasIds = false; // vendorId and productId are known (USB devices)
     quint16 vendorId = 0;
     quint16 productId = 0;
 
@@ -92,6 +91,7 @@ ComResolution resolveComPort(int comPortNo);
 QString describeComPort(int comPortNo);
 
 // The present ports and the user's map as text, for --list-ports.
-QString serialPortsReport(const QList<PresentPort> &ports, const SerialPortMap &map, const QString &serialDir);
+QString serialPortsReport(const QList<PresentPort> &ports, const SerialPortMap &map,
+                          const QString &serialDir);
 
 } // namespace korvi

@@ -50,7 +50,9 @@ QString usbId(const PresentPort &p)
 {
     if (!p.hasIds)
         return {};
-    return QStringLiteral("%1:%2").arg(p.vendorId, 4, 16, QLatin1Char('0')).arg(p.productId, 4, 16, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(p.vendorId, 4, 16, QLatin1Char('0'))
+        .arg(p.productId, 4, 16, QLatin1Char('0'));
 }
 
 } // namespace
@@ -252,16 +254,20 @@ void SerialPortsWindow::removeMapping()
 
 SerialPortsControl::SerialPortsControl(TfrmMain *window)
     : QObject(window), m_window(window),
-      m_notices(new SerialLinkNotices({}, [this](const QString &text) {
-          auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"),
-                                      QStringLiteral("Serial port %1").arg(text), QMessageBox::Ok, m_window);
-          box->setObjectName(QStringLiteral("serialNotPermittedBox"));
-          box->setAttribute(Qt::WA_DeleteOnClose);
-          // Not modal: the run goes on behind it.
-          box->setWindowModality(Qt::NonModal);
-          box->show();
-          m_box = box;
-      }, this))
+      m_notices(new SerialLinkNotices(
+          {},
+          [this](const QString &text) {
+              auto *box =
+                  new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"),
+                                  QStringLiteral("Serial port %1").arg(text), QMessageBox::Ok, m_window);
+              box->setObjectName(QStringLiteral("serialNotPermittedBox"));
+              box->setAttribute(Qt::WA_DeleteOnClose);
+              // Not modal: the run goes on behind it.
+              box->setWindowModality(Qt::NonModal);
+              box->show();
+              m_box = box;
+          },
+          this))
 {
     connect(window, &TfrmMain::runSourceCreated, m_notices, &SerialLinkNotices::attach);
     window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {

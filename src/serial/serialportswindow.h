@@ -45,7 +45,16 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    enum PresentColumn { SystemPath, StablePath, Description, Maker, SerialNumber, UsbId, MappedCom, PresentColumns };
+    enum PresentColumn {
+        SystemPath,
+        StablePath,
+        Description,
+        Maker,
+        SerialNumber,
+        UsbId,
+        MappedCom,
+        PresentColumns
+    };
     enum ComColumn { ComName, MappedPath, NowColumn, ComColumns };
 
     void fillPresent();

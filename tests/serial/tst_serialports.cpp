@@ -179,17 +179,20 @@ private slots:
     {
         const QString file = korvi::SerialPortMap::settingsFile();
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-        QVERIFY(writeText(file, "[Other]\r\nkeep=1\r\n[SerialPorts]\r\ncom5=/dev/ttyUSB0\r\nCOM40=/dev/ttyUSB1\r\n"
-                                "COM6=ttyUSB2\r\nCOM9=/dev/serial/by-id/usb-A,B\r\n"));
+        QVERIFY(writeText(file,
+                          "[Other]\r\nkeep=1\r\n[SerialPorts]\r\ncom5=/dev/ttyUSB0\r\nCOM40=/dev/ttyUSB1\r\n"
+                          "COM6=ttyUSB2\r\nCOM9=/dev/serial/by-id/usb-A,B\r\n"));
         korvi::SerialPortMap first = korvi::SerialPortMap::load();
-        QCOMPARE(first.entries(), (QMap<int, QString>{{5, "/dev/ttyUSB0"}, {9, "/dev/serial/by-id/usb-A,B"}}));
+        QCOMPARE(first.entries(),
+                 (QMap<int, QString>{{5, "/dev/ttyUSB0"}, {9, "/dev/serial/by-id/usb-A,B"}}));
 
         korvi::SerialPortMap second = korvi::SerialPortMap::load();
         QVERIFY(second.store(7, QStringLiteral("/dev/ttyACM0")));
         QVERIFY(first.store(5, QStringLiteral("/dev/serial/by-id/usb-Y")));
         const korvi::SerialPortMap now = korvi::SerialPortMap::load();
-        QCOMPARE(now.entries(), (QMap<int, QString>{
-                                    {5, "/dev/serial/by-id/usb-Y"}, {7, "/dev/ttyACM0"}, {9, "/dev/serial/by-id/usb-A,B"}}));
+        QCOMPARE(now.entries(),
+                 (QMap<int, QString>{
+                     {5, "/dev/serial/by-id/usb-Y"}, {7, "/dev/ttyACM0"}, {9, "/dev/serial/by-id/usb-A,B"}}));
         QVERIFY(readBytes(file).contains("keep=1"));
         QVERIFY(!readBytes(file).contains("com5"));
 
@@ -218,7 +221,8 @@ private slots:
         auto *control = new korvi::SerialPortsControl(w->window.get());
         QVERIFY(w->open(layout));
 
-        QVERIFY(ViewsWindow::choose(w->rightClick(QPoint(300, 250)), QString::fromUtf16(korvi::kSerialPortsMenuText)));
+        QVERIFY(ViewsWindow::choose(w->rightClick(QPoint(300, 250)),
+                                    QString::fromUtf16(korvi::kSerialPortsMenuText)));
         korvi::SerialPortsWindow *ports = control->portsWindow();
         QVERIFY(ports && ports->isVisible());
         QVERIFY(userinput::activate(ports));
@@ -242,9 +246,11 @@ private slots:
         // Another program, with no display, reads the same map.
         const Output listed = runProgram({"--list-ports"});
         QCOMPARE(listed.exitCode, 0);
-        QVERIFY2(listed.out.contains(QStringLiteral("COM3 -> %1  (present as %2)").arg(adapterLink(), reader.device())),
+        QVERIFY2(listed.out.contains(
+                     QStringLiteral("COM3 -> %1  (present as %2)").arg(adapterLink(), reader.device())),
                  qPrintable(listed.out));
-        QVERIFY2(listed.out.contains(QStringLiteral("  %1\n    stable path:   %2\n").arg(reader.device(), adapterLink())),
+        QVERIFY2(listed.out.contains(
+                     QStringLiteral("  %1\n    stable path:   %2\n").arg(reader.device(), adapterLink())),
                  qPrintable(listed.out));
         QVERIFY(listed.out.contains(QStringLiteral("    mapped to:     COM3\n")));
         const Output extra = runProgram({"--list-ports", layout});
@@ -260,10 +266,12 @@ private slots:
         w->clickStart();
         QTRY_COMPARE(summary.figures(1).tags[0].last, 180);
         QCOMPARE(korvi::linkWithDevice(summary.figures(1)), "COM3 → " + adapterLink());
-        QVERIFY(korvi::statusToolTip(summary.figures(1), 0).contains("COM3 → " + adapterLink() + " · connected"));
+        QVERIFY(
+            korvi::statusToolTip(summary.figures(1), 0).contains("COM3 → " + adapterLink() + " · connected"));
         // The map is not changed under a run.
         QMenu *menu = w->rightClick(QPoint(300, 250));
-        QVERIFY(menu && !ViewsWindow::entries(menu).contains(QString::fromUtf16(korvi::kSerialPortsMenuText)));
+        QVERIFY(menu &&
+                !ViewsWindow::entries(menu).contains(QString::fromUtf16(korvi::kSerialPortsMenuText)));
         menu->close();
         w->clickStart();
 
@@ -312,7 +320,8 @@ private slots:
                     QVERIFY2(!other->geometry().intersects(d->btnSerialPorts->geometry()),
                              qPrintable(other->objectName()));
             }
-            QCOMPARE(d->cmbComPort->toolTip(), "COM5 → " + m_byId.filePath(kAdapter) + " (port map), missing");
+            QCOMPARE(d->cmbComPort->toolTip(),
+                     "COM5 → " + m_byId.filePath(kAdapter) + " (port map), missing");
             // Drawn where the user sees it: the button's place is not plain group box.
             const QImage shot = d->grab().toImage();
             const QRect place(d->btnSerialPorts->mapTo(d, QPoint(0, 0)), d->btnSerialPorts->size());
@@ -371,8 +380,10 @@ private slots:
         if (run.exitCode == 77)
             QSKIP("root privileges cannot be dropped here");
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.err.contains("COM1 (Door): not permitted: " + dir.filePath("COM1")), qPrintable(run.err));
-        QVERIFY2(run.err.contains("COM2 (Gate): not permitted: " + dir.filePath("COM2")), qPrintable(run.err));
+        QVERIFY2(run.err.contains("COM1 (Door): not permitted: " + dir.filePath("COM1")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains("COM2 (Gate): not permitted: " + dir.filePath("COM2")),
+                 qPrintable(run.err));
         QCOMPARE(run.err.count(QString::fromLatin1(korvi::kSerialNotPermittedText)), 1);
 
         // The window: one message, however many runs and ports meet it.
@@ -381,17 +392,19 @@ private slots:
         korvi::SerialLinkNotices *notices = w.window->findChild<korvi::SerialLinkNotices *>();
         QVERIFY(notices);
         ScriptedRun script;
-        w.window->setRunSourceFactory([&script](const QList<korvi::DeviceRecord> &, const QString &, const QString &) {
-            auto s = std::make_unique<ScriptedRunSource>();
-            script.source = s.get();
-            return s;
-        });
+        w.window->setRunSourceFactory(
+            [&script](const QList<korvi::DeviceRecord> &, const QString &, const QString &) {
+                auto s = std::make_unique<ScriptedRunSource>();
+                script.source = s.get();
+                return s;
+            });
         QVERIFY(w.open(layout));
         for (int run = 0; run < 2; ++run) {
             w.clickStart();
             QVERIFY(script.source);
             for (int slot : {1, 2})
-                emit script.source->linkChanged({{}, slot, korvi::LinkState::PortError, dir.filePath("COM1"), true});
+                emit script.source->linkChanged(
+                    {{}, slot, korvi::LinkState::PortError, dir.filePath("COM1"), true});
             w.clickStart();
         }
         QMessageBox *box = control->notPermittedBox();
@@ -399,7 +412,8 @@ private slots:
         QCOMPARE(box->text(), "Serial port " + dir.filePath("COM1") + ": " +
                                   QString::fromLatin1(korvi::kSerialNotPermittedText));
         QCOMPARE(w.window->findChildren<QMessageBox *>().size(), 1);
-        QCOMPARE(korvi::linkStateText(w.views->summary().figures(1)), QString::fromLatin1(korvi::kSerialNotPermittedText));
+        QCOMPARE(korvi::linkStateText(w.views->summary().figures(1)),
+                 QString::fromLatin1(korvi::kSerialNotPermittedText));
     }
 
 private:
