@@ -240,6 +240,15 @@ private slots:
         QCOMPARE(ports->comTable()->item(2, 1)->text(), adapterLink());
         QCOMPARE(ports->comTable()->item(2, 2)->text(), reader.device());
         QCOMPARE(present->item(adapterRow, 6)->text(), QStringLiteral("COM3"));
+        // A second adapter plugged in and pulled out while the window is open.
+        SerialReader second;
+        QVERIFY(second.start(90));
+        const QString secondLink = m_byId.filePath(QStringLiteral("usb-Korvi_Second_C3D4-if00-port0"));
+        QVERIFY(QFile::link(second.device(), secondLink));
+        QTRY_VERIFY(rowWith(present, 1, secondLink) >= 0);
+        QVERIFY(QFile::remove(secondLink));
+        QTRY_VERIFY(rowWith(present, 1, secondLink) < 0);
+        QCOMPARE(present->item(rowWith(present, 1, adapterLink()), 6)->text(), QStringLiteral("COM3"));
         userinput::click(ports->findChild<QPushButton *>(QStringLiteral("btnClose")));
         QTRY_VERIFY(!control->portsWindow());
 
