@@ -6,6 +6,9 @@
 #include "record/headlessrun.h"
 #include "record/recordingcontrol.h"
 #include "record/replaysource.h"
+#include "serial/seriallinknotices.h"
+#include "serial/serialports.h"
+#include "serial/serialportswindow.h"
 #include "survey/surveycontroller.h"
 #include "views/runviews.h"
 
@@ -91,10 +94,18 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
-    korvi::HeadlessRun run(
-        options, [](const QList<korvi::DeviceRecord> &devices, const QString &tag1, const QString &tag2) {
-            return std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
-        });
+    // Serial links that fail are named with the device tried, the way out of missing rights once.
+    const auto printNotice = [](const QString &text) {
+        std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(text));
+        std::fflush(stderr);
+    };
+    korvi::SerialLinkNotices notices(printNotice, printNotice);
+    korvi::HeadlessRun run(options, [&notices](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
+                                               const QString &tag2) {
+        auto engine = std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
+        notices.attach(engine.get());
+        return engine;
+    });
     QString error;
     if (!run.prepare(&error))
         return fail(error);
@@ -171,6 +182,7 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         new korvi::RunViews(&frmMain); // owned by the window
         // The coverage survey works beside the window, from its map menu; the window owns it.
         new korvi::SurveyController(&frmMain);
+        new korvi::SerialPortsControl(&frmMain); // owned by the window
         if (!layout.isEmpty())
             frmMain.OpenLayoutAtStart(QFileInfo(layout).absoluteFilePath());
         auto *recording = new korvi::RecordingControl(&frmMain); // owned by the window
@@ -207,6 +219,14 @@ int main(int argc, char *argv[])
         return 2;
     case korvi::CommandLine::Action::Headless:
         return runHeadless(argc, argv, options);
+    case korvi::CommandLine::Action::ListPorts: {
+        QCoreApplication app(argc, argv);
+        std::fputs(
+            qPrintable(korvi::serialPortsReport(korvi::presentSerialPorts(), korvi::SerialPortMap::load(),
+                                                qEnvironmentVariable("KORVI_SERIAL_DIR"))),
+            stdout);
+        return 0;
+    }
     case korvi::CommandLine::Action::Window:
     case korvi::CommandLine::Action::Demo:
     case korvi::CommandLine::Action::SelfTest:

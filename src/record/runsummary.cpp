@@ -163,6 +163,8 @@ void RunSummary::onLinkChanged(const LinkChange &event)
     d->figures.linkKnown = true;
     d->figures.linkState = event.state;
     d->figures.linkSince = event.time;
+    d->figures.linkDevice = event.device;
+    d->figures.linkNotPermitted = event.notPermitted;
     touch();
 }
 

@@ -36,6 +36,8 @@ struct DeviceFigures
     bool linkKnown = false; // false until the first link change of the run
     LinkState linkState = LinkState::Connecting;
     EventTime linkSince;  // when the link entered `linkState`
+    QString linkDevice;   // serial links: the device path the COM number led to
+    bool linkNotPermitted = false; // serial links: the user may not open that device
     quint64 reports = 0;  // every decoded report, of any tag
     EventTime lastReport; // when the last report came (valid when `reports` > 0)
     double reportsPerSecond = 0.0;
