@@ -79,12 +79,20 @@ QComboBox *TfrmMain::tagCombo(int listNumber) const
     return listNumber == 1 ? cmbTag01 : cmbTag02;
 }
 
+QStringList TfrmMain::tagEntries(int listNumber) const
+{
+    return entries(tagCombo(listNumber));
+}
+
 bool TfrmMain::SaveTagList(int listNumber, QComboBox *combo)
 {
     pnlRun->setEnabled(false);
     // Without an existing layout file the change stays in memory.
     if (CurFile.isEmpty() || !QFileInfo(CurFile).isFile())
         return true;
+    // This write keeps what another writer put into the file since this window read it, so it
+    // does not make their change this window's own: Save is still to notice it.
+    const bool unchangedOnDisk = m_layoutOnDisk.isOf(CurFile) && m_layoutOnDisk.matchesDisk();
     korvi::IniDocument document(m_codePage);
     QString error;
     bool ok = document.load(CurFile, &error);
@@ -92,6 +100,8 @@ bool TfrmMain::SaveTagList(int listNumber, QComboBox *combo)
         korvi::writeTagList(document, listNumber, entries(combo));
         ok = document.save(CurFile, &error);
     }
+    if (ok && unchangedOnDisk)
+        m_layoutOnDisk = korvi::FileFingerprint::of(CurFile, document.toBytes());
     if (!ok) {
         m_dialogs->showError(
             this,
