@@ -251,9 +251,10 @@ bool TfrmMain::ConfirmReplace(const QString &path)
 bool TfrmMain::ConfirmReplaceChanged(const QString &path)
 {
     const QDateTime changed = m_layoutOnDisk.modifiedOnDisk();
-    const QString when = changed.isValid()
-                             ? tr(" (last changed %1)").arg(changed.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"))
-                             : QString();
+    const QString when =
+        changed.isValid()
+            ? tr(" (last changed %1)").arg(changed.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"))
+            : QString();
     return m_dialogs->askQuestion(this,
                                   tr("%1\nhas been changed on disk%2 since this window loaded or saved "
                                      "it, perhaps by another window or program.\n\n"

@@ -181,13 +181,15 @@ private slots:
         QCOMPARE(a.dialogs->questions.size(), 1);
         QVERIFY(!a.w->EditMode);
         const QByteArray byA = readBytes(site);
-        QVERIFY(byA.startsWith("; site plan\r\n[KORVI001]\r\nName=Door\r\nCommunication=3\r\nTop=60\r\nLeft=100\r\n"));
+        QVERIFY(byA.startsWith(
+            "; site plan\r\n[KORVI001]\r\nName=Door\r\nCommunication=3\r\nTop=60\r\nLeft=100\r\n"));
         QVERIFY(byA.contains("03=A3\r\n"));
 
         // A's own save (and a file only touched since, same bytes) asks nothing the next time.
         QFile touched(site);
         QVERIFY(touched.open(QIODevice::ReadWrite));
-        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        QVERIFY(
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
         touched.close();
         a.editAndMove(120);
         a.save(site);
@@ -211,7 +213,8 @@ private slots:
         Window a(dir.path());
         a.open(site);
         QProcess editor;
-        editor.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sed -i 's/Top=60/Top=61/' \"$0\""), site});
+        editor.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("sed -i 's/Top=60/Top=61/' \"$0\""), site});
         QVERIFY(editor.waitForFinished(10000));
         QCOMPARE(editor.exitCode(), 0);
         const QByteArray edited = readBytes(site);
@@ -269,8 +272,8 @@ private slots:
 
         for (const bool real : {false, true}) {
             const char *how = real ? "typed" : "scripted";
-            QTest::addRow("%s: quotes inside the name", how) << real << QStringLiteral("工地 \"B\" 2.ini")
-                                                             << QStringLiteral("prog/工地 \"B\" 2.ini");
+            QTest::addRow("%s: quotes inside the name", how)
+                << real << QStringLiteral("工地 \"B\" 2.ini") << QStringLiteral("prog/工地 \"B\" 2.ini");
             QTest::addRow("%s: a folder with quotes", how)
                 << real << QStringLiteral("%1/\"site\"/plan") << QStringLiteral("\"site\"/plan.ini");
         }

@@ -105,18 +105,20 @@ private slots:
         const QString layout = dir.filePath(QStringLiteral("site.ini"));
         QFile file(layout);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[KORVI001]\r\nName=QL\r\nCommunication=127.0.0.1:%1\r\nType=1\r\n"
-                                  "[KORVI002]\r\nName=RM\r\nCommunication=127.0.0.1:%2\r\nLeft=300\r\nType=2\r\n")
-                       .arg(sim.tcpPort(1))
-                       .arg(sim.tcpPort(2))
-                       .toLatin1());
+        file.write(
+            QStringLiteral("[KORVI001]\r\nName=QL\r\nCommunication=127.0.0.1:%1\r\nType=1\r\n"
+                           "[KORVI002]\r\nName=RM\r\nCommunication=127.0.0.1:%2\r\nLeft=300\r\nType=2\r\n")
+                .arg(sim.tcpPort(1))
+                .arg(sim.tcpPort(2))
+                .toLatin1());
         file.close();
         Window t;
         t.w->OpenLayoutAtStart(layout);
         QCOMPARE(t.w->UnitCount, 2);
         QList<std::pair<int, int>> shown; // (slot, box)
-        connect(t.w.get(), &TfrmMain::readingShown, this,
-                [&](int slot, int box, int) { shown.append({slot, box}); });
+        connect(t.w.get(), &TfrmMain::readingShown, this, [&](int slot, int box, int) {
+            shown.append({slot, box});
+        });
         t.w->placeOnScreen(QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1080));
         QVERIFY(ui::activate(t.w.get()));
         ui::replaceText(t.w->cmbTag01, kTag1);
