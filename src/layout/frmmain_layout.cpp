@@ -42,9 +42,11 @@ void TfrmMain::LoadLayout(const QString &path)
     if (!document.load(path, &error)) {
         qWarning("korvi-signal-test: %s", qPrintable(error));
         m_layoutOnDisk = {};
+        m_tagListsOnDisk = {};
     } else {
         m_layoutOnDisk = korvi::FileFingerprint::of(path, document.toBytes());
         const korvi::LayoutContent layout = korvi::readLayout(document);
+        m_tagListsOnDisk = {layout.tags1, layout.tags2};
 
         // A picture that is missing or cannot be decoded leaves the map blank, but its name is
         // kept and written back by the next save: the plan may only be out of reach for now.
@@ -119,6 +121,7 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
     if (!document.save(path, error))
         return false;
     m_layoutOnDisk = korvi::FileFingerprint::of(path, document.toBytes());
+    m_tagListsOnDisk = {korvi::readTagList(document, 1), korvi::readTagList(document, 2)};
     return true;
 }
 

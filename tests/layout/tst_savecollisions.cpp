@@ -204,6 +204,51 @@ private slots:
         QVERIFY(b.w->EditMode);
     }
 
+    // Both windows change the same tag list: the second is asked before it undoes the first's
+    // entry, and keeping the file's list shows it.
+    void twoWindowsOneTagList()
+    {
+        QTemporaryDir dir;
+        const QString site = dir.filePath(QStringLiteral("site.ini"));
+        QVERIFY(writeBytes(site, kSite));
+        Window a(dir.path());
+        Window b(dir.path());
+        a.open(site);
+        b.open(site);
+        const auto add = [](Window &t, const QString &tag, QList<bool> replies) {
+            QVERIFY(ui::activate(t.w.get()));
+            t.dialogs->replies = replies;
+            t.dialogs->questions.clear();
+            ui::replaceText(t.w->cmbTag01, tag);
+            ui::click(t.w->btnAddTag01);
+        };
+
+        add(b, QStringLiteral("B3"), {});
+        QVERIFY(b.dialogs->questions.isEmpty());
+        const QByteArray byB = readBytes(site);
+        QVERIFY(byB.contains("[TAG01]\r\n01=A1\r\n02=A2\r\n03=B3\r\n"));
+
+        // Keep the file's list: nothing is written, A shows B's entry and keeps its text.
+        add(a, QStringLiteral("A3"), {false});
+        QCOMPARE(a.dialogs->questions.size(), 1);
+        QCOMPARE(readBytes(site), byB);
+        QCOMPARE(items(a.w->cmbTag01), QStringList({"A1", "A2", "B3"}));
+        QCOMPARE(a.w->cmbTag01->currentText(), QStringLiteral("A3"));
+
+        // Now in step with the file, A's next "+" adds its entry after B's without a question.
+        QVERIFY(ui::activate(a.w.get()));
+        ui::click(a.w->btnAddTag01);
+        QCOMPARE(a.dialogs->questions.size(), 1);
+        QVERIFY(readBytes(site).contains("[TAG01]\r\n01=A1\r\n02=A2\r\n03=B3\r\n04=A3\r\n"));
+        // A change of the other list is no question of this one.
+        QVERIFY(ui::activate(b.w.get()));
+        b.dialogs->questions.clear();
+        ui::replaceText(b.w->cmbTag02, QStringLiteral("B9"));
+        ui::click(b.w->btnAddTag02);
+        QVERIFY(b.dialogs->questions.isEmpty());
+        QVERIFY(readBytes(site).contains("04=A3\r\n[TAG02]\r\n01=B1\r\n02=B9\r\n"));
+    }
+
     // Another program replaces the file (a second process, an editor): the same question.
     void anotherProgramWritesTheFile()
     {
