@@ -5,10 +5,12 @@
 #include "app/devicerecord.h"
 #include "app/filedialogs.h"
 #include "layout/codepage.h"
+#include "layout/filefingerprint.h"
 #include "monitor/runevents.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -277,6 +279,14 @@ private:
     void showViewMode();
     void showEditMode();
     QComboBox *tagCombo(int listNumber) const;
+    // The entries of tag list 1 or 2, in list order.
+    QStringList tagEntries(int listNumber) const;
+    // Save's question for a layout on screen that someone else changed on disk after this
+    // window read or wrote it: true to replace it anyway, false to go back to editing.
+    bool ConfirmReplaceChanged(const QString &path);
+    // A tag list change's question when someone else changed that list in the file since this
+    // window read or wrote it: true to replace it, false to keep (and show) the file's list.
+    bool ConfirmReplaceTagList(int listNumber);
     // Setup tools: fills the hidden file list with the program folder's executables.
     void fillFileList();
 
@@ -284,6 +294,11 @@ private:
     std::unique_ptr<korvi::FileDialogs> m_dialogs;
     korvi::AppFolders m_folders;
     korvi::CodePage m_codePage = korvi::CodePage::utf8(); // text encoding of layout files
+    // The layout file as this window last read or wrote it, to notice another writer before a
+    // save undoes its changes.
+    korvi::FileFingerprint m_layoutOnDisk;
+    // The two tag lists as this window last read or wrote them in that file.
+    std::array<QStringList, 2> m_tagListsOnDisk;
     // The run going on: its source, and what its boxes are to show at the next screen frame.
     void EndRun();
     void scheduleBoxPaint();
