@@ -18,6 +18,8 @@ struct CommandLine
         Error,    // print `error` and usage to stderr, exit 2
         Demo,     // the live demo: simulated readers and the window on a copy of the demo layout
         SelfTest, // check this installation with the window and its folders, print, exit
+        Watch,    // open the window on a site published to a broker (`watchUrl`)
+        Sites,    // open the list of the sites on a broker (`watchUrl`)
     };
     Action action = Action::Window;
     QString error;
@@ -38,6 +40,13 @@ struct CommandLine
     // Replay (--replay): the recording and its speed factor.
     QString replay;
     double speed = 1.0;
+    // Sites on the network: publish every run to this broker URL (--mqtt, window and --headless),
+    // with its CA file, the password file and every reading; or the URL watched (--watch, --sites).
+    QString mqttUrl;
+    QString mqttCa;
+    QString mqttPasswordFile;
+    bool mqttReadings = false;
+    QString watchUrl;
 };
 
 // Parses the program's arguments (`arguments` includes the program name first).

@@ -3,6 +3,7 @@
 #include "app/frmmain.h"
 #include "app/selftest.h"
 #include "monitor/runengine.h"
+#include "mqtt/mqttwiring.h"
 #include "record/headlessrun.h"
 #include "record/recordingcontrol.h"
 #include "record/replaysource.h"
@@ -91,13 +92,22 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
-    korvi::HeadlessRun run(
-        options, [](const QList<korvi::DeviceRecord> &devices, const QString &tag1, const QString &tag2) {
-            return std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
-        });
+    std::unique_ptr<korvi::SitePublisher> publisher;
+    korvi::HeadlessRun run(options, [&publisher](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
+                                                 const QString &tag2) {
+        auto engine = std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
+        if (publisher)
+            publisher->attach(engine.get());
+        return engine;
+    });
     QString error;
     if (!run.prepare(&error))
         return fail(error);
+    if (!options.mqttUrl.isEmpty()) {
+        publisher = korvi::publishHeadlessRun(run, options, &error);
+        if (!publisher)
+            return fail(error);
+    }
     QObject::connect(&run, &korvi::HeadlessRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();
@@ -140,6 +150,10 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     QApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
     if (options.action == korvi::CommandLine::Action::SelfTest)
         return korvi::runSelfTest();
+    if (options.action == korvi::CommandLine::Action::Watch)
+        return korvi::runWatchWindow(options);
+    if (options.action == korvi::CommandLine::Action::Sites)
+        return korvi::runSitesWindow(options);
 
     QString layout = options.layout;
     korvi::DemoRun demo; // stops the demo's simulator when the window has closed
@@ -171,6 +185,12 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
             recording->setFolder(QFileInfo(options.recordDir).absoluteFilePath());
         if (options.action == korvi::CommandLine::Action::Replay)
             korvi::installReplay(&frmMain, QFileInfo(options.replay).absoluteFilePath(), options.speed);
+        // Publishing to MQTT: "Publish to MQTT…" on the map menu, and --mqtt from the start.
+        QString mqttError;
+        if (!korvi::installPublishing(&frmMain,
+                                      {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings},
+                                      &mqttError))
+            return fail(mqttError);
         frmMain.show();
         app.exec();
     } catch (const std::exception &e) {
@@ -204,6 +224,8 @@ int main(int argc, char *argv[])
     case korvi::CommandLine::Action::Demo:
     case korvi::CommandLine::Action::SelfTest:
     case korvi::CommandLine::Action::Replay:
+    case korvi::CommandLine::Action::Watch:
+    case korvi::CommandLine::Action::Sites:
         break;
     }
     return runWindow(argc, argv, options);

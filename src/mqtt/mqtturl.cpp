@@ -31,7 +31,7 @@ bool parseMqttUrl(const QString &text, MqttTarget *target, QString *error)
         result.tls = true;
     else if (scheme != u"mqtt")
         return fail(QStringLiteral("is not mqtt:// or mqtts://"));
-    if (!url.password().isEmpty() || text.section(u'@', 0, 0).count(u':') > 1)
+    if (!url.password().isEmpty() || url.userInfo().contains(u':'))
         return fail(QStringLiteral("holds a password; give it in KORVI_MQTT_PASSWORD or with "
                                    "--mqtt-password-file instead"));
     result.host = url.host();

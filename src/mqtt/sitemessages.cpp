@@ -246,11 +246,6 @@ SiteTopic classifyTopic(const QString &prefix, const QString &topic)
     return result;
 }
 
-QString modelName(qint32 deviceType)
-{
-    return deviceType == kTypeQL ? QStringLiteral("QL") : QStringLiteral("RM800");
-}
-
 SiteLayout siteLayoutOf(const QString &site, const QString &layoutFile, const QString &tag1, const QString &tag2,
                         const QString &planName, const QSize &planSize, const QList<DeviceRecord> &devices)
 {
@@ -260,7 +255,7 @@ SiteLayout siteLayoutOf(const QString &site, const QString &layoutFile, const QS
     layout.tag1 = tag1;
     layout.tag2 = tag2;
     layout.planName = planName;
-    layout.planSize = planSize;
+    layout.planSize = planSize.isValid() ? planSize : QSize(0, 0);
     for (const DeviceRecord &d : devices) {
         SiteDevice device;
         device.slot = d.UnitNo;

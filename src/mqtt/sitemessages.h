@@ -2,6 +2,7 @@
 
 #include "app/devicerecord.h"
 #include "monitor/runevents.h"
+#include "record/recordformat.h" // modelName()
 
 #include <QByteArray>
 #include <QList>
@@ -97,8 +98,6 @@ QString runTopic(const QString &prefix);
 QString readerStateTopic(const QString &prefix, int slot);
 QString readerReadingsTopic(const QString &prefix, int slot);
 
-// Model names as published: "QL" for DeviceType 1, else "RM800".
-QString modelName(qint32 deviceType);
 // The layout of `devices` (UnitNo = slot) as published.
 SiteLayout siteLayoutOf(const QString &site, const QString &layoutFile, const QString &tag1, const QString &tag2,
                         const QString &planName, const QSize &planSize, const QList<DeviceRecord> &devices);

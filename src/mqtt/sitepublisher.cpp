@@ -134,7 +134,13 @@ void SitePublisher::publishSite()
 {
     m_client->publish(layoutTopic(m_prefix), encodeLayout(m_layout), 1, true);
     m_client->publish(planTopic(m_prefix), m_plan.size() <= kMaxPlanPayload ? m_plan : QByteArray(), 1, true);
-    // States of readers the layout no longer has are removed from the broker.
+    if (m_options.homeAssistant)
+        publishDiscovery();
+    // States of readers the layout does not have are removed from the broker, once per layout.
+    const QByteArray layoutKey = encodeLayout(m_layout);
+    if (layoutKey == m_clearedFor)
+        return;
+    m_clearedFor = layoutKey;
     std::array<bool, kSlotTableSize> present{};
     for (const SiteDevice &d : m_layout.devices)
         present[size_t(d.slot)] = true;
@@ -142,8 +148,6 @@ void SitePublisher::publishSite()
         if (!present[size_t(slot)] && !m_inRun[size_t(slot)])
             m_client->publish(readerStateTopic(m_prefix, slot), QByteArray(), 1, true);
     }
-    if (m_options.homeAssistant)
-        publishDiscovery();
 }
 
 // Each box as a sensor of a home-automation hub (Home Assistant's MQTT discovery).
@@ -190,6 +194,8 @@ void SitePublisher::onRunStarted(const RunStarted &event)
     for (auto &h : m_reportHistory)
         h.fill(0);
     m_recentReports.fill(0);
+    for (auto &p : m_publishedReadingMs)
+        p.fill(0);
     for (const RunDevice &d : event.devices) {
         if (!isValidSlot(d.slot))
             continue;
@@ -212,6 +218,21 @@ void SitePublisher::onReading(const Reading &event)
     if (!isValidSlot(event.slot))
         return;
     ++m_recentReports[size_t(event.slot)];
+    if ((event.box == 1 || event.box == 2) && m_inRun[size_t(event.slot)]) {
+        // The box shows this reading. Its time moves on with every report even when the value
+        // stays; watchers judge staleness on it, so it is published at least every 2 s.
+        BoxReport &box = m_states[size_t(event.slot)].boxes[size_t(event.box - 1)];
+        const bool changed = box.state != BoxState::Band || box.value != event.value;
+        box.state = BoxState::Band;
+        box.value = event.value;
+        box.band = event.band;
+        box.timeMs = event.time.wallMs;
+        qint64 &published = m_publishedReadingMs[size_t(event.slot)][size_t(event.box - 1)];
+        if (changed || event.time.wallMs - published >= kReadingTimeRefreshMs) {
+            m_dirty[size_t(event.slot)] = true;
+            published = event.time.wallMs;
+        }
+    }
     if (!m_options.readings)
         return;
     if (int(m_readings.size()) >= m_options.readingQueueLimit) {

@@ -37,6 +37,8 @@ public:
     static constexpr int kDefaultReadingQueueLimit = 100000;
     // Beyond this many QoS 1 messages the broker has not acknowledged, publishing waits.
     static constexpr int kMaxUnacknowledged = 2000;
+    // A box's reading time is published at least this often while its reader reports.
+    static constexpr qint64 kReadingTimeRefreshMs = 2000;
 
     // Takes `client` (not yet opened); `prefix` as the topics use it.
     SitePublisher(std::unique_ptr<MqttClient> client, const QString &prefix, const Options &options,
@@ -93,6 +95,8 @@ private:
     std::array<bool, kSlotTableSize> m_inRun{};
     std::array<bool, kSlotTableSize> m_dirty{};
     std::array<qint64, kSlotTableSize> m_lastSentMs{};
+    std::array<std::array<qint64, 2>, kSlotTableSize> m_publishedReadingMs{}; // reading time last made due
+    QByteArray m_clearedFor; // the layout whose absent readers were removed from the broker
     std::array<int, kSlotTableSize> m_recentReports{}; // reports since the last rate update
     std::array<std::array<int, 10>, kSlotTableSize> m_reportHistory{}; // per second, last 10 s
     int m_historyIndex = 0;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/commandline.h"
+#include "mqtt/sitesetup.h"
+
+#include <memory>
+
+class TfrmMain;
+
+namespace korvi {
+
+class HeadlessRun;
+class SitePublisher;
+class SiteWatch;
+
+// Where the MQTT features meet the rest of the program: the unattended run, the window's run and
+// map menu, and the watch and site-list windows. Everything else in src/mqtt knows neither.
+
+// Publishes the prepared unattended `run`: its layout and plan now, its runs through the
+// engine the caller attaches, its figures in the status line and the summary, its notices on
+// stderr. nullptr with *error when the URL, password file or TLS set-up is wrong.
+std::unique_ptr<SitePublisher> publishHeadlessRun(HeadlessRun &run, const CommandLine &options, QString *error);
+
+// The window's publishing: "Publish to MQTT…" on the map menu, and --mqtt at start when
+// `settings.url` is set (false with *error when it cannot be set up).
+bool installPublishing(TfrmMain *window, const MqttSettings &settings, QString *error);
+
+// Makes `window` a watch of the site `watch` reads (opened or not): the site's plan, markers and
+// boxes from the broker, edit commands and Start off. The window owns what this adds.
+void installWatch(TfrmMain *window, std::unique_ptr<SiteWatch> watch);
+
+// --watch URL: the window on a remote site. --sites URL: the list of a broker's sites. Both run
+// the event loop until their window closes and return the exit code.
+int runWatchWindow(const CommandLine &options);
+int runSitesWindow(const CommandLine &options);
+
+} // namespace korvi
