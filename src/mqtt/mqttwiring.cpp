@@ -415,7 +415,7 @@ public:
         m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(m_tree);
-        resize(640, 360);
+        resize(600, 200);
         const QString base = target.prefix;
         m_client = std::make_unique<MqttClient>(target, QStringLiteral("korvisit"));
         m_client->setSubscriptions({base + QStringLiteral("/+/status"), base + QStringLiteral("/+/run"),
@@ -558,18 +558,26 @@ private:
 
 } // namespace
 
+std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error)
+{
+    if (target.prefix.isEmpty())
+        target.prefix = QStringLiteral("korvi");
+    auto list = std::make_unique<SiteList>(target, options);
+    if (!list->open(error))
+        return nullptr;
+    return list;
+}
+
 int runSitesWindow(const CommandLine &options)
 {
     MqttTarget target;
     QString error;
     if (!watchTarget(options, &target, &error))
         return failLine(error);
-    if (target.prefix.isEmpty())
-        target.prefix = QStringLiteral("korvi");
-    SiteList list(target, options);
-    if (!list.open(&error))
+    const std::unique_ptr<QWidget> list = openSiteList(target, options, &error);
+    if (!list)
         return failLine(error);
-    list.show();
+    list->show();
     return QApplication::exec();
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QWidget;
 class TfrmMain;
 
 namespace korvi {
@@ -28,6 +29,10 @@ bool installPublishing(TfrmMain *window, const MqttSettings &settings, QString *
 // Makes `window` a watch of the site `watch` reads (opened or not): the site's plan, markers and
 // boxes from the broker, edit commands and Start off. The window owns what this adds.
 void installWatch(TfrmMain *window, std::unique_ptr<SiteWatch> watch);
+
+// The list of the sites under `target`'s prefix (korvi when it names none), connecting; nullptr
+// with *error for a set-up fault. `options` gives what a watch opened from it needs.
+std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error);
 
 // --watch URL: the window on a remote site. --sites URL: the list of a broker's sites. Both run
 // the event loop until their window closes and return the exit code.

@@ -20,6 +20,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTreeWidget>
+#include <QApplication>
 #include "app/picturebox.h"
 #include <QSignalSpy>
 #include <csignal>
@@ -59,7 +65,8 @@ struct Site
     QString layout;
     QByteArray plan;
 
-    bool start(const Broker &broker, const QStringList &extra = {})
+    // The simulator and the layout; the publisher too unless `publish` is false.
+    bool start(const Broker &broker, const QStringList &extra = {}, bool publish = true)
     {
         QFile scenario(dir.filePath(QStringLiteral("scenario.json")));
         if (!scenario.open(QIODevice::WriteOnly) || scenario.write(kScenario) < 0)
@@ -82,6 +89,8 @@ struct Site
         layoutFile.open(QIODevice::Append);
         layoutFile.write("[KORVI]\nPicture=plan.jpg\n");
         layoutFile.close();
+        if (!publish)
+            return true;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KORVI_MQTT_PASSWORD"), kSitePassword);
         env.remove(QStringLiteral("DISPLAY"));
@@ -173,6 +182,8 @@ private slots:
     void watchIgnoresBadPayloads_data();
     void watchIgnoresBadPayloads();
     void watchWindowShowsTheSite();
+    void windowPublishesFromTheMapMenu();
+    void siteListShowsEverySite();
 };
 
 void TestMqttBroker::topicContract()
@@ -434,6 +445,144 @@ void TestMqttBroker::watchWindowShowsTheSite()
     QTRY_COMPARE_WITH_TIMEOUT(colourOf(1, 1), korvi::colourFromText(korvi::kGreyText), 5000);
     QCOMPARE(colourOf(2, 2), korvi::colourFromText(korvi::kGreyText));
     QTRY_VERIFY_WITH_TIMEOUT(window.windowTitle().contains(u"(offline)"), 3000);
+}
+
+void TestMqttBroker::windowPublishesFromTheMapMenu()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    Site site;
+    QVERIFY(site.start(broker, {}, false));
+    QTemporaryDir appDir;
+    TfrmMain w(nullptr, appDir.path());
+    QString error;
+    QVERIFY(korvi::installPublishing(&w, {}, &error));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.OpenLayoutAtStart(site.layout);
+    QCOMPARE(w.UnitCount, 3);
+
+    // Right-click the map, choose "Publish to MQTT…", fill in the dialog as a user does.
+    auto click = [&w](QWidget *target, Qt::MouseButton button, QPoint at) {
+        QTest::mouseClick(w.windowHandle(), button, {}, target->mapTo(&w, at));
+    };
+    bool filled = false;
+    QTimer::singleShot(300, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto type = [dialog](const char *field, const QString &text) {
+            auto *edit = dialog->findChild<QLineEdit *>(QLatin1String(field));
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, edit->mapTo(dialog, edit->rect().center()));
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : text)
+                QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+        };
+        type("mqttUrl", broker.url(kSiteUser, QStringLiteral("korvi/desk2")));
+        type("mqttPassword", kSitePassword);
+        filled = true;
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    });
+    click(w.sclBaseView->viewport(), Qt::RightButton, QPoint(5, 5));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction *publish = nullptr;
+    for (QAction *a : menu->actions()) {
+        if (a->text() == QStringLiteral("Publish to MQTT…"))
+            publish = a;
+    }
+    QVERIFY(publish);
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(publish).center());
+    QTRY_VERIFY(filled);
+    QTRY_COMPARE_WITH_TIMEOUT(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status")),
+                              QByteArray("online"), 5000);
+    click(w.btnStart, Qt::LeftButton, w.btnStart->rect().center());
+    QVERIFY(w.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QString e;
+            const auto state = korvi::parseReaderState(
+                broker.retained(QStringLiteral("korvi/desk2/#")).value(QStringLiteral("korvi/desk2/readers/2/state")), 2,
+                &e);
+            return state && state->boxes[1].value == 205;
+        }(),
+        10000);
+    click(w.btnStart, Qt::LeftButton, w.btnStart->rect().center());
+    // The menu now offers to stop; stopping says offline.
+    click(w.sclBaseView->viewport(), Qt::RightButton, QPoint(5, 5));
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction *stop = nullptr;
+    for (QAction *a : menu->actions()) {
+        if (a->text() == QStringLiteral("Stop publishing to MQTT"))
+            stop = a;
+    }
+    QVERIFY(stop);
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(stop).center());
+    QTRY_COMPARE_WITH_TIMEOUT(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status")),
+                              QByteArray("offline"), 5000);
+}
+
+void TestMqttBroker::siteListShowsEverySite()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Two sites as their publishers leave them; a third whose publisher died.
+    auto publishSite = [&](const QString &name, bool online, bool running, const QList<int> &tag1Values) {
+        const QString prefix = QStringLiteral("korvi/") + name;
+        QList<korvi::DeviceRecord> devices;
+        for (int slot = 1; slot <= tag1Values.size(); ++slot) {
+            korvi::DeviceRecord d;
+            d.UnitNo = slot;
+            d.DeviceName = QStringLiteral("R%1").arg(slot);
+            d.Manner = korvi::kMannerCom;
+            d.ComPortNo = slot;
+            devices.append(d);
+        }
+        broker.publish(korvi::layoutTopic(prefix),
+                       korvi::encodeLayout(korvi::siteLayoutOf(name, name + QStringLiteral(".ini"), QStringLiteral("T1"), QString(),
+                                                               QString(), QSize(), devices)),
+                       true);
+        broker.publish(korvi::runTopic(prefix), korvi::encodeRun({running, QStringLiteral("T1"), QString(), now, 0}), true);
+        for (int slot = 1; slot <= tag1Values.size(); ++slot) {
+            korvi::ReaderState state{slot, true, slot == 1 ? LinkState::Refused : LinkState::Connected, now, {}, 2};
+            if (tag1Values[slot - 1] >= 0)
+                state.boxes[0] = {BoxState::Band, tag1Values[slot - 1], korvi::signalBandIndex(tag1Values[slot - 1]) + 1,
+                                  QStringLiteral("T1"), now};
+            broker.publish(korvi::readerStateTopic(prefix, slot), korvi::encodeReaderState(state), true);
+        }
+        broker.publish(korvi::statusTopic(prefix), online ? "online" : "offline", true);
+    };
+    publishSite(QStringLiteral("floor1"), true, true, {-1, 190, 130, 210});
+    publishSite(QStringLiteral("floor2"), true, false, {-1, 150});
+    publishSite(QStringLiteral("garage"), false, true, {-1, 90, 170});
+    broker.publish(QStringLiteral("korvi/floor1/readers/7/state"), "not json", true); // ignored
+
+    korvi::MqttTarget target;
+    QString error;
+    QVERIFY(korvi::parseMqttUrl(broker.url(kDeskUser, QStringLiteral("korvi")), &target, &error));
+    target.password = kDeskPassword;
+    std::unique_ptr<QWidget> list = korvi::openSiteList(target, {}, &error);
+    QVERIFY2(list, qPrintable(error));
+    list->show();
+    auto *tree = list->findChild<QTreeWidget *>(QStringLiteral("sites"));
+    QVERIFY(tree);
+    auto rowOf = [tree](int row) {
+        QStringList texts;
+        QTreeWidgetItem *item = tree->topLevelItem(row);
+        for (int c = 0; item && c < tree->columnCount(); ++c)
+            texts << item->text(c);
+        return texts.join(u'|');
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rowOf(0), QStringLiteral("floor1|online|running|3 of 4|130"), 5000);
+    QCOMPARE(rowOf(1), QStringLiteral("floor2|online|stopped|1 of 2|150"));
+    // Offline: no live reading counts.
+    QCOMPARE(rowOf(2), QStringLiteral("garage|offline|stopped|2 of 3|-"));
+    QCOMPARE(tree->topLevelItem(0)->background(4).color(),
+             korvi::colourFromText(korvi::kSignalBands[size_t(korvi::signalBandIndex(130))].colourText));
+    if (qEnvironmentVariableIsSet("KORVI_PICTURE_DIR"))
+        list->grab().save(qEnvironmentVariable("KORVI_PICTURE_DIR") + QStringLiteral("/site-list.png"));
 }
 
 QTEST_MAIN(TestMqttBroker)
