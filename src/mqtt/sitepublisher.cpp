@@ -33,6 +33,9 @@ SitePublisher::SitePublisher(std::unique_ptr<MqttClient> client, const QString &
         if (m_client->unacknowledged() == kMaxUnacknowledged / 2)
             flush(false);
     });
+    m_soonTimer.setSingleShot(true);
+    m_soonTimer.setInterval(0);
+    connect(&m_soonTimer, &QTimer::timeout, this, [this] { flush(false); });
     m_flushTimer.setInterval(50);
     connect(&m_flushTimer, &QTimer::timeout, this, [this] { flush(false); });
     m_readingTimer.setInterval(m_options.readingBatchMs);
@@ -229,7 +232,7 @@ void SitePublisher::onReading(const Reading &event)
         box.timeMs = event.time.wallMs;
         qint64 &published = m_publishedReadingMs[size_t(event.slot)][size_t(event.box - 1)];
         if (changed || event.time.wallMs - published >= kReadingTimeRefreshMs) {
-            m_dirty[size_t(event.slot)] = true;
+            markChanged(event.slot);
             published = event.time.wallMs;
         }
     }
@@ -251,7 +254,7 @@ void SitePublisher::onBox(const BoxChange &event)
     box.value = event.state == BoxState::Band ? event.value : 0;
     box.band = event.state == BoxState::Band ? event.band : 0;
     box.timeMs = event.state == BoxState::Band ? event.time.wallMs : 0;
-    m_dirty[size_t(event.slot)] = true;
+    markChanged(event.slot);
 }
 
 void SitePublisher::onLink(const LinkChange &event)
@@ -262,7 +265,7 @@ void SitePublisher::onLink(const LinkChange &event)
     state.linkKnown = true;
     state.link = event.state;
     state.linkSinceMs = event.time.wallMs;
-    m_dirty[size_t(event.slot)] = true;
+    markChanged(event.slot);
 }
 
 void SitePublisher::onRunStopped(const RunStopped &)
@@ -273,6 +276,20 @@ void SitePublisher::onRunStopped(const RunStopped &)
     publishRun();
 }
 
+// A change of a reader whose last state went out long enough ago is published as soon as the
+// event loop is back from the run's work; one that comes sooner waits for the next change after
+// the interval (its value is then the freshest), or at the latest for the periodic flush.
+void SitePublisher::markChanged(int slot)
+{
+    const size_t s = size_t(slot);
+    m_dirty[s] = true;
+    if (m_clock.elapsed() - m_lastSentMs[s] >= m_options.stateIntervalMs && !m_ready[s]) {
+        m_ready[s] = true;
+        if (!m_soonTimer.isActive())
+            m_soonTimer.start();
+    }
+}
+
 void SitePublisher::flush(bool force)
 {
     if (!m_client->isConnected())
@@ -280,9 +297,11 @@ void SitePublisher::flush(bool force)
     const qint64 now = m_clock.elapsed();
     for (int slot = 1; slot <= kMaxSlot; ++slot) {
         const size_t s = size_t(slot);
+        const bool ready = m_ready[s];
+        m_ready[s] = false;
         if (!m_dirty[s])
             continue;
-        if (!force && now - m_lastSentMs[s] < m_options.stateIntervalMs)
+        if (!force && !ready && now - m_lastSentMs[s] < m_options.stateIntervalMs + kLateFlushMs)
             continue;
         if (!canPublish())
             return;

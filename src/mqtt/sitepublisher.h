@@ -39,6 +39,8 @@ public:
     static constexpr int kMaxUnacknowledged = 2000;
     // A box's reading time is published at least this often while its reader reports.
     static constexpr qint64 kReadingTimeRefreshMs = 2000;
+    // A change held back by the interval goes out at the latest this long after it.
+    static constexpr qint64 kLateFlushMs = 120;
 
     // Takes `client` (not yet opened); `prefix` as the topics use it.
     SitePublisher(std::unique_ptr<MqttClient> client, const QString &prefix, const Options &options,
@@ -77,6 +79,7 @@ private:
     void publishSite();
     void publishRun();
     void publishDiscovery();
+    void markChanged(int slot);
     void flush(bool force);
     void flushReadings();
     void updateRates();
@@ -94,6 +97,7 @@ private:
     std::array<ReaderState, kSlotTableSize> m_states{};
     std::array<bool, kSlotTableSize> m_inRun{};
     std::array<bool, kSlotTableSize> m_dirty{};
+    std::array<bool, kSlotTableSize> m_ready{}; // changed after its interval: publish at once
     std::array<qint64, kSlotTableSize> m_lastSentMs{};
     std::array<std::array<qint64, 2>, kSlotTableSize> m_publishedReadingMs{}; // reading time last made due
     QByteArray m_clearedFor; // the layout whose absent readers were removed from the broker
@@ -110,7 +114,8 @@ private:
     qint64 m_droppedPublished = 0;
     qint64 m_publishedStates = 0;
     QElapsedTimer m_clock;
-    QTimer m_flushTimer;
+    QTimer m_soonTimer;  // publishes ready states once the run's work of the moment is done
+    QTimer m_flushTimer; // publishes what waited longer than the interval
     QTimer m_readingTimer;
     QTimer m_rateTimer;
     QString m_lastProblem;
