@@ -118,6 +118,9 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 // What the window's modes beside the layout need is checked before any window opens.
 QString checkWindowOptions(const korvi::CommandLine &options)
 {
+    const QString mqttProblem = korvi::checkMqttOptions(options);
+    if (!mqttProblem.isEmpty())
+        return mqttProblem;
     if (!options.recordDir.isEmpty()) {
         const QFileInfo dir(options.recordDir);
         if (!dir.isDir() || !dir.isWritable())

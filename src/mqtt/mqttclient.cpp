@@ -65,9 +65,10 @@ void MqttClient::setWill(const QString &topic, const QByteArray &payload, bool r
     m_willRetain = retain;
 }
 
-void MqttClient::setSubscriptions(const QStringList &filters)
+void MqttClient::setSubscriptions(const QStringList &filters, int qos)
 {
     m_subscriptions = filters;
+    m_subscriptionQos = qos;
 }
 
 bool MqttClient::open(QString *error)
@@ -79,6 +80,11 @@ bool MqttClient::open(QString *error)
         return false;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // The library's default of 20 QoS 1 messages in flight caps a publisher at 20 per round trip
+    // to the broker, which a busy machine stretches; the caller bounds what it leaves unacknowledged.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_SEND_MAXIMUM, kMaxInFlight);
+    // Small messages go out at once, not held back for more to fill a segment.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
@@ -203,7 +209,7 @@ void MqttClient::onConnect(struct mosquitto *, void *self, int rc)
     client->m_retryMs = kFirstRetryMs;
     client->m_unacknowledged = 0;
     for (const QString &filter : std::as_const(client->m_subscriptions))
-        mosquitto_subscribe(client->m_mosq, nullptr, filter.toUtf8().constData(), 1);
+        mosquitto_subscribe(client->m_mosq, nullptr, filter.toUtf8().constData(), client->m_subscriptionQos);
     emit client->connected();
     client->updateWriteInterest();
 }

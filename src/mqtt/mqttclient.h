@@ -31,8 +31,10 @@ public:
 
     // Before open(): the last will the broker publishes when this client goes without a goodbye.
     void setWill(const QString &topic, const QByteArray &payload, bool retain);
-    // Topic filters subscribed at QoS 1 after every connect.
-    void setSubscriptions(const QStringList &filters);
+    // Topic filters subscribed after every connect. Watchers take QoS 0: what they need is the
+    // latest retained state, which a new connection brings again, and QoS 0 delivery is not held
+    // to the broker's window of unacknowledged messages.
+    void setSubscriptions(const QStringList &filters, int qos = 0);
 
     // Sets up TLS and credentials and starts connecting. False (and *error) for a fault of the
     // set-up that no retry mends, such as an unreadable CA file.
@@ -49,6 +51,7 @@ public:
     // Reconnect delays: the first, doubled after each failed attempt up to the last.
     static constexpr int kFirstRetryMs = 100;
     static constexpr int kMaxRetryMs = 500;
+    static constexpr int kMaxInFlight = 1000;
 
 signals:
     void connected();
@@ -77,6 +80,7 @@ private:
     QByteArray m_willPayload;
     bool m_willRetain = false;
     QStringList m_subscriptions;
+    int m_subscriptionQos = 0;
     struct mosquitto *m_mosq = nullptr;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;

@@ -56,6 +56,24 @@ MqttSettings settingsOf(const CommandLine &options, const QString &url)
 
 } // namespace
 
+QString checkMqttOptions(const CommandLine &options)
+{
+    const QString url = options.watchUrl.isEmpty() ? options.mqttUrl : options.watchUrl;
+    if (url.isEmpty())
+        return QString();
+    MqttTarget target;
+    QString error;
+    if (!mqttTargetOf({url, options.mqttCa, options.mqttPasswordFile, false}, QString(), &target, &error))
+        return error;
+    if (options.action == CommandLine::Action::Watch && target.prefix.isEmpty())
+        return QStringLiteral("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE");
+    if (target.tls && (target.caFile.isEmpty() || !QFileInfo(target.caFile).isReadable()))
+        return target.caFile.isEmpty()
+                   ? QStringLiteral("mqtts:// needs the broker's certificate authority: --mqtt-ca FILE")
+                   : QStringLiteral("cannot read the certificate authority file %1").arg(target.caFile);
+    return QString();
+}
+
 // ---- The unattended run ----
 
 std::unique_ptr<SitePublisher> publishHeadlessRun(HeadlessRun &run, const CommandLine &options, QString *error)

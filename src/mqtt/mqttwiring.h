@@ -17,6 +17,10 @@ class SiteWatch;
 // Where the MQTT features meet the rest of the program: the unattended run, the window's run and
 // map menu, and the watch and site-list windows. Everything else in src/mqtt knows neither.
 
+// What the command line asks of a broker, checked before any window opens: the URL of --mqtt,
+// --watch or --sites and the password file. Empty when all is well, else the reason.
+QString checkMqttOptions(const CommandLine &options);
+
 // Publishes the prepared unattended `run`: its layout and plan now, its runs through the
 // engine the caller attaches, its figures in the status line and the summary, its notices on
 // stderr. nullptr with *error when the URL, password file or TLS set-up is wrong.

@@ -184,6 +184,7 @@ private slots:
     void watchWindowShowsTheSite();
     void windowPublishesFromTheMapMenu();
     void siteListShowsEverySite();
+    void tlsNeedsTheRightAuthority();
 };
 
 void TestMqttBroker::topicContract()
@@ -583,6 +584,61 @@ void TestMqttBroker::siteListShowsEverySite()
              korvi::colourFromText(korvi::kSignalBands[size_t(korvi::signalBandIndex(130))].colourText));
     if (qEnvironmentVariableIsSet("KORVI_PICTURE_DIR"))
         list->grab().save(qEnvironmentVariable("KORVI_PICTURE_DIR") + QStringLiteral("/site-list.png"));
+}
+
+void TestMqttBroker::tlsNeedsTheRightAuthority()
+{
+    // A certificate authority, a server certificate for 127.0.0.1 signed by it, and a stranger CA.
+    QTemporaryDir dir;
+    auto path = [&dir](const char *name) { return dir.filePath(QLatin1String(name)); };
+    auto openssl = [](const QStringList &args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("openssl"), args);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    for (const char *ca : {"ca", "stranger"}) {
+        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                         QStringLiteral("/CN=%1").arg(QLatin1String(ca)), "-keyout", path(ca) + ".key", "-out",
+                         path(ca) + ".crt"}));
+    }
+    QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", path("server.key"),
+                     "-out", path("server.csr")}));
+    QFile ext(path("ext"));
+    QVERIFY(ext.open(QIODevice::WriteOnly));
+    ext.write("subjectAltName=IP:127.0.0.1\n");
+    ext.close();
+    QVERIFY(openssl({"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey", path("ca.key"),
+                     "-CAcreateserial", "-days", "2", "-extfile", path("ext"), "-out", path("server.crt")}));
+
+    Broker broker;
+    QVERIFY(broker.configure());
+    QFile conf(broker.dir.filePath(QStringLiteral("mosquitto.conf")));
+    QVERIFY(conf.open(QIODevice::Append));
+    conf.write(QStringLiteral("cafile %1\ncertfile %2\nkeyfile %3\n")
+                   .arg(path("ca.crt"), path("server.crt"), path("server.key"))
+                   .toUtf8());
+    conf.close();
+    QVERIFY(broker.start());
+
+    for (const char *ca : {"ca", "stranger"}) {
+        korvi::MqttTarget target;
+        QString error;
+        QVERIFY(korvi::parseMqttUrl(QStringLiteral("mqtts://desk@127.0.0.1:%1/korvi/t").arg(broker.port), &target,
+                                    &error));
+        target.caFile = path(ca) + ".crt";
+        target.password = kDeskPassword;
+        korvi::MqttClient client(target, QStringLiteral("tls"));
+        QSignalSpy failed(&client, &korvi::MqttClient::connectFailed);
+        QVERIFY2(client.open(&error), qPrintable(error));
+        if (QByteArray(ca) == "ca") {
+            QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
+            QTest::qWait(500);
+            QVERIFY(!client.isConnected());
+        }
+    }
 }
 
 QTEST_MAIN(TestMqttBroker)
