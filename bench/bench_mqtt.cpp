@@ -70,7 +70,7 @@ struct Broker
             conf.open(QIODevice::WriteOnly);
             const passwd *self = ::getpwuid(::getuid());
             conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous false\npassword_file %2/passwd\n"
-                                      "persistence false\nlog_type error\nuser %3\nmax_queued_messages 100000\n")
+                                      "persistence false\nlog_type error\nuser %3\nmax_queued_messages 100000\nset_tcp_nodelay true\n")
                            .arg(port)
                            .arg(dir, QString::fromLocal8Bit(self ? self->pw_name : "root"))
                            .toUtf8());
@@ -202,6 +202,10 @@ int main(int argc, char *argv[])
     const int seconds = qMax(5, parser.value(secondsOption).toInt());
     const QString appPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../korvi-signal-test");
     QTemporaryDir tmp;
+    if (qEnvironmentVariableIsSet("KORVI_BENCH_KEEP")) {
+        tmp.setAutoRemove(false);
+        std::fprintf(stderr, "bench_mqtt: working in %s\n", qPrintable(tmp.path()));
+    }
     Broker broker;
     broker.dir = tmp.path();
     if (!broker.start()) {

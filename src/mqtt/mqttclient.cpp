@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <cstring>
 #include <mosquitto.h>
 #include <mutex>
@@ -138,11 +139,29 @@ void MqttClient::watchSocket()
 {
     m_socket = mosquitto_socket(m_mosq);
     m_readNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { afterIo(mosquitto_loop_read(m_mosq, 16)); });
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &MqttClient::readAvailable);
     m_writeNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Write, this);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { afterIo(mosquitto_loop_write(m_mosq, 16)); });
     updateWriteInterest();
     m_miscTimer.start();
+}
+
+// The library reads one packet per call when nothing of QoS 1 is queued; a busy watcher would go
+// round the event loop once per message. Every packet already in the socket is read at once,
+// up to a bound that keeps timers and other sockets served.
+void MqttClient::readAvailable()
+{
+    for (int i = 0; i < 500; ++i) {
+        const int rc = mosquitto_loop_read(m_mosq, 1);
+        if (rc != MOSQ_ERR_SUCCESS || m_socket < 0) {
+            afterIo(rc);
+            return;
+        }
+        int pending = 0;
+        if (::ioctl(m_socket, FIONREAD, &pending) != 0 || pending <= 0)
+            break;
+    }
+    afterIo(MOSQ_ERR_SUCCESS);
 }
 
 void MqttClient::dropSocket()

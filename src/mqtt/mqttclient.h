@@ -69,6 +69,7 @@ private:
     static void onPublish(struct mosquitto *, void *self, int mid);
     void attempt();
     void watchSocket();
+    void readAvailable();
     void dropSocket();
     void lost(const QString &reason);
     void afterIo(int rc);
