@@ -4,6 +4,7 @@
 #include "app/selftest.h"
 #include "monitor/runengine.h"
 #include "mqtt/mqttwiring.h"
+#include "mqtt/sitewatch.h"
 #include "record/headlessrun.h"
 #include "record/recordingcontrol.h"
 #include "record/replaysource.h"
@@ -153,10 +154,16 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     QApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
     if (options.action == korvi::CommandLine::Action::SelfTest)
         return korvi::runSelfTest();
-    if (options.action == korvi::CommandLine::Action::Watch)
-        return korvi::runWatchWindow(options);
     if (options.action == korvi::CommandLine::Action::Sites)
         return korvi::runSitesWindow(options);
+    // A watched site is one more run source of the window, with the same views beside it.
+    std::unique_ptr<korvi::SiteWatch> watch;
+    if (options.action == korvi::CommandLine::Action::Watch) {
+        QString error;
+        watch = korvi::openSiteWatch(options, &error);
+        if (!watch)
+            return fail(error);
+    }
 
     QString layout = options.layout;
     korvi::DemoRun demo; // stops the demo's simulator when the window has closed
@@ -188,11 +195,14 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
             recording->setFolder(QFileInfo(options.recordDir).absoluteFilePath());
         if (options.action == korvi::CommandLine::Action::Replay)
             korvi::installReplay(&frmMain, QFileInfo(options.replay).absoluteFilePath(), options.speed);
-        // Publishing to MQTT: "Publish to MQTT…" on the map menu, and --mqtt from the start.
+        // Publishing to MQTT: "Publish to MQTT…" on the map menu, and --mqtt from the start; or
+        // the watch of a site published elsewhere.
         QString mqttError;
-        if (!korvi::installPublishing(&frmMain,
-                                      {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings},
-                                      &mqttError))
+        if (watch)
+            korvi::installWatch(&frmMain, std::move(watch));
+        else if (!korvi::installPublishing(
+                     &frmMain, {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings},
+                     &mqttError))
             return fail(mqttError);
         frmMain.show();
         app.exec();

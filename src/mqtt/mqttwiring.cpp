@@ -396,22 +396,20 @@ void installWatch(TfrmMain *window, std::unique_ptr<SiteWatch> watch)
     new WatchControl(window, std::move(watch));
 }
 
-int runWatchWindow(const CommandLine &options)
+std::unique_ptr<SiteWatch> openSiteWatch(const CommandLine &options, QString *error)
 {
     MqttTarget target;
-    QString error;
-    if (!watchTarget(options, &target, &error))
-        return failLine(error);
-    if (target.prefix.isEmpty())
-        return failLine(QStringLiteral("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE"));
+    if (!watchTarget(options, &target, error))
+        return nullptr;
+    if (target.prefix.isEmpty()) {
+        *error = QStringLiteral("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE");
+        return nullptr;
+    }
     auto watch = std::make_unique<SiteWatch>(std::make_unique<MqttClient>(target, QStringLiteral("korviwat")),
                                              target.prefix);
-    if (!watch->open(&error))
-        return failLine(error);
-    TfrmMain window;
-    installWatch(&window, std::move(watch));
-    window.show();
-    return QApplication::exec();
+    if (!watch->open(error))
+        return nullptr;
+    return watch;
 }
 
 // ---- The site list ----

@@ -38,9 +38,11 @@ void installWatch(TfrmMain *window, std::unique_ptr<SiteWatch> watch);
 // with *error for a set-up fault. `options` gives what a watch opened from it needs.
 std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error);
 
-// --watch URL: the window on a remote site. --sites URL: the list of a broker's sites. Both run
-// the event loop until their window closes and return the exit code.
-int runWatchWindow(const CommandLine &options);
+// The watch of --watch URL, connecting; nullptr with *error for a set-up fault.
+std::unique_ptr<SiteWatch> openSiteWatch(const CommandLine &options, QString *error);
+
+// --sites URL: the list of a broker's sites; runs the event loop until it closes, returns the
+// exit code.
 int runSitesWindow(const CommandLine &options);
 
 } // namespace korvi
