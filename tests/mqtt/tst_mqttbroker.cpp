@@ -185,6 +185,7 @@ private slots:
     void windowPublishesFromTheMapMenu();
     void siteListShowsEverySite();
     void tlsNeedsTheRightAuthority();
+    void staleRuleOnReadingTimes();
 };
 
 void TestMqttBroker::topicContract()
@@ -639,6 +640,40 @@ void TestMqttBroker::tlsNeedsTheRightAuthority()
             QVERIFY(!client.isConnected());
         }
     }
+}
+
+// A reading whose time is more than 10 s old turns grey at the watch, though its publisher
+// said nothing since (a publisher cut off without its will reaching the broker yet).
+void TestMqttBroker::staleRuleOnReadingTimes()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    korvi::ReaderState state{1, true, LinkState::Connected, now - 60000, {}, 1};
+    state.boxes[0] = {BoxState::Band, 150, 4, QStringLiteral("T1"), now - 9000}; // stale in about 1 s
+    state.boxes[1] = {BoxState::Band, 90, 1, QStringLiteral("T2"), now};
+    QCOMPARE(broker.publish(korvi::readerStateTopic(QStringLiteral("korvi/st"), 1), korvi::encodeReaderState(state), true), 0);
+    QCOMPARE(broker.publish(QStringLiteral("korvi/st/status"), "online", true), 0);
+    std::unique_ptr<korvi::SiteWatch> watch = openWatch(broker, QStringLiteral("korvi/st"));
+    QVERIFY(watch);
+    QTRY_VERIFY_WITH_TIMEOUT(watch->state(1), 5000);
+    korvi::DeviceRecord hall;
+    hall.UnitNo = 1;
+    hall.DeviceName = QStringLiteral("Hall");
+    korvi::WatchSource source(watch.get(), {hall}, QStringLiteral("T1"), QStringLiteral("T2"));
+    QList<korvi::BoxChange> changes;
+    connect(&source, &korvi::RunEventSource::boxChanged, this, [&changes](const korvi::BoxChange &c) { changes << c; });
+    QSignalSpy readings(&source, &korvi::RunEventSource::readingDecoded);
+    source.start();
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(int(changes[0].state), int(BoxState::Band));
+    QCOMPARE(readings.size(), 2); // the readings behind the boxes, for the views
+    QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 3, 3000);
+    QCOMPARE(changes[2].box, 1);
+    QCOMPARE(int(changes[2].state), int(BoxState::Grey));
+    QVERIFY(changes[2].stale);
+    QTest::qWait(300);
+    QCOMPARE(changes.size(), 3); // box 2 is fresh
 }
 
 QTEST_MAIN(TestMqttBroker)
