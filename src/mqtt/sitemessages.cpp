@@ -359,6 +359,14 @@ std::optional<SiteLayout> parseLayout(const QByteArray &payload, QString *error)
     }
     std::sort(layout.devices.begin(), layout.devices.end(),
               [](const SiteDevice &a, const SiteDevice &b) { return a.slot < b.slot; });
+    // A layout numbers its devices 1..n; a watcher rebuilds it that way, so a gap would put one
+    // reader's states on another.
+    for (qsizetype i = 0; i < layout.devices.size(); ++i) {
+        if (layout.devices[i].slot != i + 1) {
+            *error = QStringLiteral("slot %1 is missing; slots run 1..%2 without gaps").arg(i + 1).arg(layout.devices.size());
+            return std::nullopt;
+        }
+    }
     return layout;
 }
 

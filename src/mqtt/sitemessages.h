@@ -49,7 +49,7 @@ struct SiteLayout
     QString tag2;
     QString planName;  // the plan picture's file name; empty for none
     QSize planSize;    // the size the plan is shown at
-    QList<SiteDevice> devices; // in slot order, slots 1..100, each once
+    QList<SiteDevice> devices; // in slot order, slots 1..n without gaps (n <= 100), as a layout numbers them
 };
 
 struct SiteRun

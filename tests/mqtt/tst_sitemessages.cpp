@@ -237,6 +237,7 @@ void TestSiteMessages::refusesBadLayouts_data()
     QTest::newRow("good") << good << QString();
     QTest::newRow("slot twice") << with("\"slot\":2", "\"slot\":1") << "twice";
     QTest::newRow("slot 0") << with("\"slot\":2", "\"slot\":0") << "slot";
+    QTest::newRow("slot gap") << with("\"slot\":2", "\"slot\":3") << "slot 2 is missing";
     QTest::newRow("model") << with("\"QL\"", "\"XR\"") << "model";
     QTest::newRow("empty name") << with("\"B\"", "\"\"") << "name";
     QTest::newRow("huge plan") << with("\"width\":800", "\"width\":100000") << "width";
