@@ -17,6 +17,8 @@ packages=(
   xvfb xauth           # running the window without a display (the demo, start-up tests)
   dpkg-dev file        # the Debian package: dpkg-shlibdeps computes its dependencies
   desktop-file-utils   # checking its desktop entry
+  libmosquitto-dev     # publishing runs to an MQTT broker and watching sites (the client library)
+  mosquitto mosquitto-clients  # the tests' own broker, and mosquitto_sub/_pub that read the topic contract
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)   # the libFuzzer targets (scripts/korvi fuzz)

@@ -26,7 +26,17 @@ QString commandLineUsage()
                           "  Runs until SECONDS have passed or SIGINT/SIGTERM, then prints a summary\n"
                           "  per reader. The tags default to the ones the layout selects.\n\n"
                           "Replay of a recording onto the map (Start/Stop play and stop it):\n"
-                          "  korvi-signal-test --replay RUN.csv LAYOUT.ini [--speed FACTOR]\n");
+                          "  korvi-signal-test --replay RUN.csv LAYOUT.ini [--speed FACTOR]\n\n"
+                          "Sites on the network (MQTT):\n"
+                          "  --mqtt URL          Publish every run to a broker, with the window or --headless:\n"
+                          "                      mqtt://[user@]host[:port]/[prefix] (default prefix\n"
+                          "                      korvi/LAYOUT), mqtts:// with --mqtt-ca FILE.\n"
+                          "  --mqtt-readings     Publish every decoded reading as well.\n"
+                          "  --mqtt-password-file FILE  The broker password (else KORVI_MQTT_PASSWORD).\n"
+                          "  korvi-signal-test --watch mqtt://host[:port]/PREFIX\n"
+                          "                      Watch a published site live in the window.\n"
+                          "  korvi-signal-test --sites mqtt://host[:port]/korvi\n"
+                          "                      List the sites on a broker; double-click one to watch it.\n");
 }
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -46,13 +56,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption demo(QStringLiteral("demo"), QString());
     const QCommandLineOption selfTest(QStringLiteral("self-test"), QString());
     const QCommandLineOption listPorts(QStringLiteral("list-ports"), QString());
+    const QCommandLineOption mqtt(QStringLiteral("mqtt"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption mqttCa(QStringLiteral("mqtt-ca"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption mqttPasswordFile(QStringLiteral("mqtt-password-file"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption mqttReadings(QStringLiteral("mqtt-readings"));
+    const QCommandLineOption watch(QStringLiteral("watch"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption sites(QStringLiteral("sites"), QString(), QStringLiteral("URL"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(demo);
     parser.addOption(selfTest);
     parser.addOption(listPorts);
     for (const QCommandLineOption *option :
-         {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed})
+         {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed, &mqtt, &mqttCa,
+          &mqttPasswordFile, &mqttReadings, &watch, &sites})
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
@@ -99,10 +116,48 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return fail(QStringLiteral("%1 cannot be used with --headless or --replay").arg(name));
     }
     // Every option appears once: a second value would silently win otherwise.
-    for (const QCommandLineOption *option : {&recordDir, &tag1, &tag2, &record, &duration, &replay, &speed}) {
+    for (const QCommandLineOption *option : {&recordDir, &tag1, &tag2, &record, &duration, &replay, &speed, &mqtt,
+                                             &mqttCa, &mqttPasswordFile, &watch, &sites}) {
         if (parser.values(*option).size() > 1)
             return fail(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
     }
+    // Watching a site needs nothing of this machine's: no layout, no run of its own.
+    if (parser.isSet(watch) || parser.isSet(sites)) {
+        const QString name = parser.isSet(watch) ? QStringLiteral("--watch") : QStringLiteral("--sites");
+        if (parser.isSet(watch) && parser.isSet(sites))
+            return fail(QStringLiteral("--watch and --sites cannot be used together"));
+        for (const QCommandLineOption *option :
+             {&headless, &replay, &recordDir, &mqtt, &mqttReadings, &tag1, &tag2, &record, &duration, &speed}) {
+            if (parser.isSet(*option))
+                return fail(QStringLiteral("%1 cannot be used with --%2").arg(name, option->names().constFirst()));
+        }
+        if (!positional.isEmpty() || demoSet || selfTestSet)
+            return fail(QStringLiteral("%1 takes no layout file").arg(name));
+        result.watchUrl = parser.value(parser.isSet(watch) ? watch : sites);
+        if (result.watchUrl.isEmpty())
+            return fail(QStringLiteral("%1 needs a broker URL").arg(name));
+        result.mqttCa = parser.value(mqttCa);
+        result.mqttPasswordFile = parser.value(mqttPasswordFile);
+        result.action = parser.isSet(watch) ? CommandLine::Action::Watch : CommandLine::Action::Sites;
+        return result;
+    }
+    if (parser.isSet(mqtt)) {
+        result.mqttUrl = parser.value(mqtt);
+        if (result.mqttUrl.isEmpty())
+            return fail(QStringLiteral("--mqtt needs a broker URL"));
+        if (parser.isSet(replay))
+            return fail(QStringLiteral("--mqtt publishes live runs; it cannot be used with --replay"));
+    } else {
+        for (const QCommandLineOption *option : {&mqttCa, &mqttPasswordFile, &mqttReadings}) {
+            if (parser.isSet(*option))
+                return fail(QStringLiteral("--%1 works only with --mqtt, --watch or --sites")
+                                .arg(option->names().constFirst()));
+        }
+    }
+    result.mqttCa = parser.value(mqttCa);
+    result.mqttPasswordFile = parser.value(mqttPasswordFile);
+    result.mqttReadings = parser.isSet(mqttReadings);
+
     if (parser.isSet(headless) && parser.isSet(replay))
         return fail(QStringLiteral("--headless and --replay cannot be used together"));
 

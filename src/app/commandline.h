@@ -20,6 +20,8 @@ struct CommandLine
         SelfTest, // check this installation with the window and its folders, print, exit
         // Print the serial ports present and the user's port map, exit 0.
         ListPorts,
+        Watch,    // open the window on a site published to a broker (`watchUrl`)
+        Sites,    // open the list of the sites on a broker (`watchUrl`)
     };
     Action action = Action::Window;
     QString error;
@@ -40,6 +42,13 @@ struct CommandLine
     // Replay (--replay): the recording and its speed factor.
     QString replay;
     double speed = 1.0;
+    // Sites on the network: publish every run to this broker URL (--mqtt, window and --headless),
+    // with its CA file, the password file and every reading; or the URL watched (--watch, --sites).
+    QString mqttUrl;
+    QString mqttCa;
+    QString mqttPasswordFile;
+    bool mqttReadings = false;
+    QString watchUrl;
 };
 
 // Parses the program's arguments (`arguments` includes the program name first).

@@ -3,6 +3,8 @@
 #include "app/frmmain.h"
 #include "app/selftest.h"
 #include "monitor/runengine.h"
+#include "mqtt/mqttwiring.h"
+#include "mqtt/sitewatch.h"
 #include "record/headlessrun.h"
 #include "record/recordingcontrol.h"
 #include "record/replaysource.h"
@@ -96,19 +98,28 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
     // Serial links that fail are named with the device tried, the way out of missing rights once.
     const auto printNotice = [](const QString &text) {
-        std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(text));
+        std::fprintf(stderr, "korvi-signal-test: %s
+", qPrintable(text));
         std::fflush(stderr);
     };
     korvi::SerialLinkNotices notices(printNotice, printNotice);
-    korvi::HeadlessRun run(options, [&notices](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
-                                               const QString &tag2) {
+    std::unique_ptr<korvi::SitePublisher> publisher;
+    korvi::HeadlessRun run(options, [&notices, &publisher](const QList<korvi::DeviceRecord> &devices,
+                                                           const QString &tag1, const QString &tag2) {
         auto engine = std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
         notices.attach(engine.get());
+        if (publisher)
+            publisher->attach(engine.get());
         return engine;
     });
     QString error;
     if (!run.prepare(&error))
         return fail(error);
+    if (!options.mqttUrl.isEmpty()) {
+        publisher = korvi::publishHeadlessRun(run, options, &error);
+        if (!publisher)
+            return fail(error);
+    }
     QObject::connect(&run, &korvi::HeadlessRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();
@@ -119,6 +130,9 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 // What the window's modes beside the layout need is checked before any window opens.
 QString checkWindowOptions(const korvi::CommandLine &options)
 {
+    const QString mqttProblem = korvi::checkMqttOptions(options);
+    if (!mqttProblem.isEmpty())
+        return mqttProblem;
     if (!options.recordDir.isEmpty()) {
         const QFileInfo dir(options.recordDir);
         if (!dir.isDir() || !dir.isWritable())
@@ -158,6 +172,16 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     QApplication::setApplicationVersion(QStringLiteral(KORVI_VERSION));
     if (options.action == korvi::CommandLine::Action::SelfTest)
         return korvi::runSelfTest();
+    if (options.action == korvi::CommandLine::Action::Sites)
+        return korvi::runSitesWindow(options);
+    // A watched site is one more run source of the window, with the same views beside it.
+    std::unique_ptr<korvi::SiteWatch> watch;
+    if (options.action == korvi::CommandLine::Action::Watch) {
+        QString error;
+        watch = korvi::openSiteWatch(options, &error);
+        if (!watch)
+            return fail(error);
+    }
 
     QString layout = options.layout;
     korvi::DemoRun demo; // stops the demo's simulator when the window has closed
@@ -190,6 +214,15 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
             recording->setFolder(QFileInfo(options.recordDir).absoluteFilePath());
         if (options.action == korvi::CommandLine::Action::Replay)
             korvi::installReplay(&frmMain, QFileInfo(options.replay).absoluteFilePath(), options.speed);
+        // Publishing to MQTT: "Publish to MQTT…" on the map menu, and --mqtt from the start; or
+        // the watch of a site published elsewhere.
+        QString mqttError;
+        if (watch)
+            korvi::installWatch(&frmMain, std::move(watch));
+        else if (!korvi::installPublishing(
+                     &frmMain, {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings},
+                     &mqttError))
+            return fail(mqttError);
         frmMain.show();
         app.exec();
     } catch (const std::exception &e) {
@@ -231,6 +264,8 @@ int main(int argc, char *argv[])
     case korvi::CommandLine::Action::Demo:
     case korvi::CommandLine::Action::SelfTest:
     case korvi::CommandLine::Action::Replay:
+    case korvi::CommandLine::Action::Watch:
+    case korvi::CommandLine::Action::Sites:
         break;
     }
     return runWindow(argc, argv, options);

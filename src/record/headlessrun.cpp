@@ -110,6 +110,7 @@ bool HeadlessRun::prepare(QString *error)
     }
     const LayoutContent layout = readLayout(document);
     m_devices = layout.devices;
+    m_pictureName = layout.picture;
     if (m_devices.isEmpty()) {
         *error = QStringLiteral("the layout %1 has no readers").arg(layoutPath);
         return false;
@@ -208,6 +209,8 @@ void HeadlessRun::finish()
         recordingFailed = m_recorder->hasFailed();
     }
     print(m_out, summaryTable(m_summary));
+    if (m_statusAddition)
+        print(m_out, m_statusAddition() + u'\n');
     // A recording that was asked for and did not come out whole is a failure, though the run went on.
     emit finished(recordingFailed ? 1 : 0);
 }
@@ -215,7 +218,10 @@ void HeadlessRun::finish()
 void HeadlessRun::printStatus()
 {
     m_summary.advanceTo(m_clock.milliseconds());
-    print(m_err, statusLine(m_summary, m_clock.milliseconds()) + u'\n');
+    QString line = statusLine(m_summary, m_clock.milliseconds());
+    if (m_statusAddition)
+        line += QStringLiteral("; ") + m_statusAddition();
+    print(m_err, line + u'\n');
 }
 
 QString HeadlessRun::statusLine(const RunSummary &summary, quint32 nowTick)

@@ -40,6 +40,14 @@ public:
     void finish();
 
     const RunSummary &summary() const { return m_summary; }
+    // What prepare() settled: the layout's devices, its picture name and the tags measured.
+    const QList<DeviceRecord> &devices() const { return m_devices; }
+    const QString &pictureName() const { return m_pictureName; }
+    const QString &tag1() const { return m_tag1; }
+    const QString &tag2() const { return m_tag2; }
+    // A listener beside the run (publishing) adds its own figures to the status line and the
+    // summary with this.
+    void setStatusAddition(std::function<QString()> addition) { m_statusAddition = std::move(addition); }
 
     // The summary table as printed at the end.
     static QString summaryTable(const RunSummary &summary);
@@ -65,6 +73,8 @@ private:
     QList<DeviceRecord> m_devices;
     QString m_tag1;
     QString m_tag2;
+    QString m_pictureName;
+    std::function<QString()> m_statusAddition;
     std::unique_ptr<RecordFile> m_file; // created by prepare(), handed to the recorder at start
     std::unique_ptr<RunEventSource> m_source;
     std::unique_ptr<RunRecorder> m_recorder;

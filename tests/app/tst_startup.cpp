@@ -49,6 +49,27 @@ private slots:
         QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("korvi-signal-test ")
                                    << QByteArray();
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray() << QByteArray("bogus");
+        // Sites on the network: faults of the options are said before any display is needed.
+        QTest::newRow("--mqtt with --replay")
+            << QStringList{"--replay", "r.csv", "l.ini", "--mqtt", "mqtt://h/"} << 2 << QByteArray()
+            << QByteArray("cannot be used with --replay");
+        QTest::newRow("--mqtt-readings alone") << QStringList{"--mqtt-readings"} << 2 << QByteArray()
+                                               << QByteArray("works only with --mqtt");
+        QTest::newRow("--watch and a layout") << QStringList{"--watch", "mqtt://h/korvi/a", "l.ini"} << 2
+                                              << QByteArray() << QByteArray("takes no layout file");
+        QTest::newRow("--watch and --headless") << QStringList{"--watch", "mqtt://h/korvi/a", "--headless"} << 2
+                                                << QByteArray() << QByteArray("cannot be used with --headless");
+        QTest::newRow("password in the URL") << QStringList{"--watch", "mqtt://u:pw@h/korvi/a"} << 2 << QByteArray()
+                                             << QByteArray("KORVI_MQTT_PASSWORD");
+        QTest::newRow("other scheme") << QStringList{"--sites", "http://h/korvi"} << 2 << QByteArray()
+                                      << QByteArray("not mqtt://");
+        QTest::newRow("watch without a site") << QStringList{"--watch", "mqtt://h"} << 2 << QByteArray()
+                                              << QByteArray("needs the site's prefix");
+        QTest::newRow("missing password file")
+            << QStringList{"--sites", "mqtt://h/korvi", "--mqtt-password-file", "/nonexistent/pw"} << 2 << QByteArray()
+            << QByteArray("cannot read the password file");
+        QTest::newRow("tls without its CA") << QStringList{"--mqtt", "mqtts://h/"} << 2 << QByteArray()
+                                            << QByteArray("--mqtt-ca");
     }
     void optionsNeedNoDisplay()
     {

@@ -1,0 +1,600 @@
+#include "mqtt/mqttwiring.h"
+
+#include "app/colourscale.h"
+#include "app/frmmain.h"
+#include "layout/inidocument.h"
+#include "layout/layoutcodec.h"
+#include "layout/layoutcommands.h"
+#include "mqtt/mqttclient.h"
+#include "mqtt/sitepublisher.h"
+#include "mqtt/sitewatch.h"
+#include "record/headlessrun.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <map>
+
+namespace korvi {
+
+namespace {
+
+const QString kCaption = QStringLiteral("訊號測試工具");
+
+void printLine(std::FILE *to, const QString &line)
+{
+    const QByteArray bytes = (QStringLiteral("korvi-signal-test: ") + line + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    std::fflush(to);
+}
+
+MqttSettings settingsOf(const CommandLine &options, const QString &url)
+{
+    return {url, options.mqttCa, options.mqttPasswordFile, options.mqttReadings};
+}
+
+} // namespace
+
+QString checkMqttOptions(const CommandLine &options)
+{
+    const QString url = options.watchUrl.isEmpty() ? options.mqttUrl : options.watchUrl;
+    if (url.isEmpty())
+        return QString();
+    MqttTarget target;
+    QString error;
+    if (!mqttTargetOf({url, options.mqttCa, options.mqttPasswordFile, false}, QString(), &target, &error))
+        return error;
+    if (options.action == CommandLine::Action::Watch && target.prefix.isEmpty())
+        return QStringLiteral("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE");
+    if (target.tls && (target.caFile.isEmpty() || !QFileInfo(target.caFile).isReadable()))
+        return target.caFile.isEmpty()
+                   ? QStringLiteral("mqtts:// needs the broker's certificate authority: --mqtt-ca FILE")
+                   : QStringLiteral("cannot read the certificate authority file %1").arg(target.caFile);
+    return QString();
+}
+
+// ---- The unattended run ----
+
+std::unique_ptr<SitePublisher> publishHeadlessRun(HeadlessRun &run, const CommandLine &options, QString *error)
+{
+    std::unique_ptr<SitePublisher> publisher =
+        openSitePublisher(settingsOf(options, options.mqttUrl), options.layout, error);
+    if (!publisher)
+        return nullptr;
+    const QString layoutPath = QFileInfo(options.layout).absoluteFilePath();
+    const SiteContent site =
+        siteContentOf(publisher->prefix(), layoutPath, run.pictureName(),
+                      AppFolders::forProgram().pictureFolder(), run.devices(), run.tag1(), run.tag2());
+    publisher->setSite(site.layout, site.plan);
+    SitePublisher *p = publisher.get();
+    QObject::connect(p, &SitePublisher::notice, p, [](const QString &line) { printLine(stderr, line); });
+    run.setStatusAddition([p] { return p->statusText(); });
+    printLine(stderr, QStringLiteral("publishing to %1").arg(p->statusText().section(u' ', 1, 1)));
+    return publisher;
+}
+
+// ---- The window's publishing ----
+
+namespace {
+
+class WindowPublishing : public QObject
+{
+public:
+    explicit WindowPublishing(TfrmMain *window) : QObject(window), m_window(window)
+    {
+        connect(window, &TfrmMain::runSourceCreated, this, [this](RunEventSource *source) {
+            if (!m_publisher)
+                return;
+            publishSite(); // the tags and devices as this run has them
+            m_publisher->attach(source);
+        });
+        connect(window, &TfrmMain::layoutLoaded, this, [this] {
+            if (m_publisher)
+                publishSite();
+        });
+        window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
+            QAction *action = menu->addAction(m_publisher ? QStringLiteral("Stop publishing to MQTT")
+                                                          : QStringLiteral("Publish to MQTT…"));
+            action->setObjectName(QStringLiteral("actionPublishMqtt"));
+            connect(action, &QAction::triggered, this, [this] {
+                if (m_publisher)
+                    stop();
+                else
+                    askAndStart();
+            });
+        });
+    }
+
+    bool start(const MqttSettings &settings, QString *error)
+    {
+        stop();
+        m_publisher = openSitePublisher(settings, m_window->CurFile.isEmpty() ? QStringLiteral("layout.ini")
+                                                                              : m_window->CurFile,
+                                        error);
+        if (!m_publisher)
+            return false;
+        m_settings = settings;
+        connect(m_publisher.get(), &SitePublisher::notice, this, &WindowPublishing::showNotice);
+        publishSite();
+        if (m_window->runSource() && m_window->runSource()->isRunning())
+            m_publisher->attach(m_window->runSource()); // from the next run on; this one is under way
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_message)
+            m_message->close();
+        m_publisher.reset(); // says "offline"
+    }
+
+private:
+    void publishSite()
+    {
+        QList<DeviceRecord> devices;
+        const auto table = m_window->DeviceTable();
+        for (int s = 1; s <= kMaxSlot; ++s) {
+            if (const DeviceRecord *d = table[size_t(s)]) {
+                devices.append(*d);
+                devices.last().UnitNo = s;
+            }
+        }
+        SiteContent site = siteContentOf(m_publisher->prefix(), m_window->CurFile, m_window->MapPictureName(),
+                                         m_window->folders().pictureFolder(), devices,
+                                         trimControls(m_window->cmbTag01->currentText()),
+                                         trimControls(m_window->cmbTag02->currentText()));
+        m_publisher->setSite(site.layout, site.plan);
+    }
+
+    void askAndStart()
+    {
+        QDialog dialog(m_window);
+        dialog.setObjectName(QStringLiteral("publishMqttDialog"));
+        dialog.setWindowTitle(QStringLiteral("Publish to MQTT"));
+        auto *form = new QFormLayout;
+        auto *url = new QLineEdit(m_settings.url.isEmpty() ? QStringLiteral("mqtt://127.0.0.1/") : m_settings.url);
+        url->setObjectName(QStringLiteral("mqttUrl"));
+        url->setMinimumWidth(320);
+        auto *password = new QLineEdit;
+        password->setObjectName(QStringLiteral("mqttPassword"));
+        password->setEchoMode(QLineEdit::Password);
+        password->setPlaceholderText(QStringLiteral("from KORVI_MQTT_PASSWORD when empty"));
+        auto *readings = new QCheckBox(QStringLiteral("Publish every reading"));
+        readings->setObjectName(QStringLiteral("mqttReadings"));
+        readings->setChecked(m_settings.readings);
+        form->addRow(QStringLiteral("Broker URL"), url);
+        form->addRow(QStringLiteral("Password"), password);
+        form->addRow(QString(), readings);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addLayout(form);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        MqttSettings settings = m_settings;
+        settings.url = url->text().trimmed();
+        settings.readings = readings->isChecked();
+        // A password typed here stays in memory only; the environment is the fallback.
+        const QByteArray saved = qgetenv("KORVI_MQTT_PASSWORD");
+        const bool typed = !password->text().isEmpty();
+        if (typed) {
+            qputenv("KORVI_MQTT_PASSWORD", password->text().toUtf8());
+            settings.passwordFile.clear();
+        }
+        QString error;
+        const bool ok = start(settings, &error);
+        if (typed) {
+            if (saved.isNull())
+                qunsetenv("KORVI_MQTT_PASSWORD");
+            else
+                qputenv("KORVI_MQTT_PASSWORD", saved);
+        }
+        if (!ok)
+            showNotice(QStringLiteral("Cannot publish to MQTT: %1").arg(error));
+    }
+
+    void showNotice(const QString &line)
+    {
+        printLine(stderr, line);
+        if (m_message) {
+            m_message->setText(line);
+            return;
+        }
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"), line, QMessageBox::Ok,
+                                    m_window);
+        box->setObjectName(QStringLiteral("mqttMessage"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        m_message = box;
+    }
+
+    TfrmMain *m_window;
+    MqttSettings m_settings;
+    std::unique_ptr<SitePublisher> m_publisher;
+    QPointer<QMessageBox> m_message;
+};
+
+} // namespace
+
+bool installPublishing(TfrmMain *window, const MqttSettings &settings, QString *error)
+{
+    auto *publishing = new WindowPublishing(window); // owned by the window
+    if (settings.url.isEmpty())
+        return true;
+    return publishing->start(settings, error);
+}
+
+// ---- Watching a site ----
+
+namespace {
+
+// The watch window: the site's layout and plan written into a private folder and loaded as a
+// layout, its run shown through a WatchSource, the window's edit commands and Start off.
+class WatchControl : public QObject
+{
+public:
+    WatchControl(TfrmMain *window, std::unique_ptr<SiteWatch> watch)
+        : QObject(window), m_window(window), m_watch(std::move(watch))
+    {
+        m_watch->setParent(this);
+        m_window->setRunSourceFactory([this](const QList<DeviceRecord> &devices, const QString &tag1,
+                                             const QString &tag2) -> std::unique_ptr<RunEventSource> {
+            return std::make_unique<WatchSource>(m_watch.get(), devices, tag1, tag2);
+        });
+        connect(m_watch.get(), &SiteWatch::siteChanged, this, &WatchControl::showSite);
+        connect(m_watch.get(), &SiteWatch::statusChanged, this, &WatchControl::showTitle);
+        connect(m_watch.get(), &SiteWatch::notice, this, [](const QString &line) { printLine(stderr, line); });
+        m_titleTimer.setInterval(1000);
+        connect(&m_titleTimer, &QTimer::timeout, this, &WatchControl::showTitle);
+        m_titleTimer.start();
+        lockCommands();
+        showTitle();
+    }
+
+private:
+    void lockCommands()
+    {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_window->btn_New, m_window->btn_Edit, m_window->btn_Load,
+                                                           m_window->btnStart, m_window->btnAddTag01,
+                                                           m_window->btnAddTag02})
+            w->setEnabled(false);
+    }
+
+    void showTitle()
+    {
+        QString state;
+        if (!m_watch->isConnected())
+            state = QStringLiteral("broker not connected");
+        else if (!m_watch->online())
+            state = QStringLiteral("waiting for the site");
+        else
+            state = *m_watch->online() ? QStringLiteral("online") : QStringLiteral("offline");
+        m_window->setWindowTitle(QStringLiteral("%1 — %2 (%3)").arg(kCaption, m_watch->prefix(), state));
+    }
+
+    void showSite()
+    {
+        const std::optional<SiteLayout> &layout = m_watch->layout();
+        if (!layout || (!layout->planName.isEmpty() && !m_watch->planKnown()))
+            return; // the rest comes with the next retained message
+        const QByteArray key = QCryptographicHash::hash(encodeLayout(*layout) + m_watch->plan(),
+                                                        QCryptographicHash::Sha256);
+        if (key == m_shownKey)
+            return;
+        m_shownKey = key;
+        if (m_window->Running)
+            m_window->btnStartClick(); // stop the watch of the old layout
+        QString error;
+        const QString path = writeSite(*layout, &error);
+        if (path.isEmpty()) {
+            printLine(stderr, QStringLiteral("cannot show the site: %1").arg(error));
+            return;
+        }
+        m_window->LoadLayout(path);
+        const std::optional<SiteRun> &run = m_watch->run();
+        const QString tag1 = run && !run->tag1.isEmpty() ? run->tag1 : layout->tag1;
+        const QString tag2 = run && !run->tag1.isEmpty() ? run->tag2 : layout->tag2;
+        m_window->cmbTag01->setEditText(tag1.isEmpty() ? QStringLiteral("-") : tag1);
+        m_window->cmbTag02->setEditText(tag2);
+        if (!layout->devices.isEmpty())
+            m_window->btnStartClick();
+        lockCommands();
+        showTitle();
+    }
+
+    // The site as a layout file and its plan in the private folder; the path of the layout.
+    QString writeSite(const SiteLayout &layout, QString *error)
+    {
+        if (!m_dir.isValid()) {
+            *error = m_dir.errorString();
+            return QString();
+        }
+        QString pictureName;
+        const QByteArray &plan = m_watch->plan();
+        if (!plan.isEmpty()) {
+            QBuffer buffer;
+            buffer.setData(plan);
+            buffer.open(QIODevice::ReadOnly);
+            const QByteArray format = QImageReader::imageFormat(&buffer);
+            // The window reads JPEG and BMP; any other picture is shown through a BMP copy.
+            pictureName = QStringLiteral("plan-%1.%2").arg(++m_generation).arg(format == "jpeg" ? "jpg" : "bmp");
+            const QString picturePath = m_dir.filePath(pictureName);
+            bool written = false;
+            if (format == "jpeg") {
+                QFile file(picturePath);
+                written = file.open(QIODevice::WriteOnly) && file.write(plan) == plan.size() && file.flush();
+            } else {
+                written = QImage::fromData(plan).save(picturePath, "BMP");
+            }
+            if (!written) {
+                *error = QStringLiteral("cannot write the plan into %1").arg(m_dir.path());
+                return QString();
+            }
+        }
+        IniDocument document;
+        std::array<const DeviceRecord *, kSlotTableSize> table{};
+        const QList<DeviceRecord> devices = deviceRecordsOf(layout);
+        // Slots as the layout file gives them: the n-th device section is slot n.
+        for (const DeviceRecord &d : devices)
+            table[size_t(d.UnitNo)] = &d;
+        writeLayout(document, pictureName, table);
+        writeTagList(document, 1, layout.tag1.isEmpty() ? QStringList() : QStringList{layout.tag1});
+        writeTagList(document, 2, layout.tag2.isEmpty() ? QStringList() : QStringList{layout.tag2});
+        const QString path = m_dir.filePath(topicSafe(layout.site) + QStringLiteral(".ini"));
+        if (!document.save(path, error))
+            return QString();
+        return path;
+    }
+
+    TfrmMain *m_window;
+    std::unique_ptr<SiteWatch> m_watch;
+    QTemporaryDir m_dir;
+    QByteArray m_shownKey;
+    int m_generation = 0;
+    QTimer m_titleTimer;
+};
+
+bool watchTarget(const CommandLine &options, MqttTarget *target, QString *error)
+{
+    return mqttTargetOf({options.watchUrl, options.mqttCa, options.mqttPasswordFile, false}, QString(), target, error);
+}
+
+int failLine(const QString &error)
+{
+    printLine(stderr, error);
+    return 2;
+}
+
+} // namespace
+
+void installWatch(TfrmMain *window, std::unique_ptr<SiteWatch> watch)
+{
+    new WatchControl(window, std::move(watch));
+}
+
+std::unique_ptr<SiteWatch> openSiteWatch(const CommandLine &options, QString *error)
+{
+    MqttTarget target;
+    if (!watchTarget(options, &target, error))
+        return nullptr;
+    if (target.prefix.isEmpty()) {
+        *error = QStringLiteral("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE");
+        return nullptr;
+    }
+    auto watch = std::make_unique<SiteWatch>(std::make_unique<MqttClient>(target, QStringLiteral("korviwat")),
+                                             target.prefix);
+    if (!watch->open(error))
+        return nullptr;
+    return watch;
+}
+
+// ---- The site list ----
+
+namespace {
+
+class SiteList : public QWidget
+{
+public:
+    SiteList(const MqttTarget &target, const CommandLine &options) : m_target(target), m_options(options)
+    {
+        setObjectName(QStringLiteral("siteList"));
+        setWindowTitle(QStringLiteral("%1 — sites on %2").arg(kCaption, target.displayUrl()));
+        m_tree = new QTreeWidget(this);
+        m_tree->setObjectName(QStringLiteral("sites"));
+        m_tree->setRootIsDecorated(false);
+        m_tree->setHeaderLabels({QStringLiteral("Site"), QStringLiteral("Status"), QStringLiteral("Run"),
+                                 QStringLiteral("Readers connected"), QStringLiteral("Weakest TAG 1")});
+        m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_tree);
+        resize(600, 200);
+        const QString base = target.prefix;
+        m_client = std::make_unique<MqttClient>(target, QStringLiteral("korvisit"));
+        m_client->setSubscriptions({base + QStringLiteral("/+/status"), base + QStringLiteral("/+/run"),
+                                    base + QStringLiteral("/+/layout"), base + QStringLiteral("/+/readers/+/state")});
+        connect(m_client.get(), &MqttClient::messageReceived, this,
+                [this](const QString &topic, const QByteArray &payload, bool) { onMessage(topic, payload); });
+        connect(m_client.get(), &MqttClient::connectFailed, this, [](const QString &r) {
+            printLine(stderr, QStringLiteral("MQTT: cannot reach the broker: %1; retrying").arg(r));
+        });
+        connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+            openWatch(item->text(0));
+        });
+        m_refresh.setInterval(500);
+        connect(&m_refresh, &QTimer::timeout, this, &SiteList::refresh);
+        m_refresh.start();
+    }
+
+    bool open(QString *error) { return m_client->open(error); }
+    qint64 ignoredMessages() const { return m_ignored; }
+
+private:
+    struct Site
+    {
+        std::optional<bool> online;
+        std::optional<SiteRun> run;
+        int devices = 0;
+        std::map<int, ReaderState> states;
+        bool dirty = true;
+    };
+
+    void onMessage(const QString &topic, const QByteArray &payload)
+    {
+        const QString rest = topic.mid(m_target.prefix.size() + 1);
+        const QString name = rest.section(u'/', 0, 0);
+        if (name.isEmpty() || name.size() > 200) {
+            ++m_ignored;
+            return;
+        }
+        const QString sitePrefix = m_target.prefix + u'/' + name;
+        const SiteTopic kind = classifyTopic(sitePrefix, topic);
+        QString error;
+        Site &site = m_sites[name];
+        site.dirty = true;
+        switch (kind.kind) {
+        case SiteTopic::Kind::Status:
+            if (std::optional<bool> online = parseStatus(payload, &error))
+                site.online = online;
+            else
+                ++m_ignored;
+            break;
+        case SiteTopic::Kind::Run:
+            if (std::optional<SiteRun> run = parseRun(payload, &error))
+                site.run = run;
+            else
+                ++m_ignored;
+            break;
+        case SiteTopic::Kind::Layout:
+            if (std::optional<SiteLayout> layout = parseLayout(payload, &error))
+                site.devices = int(layout->devices.size());
+            else
+                ++m_ignored;
+            break;
+        case SiteTopic::Kind::ReaderState:
+            if (payload.isEmpty())
+                site.states.erase(kind.slot);
+            else if (std::optional<ReaderState> state = parseReaderState(payload, kind.slot, &error))
+                site.states[kind.slot] = *state;
+            else
+                ++m_ignored;
+            break;
+        default:
+            ++m_ignored;
+            break;
+        }
+    }
+
+    void refresh()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (auto &[name, site] : m_sites) {
+            QTreeWidgetItem *item = m_items.value(name);
+            if (!item) {
+                item = new QTreeWidgetItem(m_tree, {name});
+                m_items.insert(name, item);
+                m_tree->sortItems(0, Qt::AscendingOrder);
+            }
+            int connected = 0;
+            int weakest = -1;
+            for (const auto &[slot, state] : site.states) {
+                if (state.linkKnown && state.link == LinkState::Connected)
+                    ++connected;
+                const BoxReport &box = state.boxes[0];
+                if (site.online.value_or(false) && box.state == BoxState::Band &&
+                    now - box.timeMs <= WatchSource::kStaleMs && (weakest < 0 || box.value < weakest))
+                    weakest = box.value;
+            }
+            item->setText(1, !site.online ? QStringLiteral("?")
+                                          : (*site.online ? QStringLiteral("online") : QStringLiteral("offline")));
+            item->setText(2, site.run && site.run->running && site.online.value_or(false) ? QStringLiteral("running")
+                                                                                          : QStringLiteral("stopped"));
+            item->setText(3, QStringLiteral("%1 of %2").arg(connected).arg(qMax(site.devices, int(site.states.size()))));
+            item->setText(4, weakest < 0 ? QStringLiteral("-") : QString::number(weakest));
+            if (weakest >= 0) {
+                const SignalBand &band = kSignalBands[size_t(signalBandIndex(weakest))];
+                const QColor colour = QColor::fromRgb(colourRefToRgb(*parseColourRef(QString::fromLatin1(band.colourText))));
+                item->setBackground(4, colour);
+                item->setForeground(4, band.whiteCaption ? Qt::white : Qt::black);
+            } else {
+                item->setBackground(4, QBrush());
+                item->setForeground(4, QBrush());
+            }
+        }
+    }
+
+    void openWatch(const QString &site)
+    {
+        QUrl url;
+        url.setScheme(m_target.tls ? QStringLiteral("mqtts") : QStringLiteral("mqtt"));
+        url.setHost(m_target.host);
+        url.setPort(m_target.port);
+        url.setUserName(m_target.user);
+        url.setPath(u'/' + m_target.prefix + u'/' + site);
+        QStringList args{QStringLiteral("--watch"), url.toString()};
+        if (!m_options.mqttCa.isEmpty())
+            args << QStringLiteral("--mqtt-ca") << m_options.mqttCa;
+        if (!m_options.mqttPasswordFile.isEmpty())
+            args << QStringLiteral("--mqtt-password-file") << m_options.mqttPasswordFile;
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), args);
+    }
+
+    MqttTarget m_target;
+    CommandLine m_options;
+    std::unique_ptr<MqttClient> m_client;
+    QTreeWidget *m_tree = nullptr;
+    std::map<QString, Site> m_sites;
+    QHash<QString, QTreeWidgetItem *> m_items;
+    QTimer m_refresh;
+    qint64 m_ignored = 0;
+};
+
+} // namespace
+
+std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error)
+{
+    if (target.prefix.isEmpty())
+        target.prefix = QStringLiteral("korvi");
+    auto list = std::make_unique<SiteList>(target, options);
+    if (!list->open(error))
+        return nullptr;
+    return list;
+}
+
+int runSitesWindow(const CommandLine &options)
+{
+    MqttTarget target;
+    QString error;
+    if (!watchTarget(options, &target, &error))
+        return failLine(error);
+    const std::unique_ptr<QWidget> list = openSiteList(target, options, &error);
+    if (!list)
+        return failLine(error);
+    list->show();
+    return QApplication::exec();
+}
+
+} // namespace korvi

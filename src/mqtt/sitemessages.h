@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/devicerecord.h"
+#include "monitor/runevents.h"
+#include "record/recordformat.h" // modelName()
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace korvi {
+
+// The messages a site publishes under its prefix, and their JSON. Publishers encode them;
+// watchers parse what arrives from the broker, which anyone with access may have written, so
+// every parser checks size, types and ranges and refuses the whole message on the first fault.
+//
+//   PREFIX/status                 "online" / "offline" (retained; "offline" is the last will)
+//   PREFIX/layout                 SiteLayout (retained)
+//   PREFIX/plan                   the floor plan's bytes, JPEG/PNG/BMP as loaded (retained)
+//   PREFIX/run                    SiteRun (retained)
+//   PREFIX/readers/SLOT/state     ReaderState (retained, QoS 1)
+//   PREFIX/readers/SLOT/readings  a batch of decoded readings (not retained)
+
+inline constexpr int kMessageFormat = 1;
+// Larger payloads are refused before they are parsed.
+inline constexpr qsizetype kMaxStatePayload = 4 * 1024;
+inline constexpr qsizetype kMaxRunPayload = 4 * 1024;
+inline constexpr qsizetype kMaxLayoutPayload = 256 * 1024;
+inline constexpr qsizetype kMaxPlanPayload = 16 * 1024 * 1024;
+
+struct SiteDevice
+{
+    int slot = 0;
+    QString name;
+    QString model; // "QL" or "RM800"
+    QString link;  // "COM3" or "host:port"
+    int x = 0;     // position on the plan, in its pixels
+    int y = 0;
+};
+
+struct SiteLayout
+{
+    QString site;      // the site's name (the last level of its prefix)
+    QString file;      // the layout's file name, without folder
+    QString tag1;      // the tags the layout selects
+    QString tag2;
+    QString planName;  // the plan picture's file name; empty for none
+    QSize planSize;    // the size the plan is shown at
+    QList<SiteDevice> devices; // in slot order, slots 1..n without gaps (n <= 100), as a layout numbers them
+};
+
+struct SiteRun
+{
+    bool running = false;
+    QString tag1;
+    QString tag2;
+    qint64 startMs = 0;       // wall clock, ms since the epoch (UTC); 0 when never started
+    qint64 droppedReadings = 0; // readings the publisher dropped from its full queue
+};
+
+struct BoxReport
+{
+    BoxState state = BoxState::White;
+    int value = 0; // 0..255 for Band
+    int band = 0;  // 1..8 for Band, always the value's own band
+    QString tag;   // the tag the box measures
+    qint64 timeMs = 0; // wall-clock time of the reading shown (Band), else 0
+    bool operator==(const BoxReport &) const = default;
+};
+
+struct ReaderState
+{
+    int slot = 0;
+    bool linkKnown = false;
+    LinkState link = LinkState::Connecting;
+    qint64 linkSinceMs = 0;
+    std::array<BoxReport, 2> boxes;
+    double reportsPerSecond = 0;
+    bool operator==(const ReaderState &) const = default;
+};
+
+// What a topic under `prefix` is.
+struct SiteTopic
+{
+    enum class Kind { Unknown, Status, Layout, Plan, Run, ReaderState, ReaderReadings };
+    Kind kind = Kind::Unknown;
+    int slot = 0; // 1..100 for the reader topics
+};
+SiteTopic classifyTopic(const QString &prefix, const QString &topic);
+
+QString statusTopic(const QString &prefix);
+QString layoutTopic(const QString &prefix);
+QString planTopic(const QString &prefix);
+QString runTopic(const QString &prefix);
+QString readerStateTopic(const QString &prefix, int slot);
+QString readerReadingsTopic(const QString &prefix, int slot);
+
+// The layout of `devices` (UnitNo = slot) as published.
+SiteLayout siteLayoutOf(const QString &site, const QString &layoutFile, const QString &tag1, const QString &tag2,
+                        const QString &planName, const QSize &planSize, const QList<DeviceRecord> &devices);
+// The devices of a published layout, as a layout file holds them.
+QList<DeviceRecord> deviceRecordsOf(const SiteLayout &layout);
+
+QByteArray encodeLayout(const SiteLayout &layout);
+QByteArray encodeRun(const SiteRun &run);
+QByteArray encodeReaderState(const ReaderState &state);
+QByteArray encodeReadings(int slot, const QList<Reading> &readings);
+
+// Parsers of what arrives from the broker: nothing, and *error set, for any fault.
+std::optional<SiteLayout> parseLayout(const QByteArray &payload, QString *error);
+std::optional<SiteRun> parseRun(const QByteArray &payload, QString *error);
+// `topicSlot` is the slot the topic names; the payload must name the same.
+std::optional<ReaderState> parseReaderState(const QByteArray &payload, int topicSlot, QString *error);
+// "online" or "offline"; anything else is refused.
+std::optional<bool> parseStatus(const QByteArray &payload, QString *error);
+
+// Words used in the payloads.
+const char *boxStateName(BoxState state);
+std::optional<LinkState> linkStateFromName(QStringView name);
+
+// Wall-clock milliseconds as ISO 8601 UTC with milliseconds ("2026-12-16T12:00:00.000Z").
+QString isoUtc(qint64 wallMs);
+
+} // namespace korvi

@@ -1,0 +1,363 @@
+#include "mqtt/sitepublisher.h"
+
+#include "mqtt/mqttclient.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace korvi {
+
+SitePublisher::SitePublisher(std::unique_ptr<MqttClient> client, const QString &prefix, const Options &options,
+                             QObject *parent)
+    : QObject(parent), m_client(std::move(client)), m_prefix(prefix), m_options(options)
+{
+    m_clock.start();
+    m_client->setParent(nullptr);
+    m_client->setWill(statusTopic(m_prefix), "offline", true);
+    connect(m_client.get(), &MqttClient::connected, this, &SitePublisher::onConnected);
+    connect(m_client.get(), &MqttClient::connectionLost, this, [this](const QString &reason) {
+        m_lastProblem = reason;
+        emit notice(QStringLiteral("MQTT: lost the broker %1 (%2); the run goes on, reconnecting")
+                        .arg(m_client->target().displayUrl(), reason));
+    });
+    connect(m_client.get(), &MqttClient::connectFailed, this, [this](const QString &reason) {
+        // One line per new reason, not one per retry.
+        if (reason == m_lastProblem)
+            return;
+        m_lastProblem = reason;
+        emit notice(QStringLiteral("MQTT: cannot publish to %1: %2; the run goes on, retrying")
+                        .arg(m_client->target().displayUrl(), reason));
+    });
+    connect(m_client.get(), &MqttClient::acknowledged, this, [this] {
+        if (m_client->unacknowledged() == kMaxUnacknowledged / 2)
+            flush(false);
+    });
+    m_soonTimer.setSingleShot(true);
+    m_soonTimer.setInterval(0);
+    connect(&m_soonTimer, &QTimer::timeout, this, [this] { flush(false); });
+    m_flushTimer.setInterval(50);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { flush(false); });
+    m_readingTimer.setInterval(m_options.readingBatchMs);
+    connect(&m_readingTimer, &QTimer::timeout, this, &SitePublisher::flushReadings);
+    m_rateTimer.setInterval(1000);
+    connect(&m_rateTimer, &QTimer::timeout, this, &SitePublisher::updateRates);
+}
+
+SitePublisher::~SitePublisher()
+{
+    close();
+}
+
+bool SitePublisher::open(QString *error)
+{
+    if (!m_client->open(error))
+        return false;
+    m_flushTimer.start();
+    m_rateTimer.start();
+    if (m_options.readings)
+        m_readingTimer.start();
+    return true;
+}
+
+void SitePublisher::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_flushTimer.stop();
+    m_readingTimer.stop();
+    m_rateTimer.stop();
+    if (m_haveRun && m_run.running) {
+        m_run.running = false;
+        publishRun();
+    }
+    m_client->closeWith(statusTopic(m_prefix), "offline", 1000);
+}
+
+bool SitePublisher::isConnected() const
+{
+    return m_client->isConnected();
+}
+
+bool SitePublisher::canPublish() const
+{
+    return m_client->isConnected() && m_client->unacknowledged() < kMaxUnacknowledged;
+}
+
+QString SitePublisher::statusText() const
+{
+    QString text = QStringLiteral("MQTT %1 %2").arg(m_client->target().displayUrl(),
+                                                     isConnected() ? QStringLiteral("connected")
+                                                                   : QStringLiteral("not connected"));
+    if (m_options.readings)
+        text += QStringLiteral(", %1 readings queued").arg(m_readings.size());
+    text += QStringLiteral(", %1 dropped").arg(m_dropped);
+    return text;
+}
+
+void SitePublisher::setSite(const SiteLayout &layout, const QByteArray &plan)
+{
+    m_layout = layout;
+    m_plan = plan;
+    m_haveSite = true;
+    if (m_client->isConnected())
+        publishSite();
+}
+
+void SitePublisher::attach(RunEventSource *source)
+{
+    m_sources.append(source);
+    connect(source, &RunEventSource::runStarted, this, &SitePublisher::onRunStarted);
+    connect(source, &RunEventSource::readingDecoded, this, &SitePublisher::onReading);
+    connect(source, &RunEventSource::boxChanged, this, &SitePublisher::onBox);
+    connect(source, &RunEventSource::linkChanged, this, &SitePublisher::onLink);
+    connect(source, &RunEventSource::runStopped, this, &SitePublisher::onRunStopped);
+}
+
+void SitePublisher::onConnected()
+{
+    if (!m_lastProblem.isEmpty())
+        emit notice(QStringLiteral("MQTT: publishing to %1 again").arg(m_client->target().displayUrl()));
+    m_lastProblem.clear();
+    // Everything retained again: the broker may have lost it, or holds what a watcher saw last.
+    m_client->publish(statusTopic(m_prefix), "online", 1, true);
+    if (m_haveSite)
+        publishSite();
+    if (m_haveRun)
+        publishRun();
+    for (int slot = 1; slot <= kMaxSlot; ++slot) {
+        if (m_inRun[size_t(slot)])
+            m_dirty[size_t(slot)] = true;
+    }
+    flush(true);
+}
+
+void SitePublisher::publishSite()
+{
+    m_client->publish(layoutTopic(m_prefix), encodeLayout(m_layout), 1, true);
+    m_client->publish(planTopic(m_prefix), m_plan.size() <= kMaxPlanPayload ? m_plan : QByteArray(), 1, true);
+    if (m_options.homeAssistant)
+        publishDiscovery();
+    // States of readers the layout does not have are removed from the broker, once per layout.
+    const QByteArray layoutKey = encodeLayout(m_layout);
+    if (layoutKey == m_clearedFor)
+        return;
+    m_clearedFor = layoutKey;
+    std::array<bool, kSlotTableSize> present{};
+    for (const SiteDevice &d : m_layout.devices)
+        present[size_t(d.slot)] = true;
+    for (int slot = 1; slot <= kMaxSlot; ++slot) {
+        if (!present[size_t(slot)] && !m_inRun[size_t(slot)])
+            m_client->publish(readerStateTopic(m_prefix, slot), QByteArray(), 1, true);
+    }
+}
+
+// Each box as a sensor of a home-automation hub (Home Assistant's MQTT discovery).
+void SitePublisher::publishDiscovery()
+{
+    const QString node = topicSafe(QString(m_prefix).replace(u'/', u'_'));
+    for (const SiteDevice &d : m_layout.devices) {
+        for (int box = 1; box <= 2; ++box) {
+            const QString id = QStringLiteral("%1_%2_%3").arg(node).arg(d.slot).arg(box);
+            const QString index = QString::number(box - 1);
+            const QJsonObject config{
+                {QStringLiteral("name"), QStringLiteral("%1 TAG %2").arg(d.name).arg(box)},
+                {QStringLiteral("unique_id"), id},
+                {QStringLiteral("state_topic"), readerStateTopic(m_prefix, d.slot)},
+                {QStringLiteral("value_template"),
+                 QStringLiteral("{%% if value_json.boxes[%1].state == 'band' %%}{{ value_json.boxes[%1].value }}"
+                                "{%% else %%}unknown{%% endif %%}")
+                     .arg(index)
+                     .replace(QStringLiteral("%%"), QStringLiteral("%"))},
+                {QStringLiteral("availability_topic"), statusTopic(m_prefix)},
+                {QStringLiteral("payload_available"), QStringLiteral("online")},
+                {QStringLiteral("payload_not_available"), QStringLiteral("offline")},
+                {QStringLiteral("device"),
+                 QJsonObject{{QStringLiteral("identifiers"), node},
+                             {QStringLiteral("name"), m_layout.site},
+                             {QStringLiteral("manufacturer"), QStringLiteral("korvi-signal-test")}}}};
+            m_client->publish(QStringLiteral("homeassistant/sensor/%1/config").arg(id),
+                              QJsonDocument(config).toJson(QJsonDocument::Compact), 1, true);
+        }
+    }
+}
+
+void SitePublisher::publishRun()
+{
+    m_run.droppedReadings = m_dropped;
+    if (m_client->publish(runTopic(m_prefix), encodeRun(m_run), 1, true))
+        m_droppedPublished = m_dropped;
+}
+
+void SitePublisher::onRunStarted(const RunStarted &event)
+{
+    m_inRun.fill(false);
+    m_dirty.fill(false);
+    for (auto &h : m_reportHistory)
+        h.fill(0);
+    m_recentReports.fill(0);
+    for (auto &p : m_publishedReadingMs)
+        p.fill(0);
+    for (const RunDevice &d : event.devices) {
+        if (!isValidSlot(d.slot))
+            continue;
+        ReaderState state;
+        state.slot = d.slot;
+        state.boxes[0].tag = event.tag1;
+        state.boxes[1].tag = event.tag2;
+        m_states[size_t(d.slot)] = state;
+        m_inRun[size_t(d.slot)] = true;
+        m_dirty[size_t(d.slot)] = true;
+    }
+    m_run = SiteRun{true, event.tag1, event.tag2, event.time.wallMs, m_dropped};
+    m_haveRun = true;
+    publishRun();
+    flush(true);
+}
+
+void SitePublisher::onReading(const Reading &event)
+{
+    if (!isValidSlot(event.slot))
+        return;
+    ++m_recentReports[size_t(event.slot)];
+    if ((event.box == 1 || event.box == 2) && m_inRun[size_t(event.slot)]) {
+        // The box shows this reading. Its time moves on with every report even when the value
+        // stays; watchers judge staleness on it, so it is published at least every 2 s.
+        BoxReport &box = m_states[size_t(event.slot)].boxes[size_t(event.box - 1)];
+        const bool changed = box.state != BoxState::Band || box.value != event.value;
+        box.state = BoxState::Band;
+        box.value = event.value;
+        box.band = event.band;
+        box.timeMs = event.time.wallMs;
+        qint64 &published = m_publishedReadingMs[size_t(event.slot)][size_t(event.box - 1)];
+        if (changed || event.time.wallMs - published >= kReadingTimeRefreshMs) {
+            markChanged(event.slot);
+            published = event.time.wallMs;
+        }
+    }
+    if (!m_options.readings)
+        return;
+    if (int(m_readings.size()) >= m_options.readingQueueLimit) {
+        m_readings.pop_front();
+        ++m_dropped;
+    }
+    m_readings.push_back({event.slot, event});
+}
+
+void SitePublisher::onBox(const BoxChange &event)
+{
+    if (!isValidSlot(event.slot) || event.box < 1 || event.box > 2 || !m_inRun[size_t(event.slot)])
+        return;
+    BoxReport &box = m_states[size_t(event.slot)].boxes[size_t(event.box - 1)];
+    box.state = event.state;
+    box.value = event.state == BoxState::Band ? event.value : 0;
+    box.band = event.state == BoxState::Band ? event.band : 0;
+    box.timeMs = event.state == BoxState::Band ? event.time.wallMs : 0;
+    markChanged(event.slot);
+}
+
+void SitePublisher::onLink(const LinkChange &event)
+{
+    if (!isValidSlot(event.slot) || !m_inRun[size_t(event.slot)])
+        return;
+    ReaderState &state = m_states[size_t(event.slot)];
+    state.linkKnown = true;
+    state.link = event.state;
+    state.linkSinceMs = event.time.wallMs;
+    markChanged(event.slot);
+}
+
+void SitePublisher::onRunStopped(const RunStopped &)
+{
+    flushReadings();
+    flush(true);
+    m_run.running = false;
+    publishRun();
+}
+
+// A change of a reader whose last state went out long enough ago is published as soon as the
+// event loop is back from the run's work; one that comes sooner waits for the next change after
+// the interval (its value is then the freshest), or at the latest for the periodic flush.
+void SitePublisher::markChanged(int slot)
+{
+    const size_t s = size_t(slot);
+    m_dirty[s] = true;
+    if (m_clock.elapsed() - m_lastSentMs[s] >= m_options.stateIntervalMs && !m_ready[s]) {
+        m_ready[s] = true;
+        if (!m_soonTimer.isActive())
+            m_soonTimer.start();
+    }
+}
+
+void SitePublisher::flush(bool force)
+{
+    if (!m_client->isConnected())
+        return;
+    const qint64 now = m_clock.elapsed();
+    for (int slot = 1; slot <= kMaxSlot; ++slot) {
+        const size_t s = size_t(slot);
+        const bool ready = m_ready[s];
+        m_ready[s] = false;
+        if (!m_dirty[s])
+            continue;
+        if (!force && !ready && now - m_lastSentMs[s] < m_options.stateIntervalMs + kLateFlushMs)
+            continue;
+        if (!canPublish())
+            return;
+        if (m_client->publish(readerStateTopic(m_prefix, slot), encodeReaderState(m_states[s]), 1, true)) {
+            m_dirty[s] = false;
+            m_lastSentMs[s] = now;
+            ++m_publishedStates;
+        }
+    }
+    if (m_haveRun && m_dropped != m_droppedPublished && canPublish())
+        publishRun();
+}
+
+void SitePublisher::flushReadings()
+{
+    if (m_readings.empty() || !canPublish())
+        return;
+    // One message per reader per batch, oldest first.
+    std::array<QList<Reading>, kSlotTableSize> batches;
+    size_t taken = 0;
+    while (taken < m_readings.size() && taken < 20000) {
+        const QueuedReading &q = m_readings[taken];
+        batches[size_t(q.slot)].append(q.reading);
+        ++taken;
+    }
+    for (int slot = 1; slot <= kMaxSlot; ++slot) {
+        if (batches[size_t(slot)].isEmpty())
+            continue;
+        if (!m_client->publish(readerReadingsTopic(m_prefix, slot), encodeReadings(slot, batches[size_t(slot)]), 0,
+                               false))
+            return; // the connection went: what is still queued waits for the next one
+    }
+    m_readings.erase(m_readings.begin(), m_readings.begin() + qsizetype(taken));
+}
+
+void SitePublisher::updateRates()
+{
+    m_historyIndex = (m_historyIndex + 1) % 10;
+    for (int slot = 1; slot <= kMaxSlot; ++slot) {
+        const size_t s = size_t(slot);
+        if (!m_inRun[s])
+            continue;
+        auto &history = m_reportHistory[s];
+        history[size_t(m_historyIndex)] = m_recentReports[s];
+        m_recentReports[s] = 0;
+        int sum = 0;
+        for (int n : history)
+            sum += n;
+        const double rate = sum / 10.0;
+        const double old = m_states[s].reportsPerSecond;
+        // A rate that moves a little is not worth a message of its own.
+        if (std::abs(rate - old) >= qMax(0.5, old * 0.1) || (rate == 0 && old != 0)) {
+            m_states[s].reportsPerSecond = rate;
+            m_dirty[s] = true;
+        }
+    }
+}
+
+} // namespace korvi

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "mqtt/sitemessages.h"
+#include "monitor/runevents.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <deque>
+#include <memory>
+
+namespace korvi {
+
+class MqttClient;
+
+// Publishes a site and its runs to a broker under one prefix (the topic contract is in
+// sitemessages.h): status with its last will, the layout and the plan, the run, each reader's
+// state (at most every 250 ms per reader) and, when asked, every reading in batches.
+//
+// It listens to a run's events and never holds the run up: nothing waits for the broker. While
+// the broker is away the latest state of every reader is kept and published again on reconnect,
+// and readings wait in a bounded queue whose overflow drops the oldest and is counted.
+class SitePublisher : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        bool readings = false;          // publish every reading (PREFIX/readers/SLOT/readings)
+        bool homeAssistant = true;      // publish Home Assistant discovery for each box
+        int readingQueueLimit = kDefaultReadingQueueLimit;
+        int stateIntervalMs = 250;      // at most 4 states a second per reader
+        int readingBatchMs = 100;
+    };
+    static constexpr int kDefaultReadingQueueLimit = 100000;
+    // Beyond this many QoS 1 messages the broker has not acknowledged, publishing waits.
+    static constexpr int kMaxUnacknowledged = 2000;
+    // A box's reading time is published at least this often while its reader reports.
+    static constexpr qint64 kReadingTimeRefreshMs = 2000;
+    // A change held back by the interval goes out at the latest this long after it.
+    static constexpr qint64 kLateFlushMs = 120;
+
+    // Takes `client` (not yet opened); `prefix` as the topics use it.
+    SitePublisher(std::unique_ptr<MqttClient> client, const QString &prefix, const Options &options,
+                  QObject *parent = nullptr);
+    ~SitePublisher() override; // says "offline" when it still can
+
+    // Opens the connection (see MqttClient::open). Connecting goes on in the background.
+    bool open(QString *error);
+    // The site as watchers see it: its layout and its plan picture's bytes (empty for none).
+    void setSite(const SiteLayout &layout, const QByteArray &plan);
+    // Listens to the run events of `source` (a run that starts after this call).
+    void attach(RunEventSource *source);
+    // Publishes "offline" and disconnects.
+    void close();
+
+    const QString &prefix() const { return m_prefix; }
+    bool isConnected() const;
+    qint64 droppedReadings() const { return m_dropped; }
+    qint64 queuedReadings() const { return qint64(m_readings.size()); }
+    qint64 publishedStates() const { return m_publishedStates; }
+    // One line on the connection and the queue, for status lines and the summary.
+    QString statusText() const;
+
+signals:
+    // Something a person should know, in one line: the broker cannot be reached, refused the
+    // password, went away, came back.
+    void notice(const QString &line);
+
+private:
+    void onConnected();
+    void onRunStarted(const RunStarted &event);
+    void onReading(const Reading &event);
+    void onBox(const BoxChange &event);
+    void onLink(const LinkChange &event);
+    void onRunStopped(const RunStopped &event);
+    void publishSite();
+    void publishRun();
+    void publishDiscovery();
+    void markChanged(int slot);
+    void flush(bool force);
+    void flushReadings();
+    void updateRates();
+    bool canPublish() const;
+
+    std::unique_ptr<MqttClient> m_client;
+    QString m_prefix;
+    Options m_options;
+    SiteLayout m_layout;
+    bool m_haveSite = false;
+    QByteArray m_plan;
+    SiteRun m_run;
+    bool m_haveRun = false;
+    QList<QPointer<RunEventSource>> m_sources;
+    std::array<ReaderState, kSlotTableSize> m_states{};
+    std::array<bool, kSlotTableSize> m_inRun{};
+    std::array<bool, kSlotTableSize> m_dirty{};
+    std::array<bool, kSlotTableSize> m_ready{}; // changed after its interval: publish at once
+    std::array<qint64, kSlotTableSize> m_lastSentMs{};
+    std::array<std::array<qint64, 2>, kSlotTableSize> m_publishedReadingMs{}; // reading time last made due
+    QByteArray m_clearedFor; // the layout whose absent readers were removed from the broker
+    std::array<int, kSlotTableSize> m_recentReports{}; // reports since the last rate update
+    std::array<std::array<int, 10>, kSlotTableSize> m_reportHistory{}; // per second, last 10 s
+    int m_historyIndex = 0;
+    struct QueuedReading
+    {
+        int slot;
+        Reading reading;
+    };
+    std::deque<QueuedReading> m_readings;
+    qint64 m_dropped = 0;
+    qint64 m_droppedPublished = 0;
+    qint64 m_publishedStates = 0;
+    QElapsedTimer m_clock;
+    QTimer m_soonTimer;  // publishes ready states once the run's work of the moment is done
+    QTimer m_flushTimer; // publishes what waited longer than the interval
+    QTimer m_readingTimer;
+    QTimer m_rateTimer;
+    QString m_lastProblem;
+    bool m_closed = false;
+};
+
+} // namespace korvi
