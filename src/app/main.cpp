@@ -98,8 +98,7 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
     // Serial links that fail are named with the device tried, the way out of missing rights once.
     const auto printNotice = [](const QString &text) {
-        std::fprintf(stderr, "korvi-signal-test: %s
-", qPrintable(text));
+        std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(text));
         std::fflush(stderr);
     };
     korvi::SerialLinkNotices notices(printNotice, printNotice);
