@@ -2,7 +2,7 @@
 // korvi-reader-sim on loopback TCP and on serial pseudo-terminals. For each run it prints how many
 // reports reach a status box, whether any shown value is one the reader never sent, how old the
 // values are when their box is painted, and what the run costs this process in CPU and memory.
-#include "app/clock.h"
+#include "core/clock.h"
 #include "app/filedialogs.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/appfolders.h"
-#include "app/clock.h"
-#include "app/devicerecord.h"
+#include "core/clock.h"
+#include "core/devicerecord.h"
 #include "app/filedialogs.h"
 #include "layout/codepage.h"
 #include "monitor/runevents.h"

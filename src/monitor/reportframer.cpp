@@ -1,6 +1,6 @@
 #include "monitor/reportframer.h"
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "app/commandline.h"
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "monitor/runevents.h"
 #include "record/runrecorder.h"
 #include "record/runsummary.h"

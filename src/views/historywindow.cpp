@@ -3,7 +3,7 @@
 #include "app/colours.h"
 #include "app/colourscale.h"
 #include "record/recordformat.h"
-#include "views/runtrace.h"
+#include "record/runtrace.h"
 
 #include <QAreaSeries>
 #include <QChart>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "record/runsummary.h"
-#include "views/runtrace.h"
+#include "record/runtrace.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "views/statustip.h"
 
-#include "app/clock.h"
-#include "views/runtrace.h"
+#include "core/clock.h"
+#include "record/runtrace.h"
 
 namespace korvi {
 

@@ -4,9 +4,9 @@
 // port, a TCP server standing in for a reader's server, a clock the test sets, report frames
 // and a window with devices on its map.
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "app/colours.h"
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "monitor/runengine.h"

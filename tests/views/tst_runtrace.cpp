@@ -2,7 +2,7 @@
 
 #include "app/colourscale.h"
 #include "record/runsummary.h"
-#include "views/runtrace.h"
+#include "record/runtrace.h"
 #include "views/statustip.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 // The views' tests: a layout on disk with a plain floor plan, the window with a fixed clock and
 // scripted file dialogs, and the user's right-click and menu choice on the map.
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "app/mapcanvas.h"

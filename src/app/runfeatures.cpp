@@ -1,0 +1,26 @@
+#include "app/runfeatures.h"
+
+#include "app/mapwindow.h"
+#include "record/recordingcontrol.h"
+#include "survey/surveycontroller.h"
+#include "views/runviews.h"
+
+#include <QFileInfo>
+
+namespace korvi {
+
+RunFeatures addRunFeatures(MapWindow &window, const RunFeatureOptions &options)
+{
+    RunFeatures features;
+    features.views = new RunViews(window);
+    // The coverage survey works beside the window, from its map menu.
+    features.survey = new SurveyController(window);
+    features.recording = new RecordingControl(window);
+    if (!options.recordFolder.isEmpty())
+        features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
+    if (!options.replayFile.isEmpty())
+        installReplay(window, QFileInfo(options.replayFile).absoluteFilePath(), options.replaySpeed);
+    return features;
+}
+
+} // namespace korvi

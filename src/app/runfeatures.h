@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace korvi {
+
+class MapWindow;
+class RecordingControl;
+class RunViews;
+class SurveyController;
+
+// What the program adds beside its main window.
+struct RunFeatureOptions
+{
+    QString recordFolder; // record every run into this folder; empty = off until the user turns it on
+    QString replayFile;   // Start plays this recording instead of running the readers; empty = live
+    double replaySpeed = 1.0;
+};
+
+// The features added; each is owned by the window.
+struct RunFeatures
+{
+    RunViews *views = nullptr;
+    SurveyController *survey = nullptr;
+    RecordingControl *recording = nullptr;
+};
+
+// Wires the standard listeners of a run beside the window: the run views (tooltips, reader table,
+// signal history, map picture), the coverage survey and recording, all on the window's session
+// and layout snapshot, in the order the program has always added them. Every program that shows
+// the window (the program itself, the picture program, the benchmarks) uses this.
+RunFeatures addRunFeatures(MapWindow &window, const RunFeatureOptions &options = {});
+
+} // namespace korvi
