@@ -1,13 +1,11 @@
 #include "app/commandline.h"
 #include "app/demo.h"
-#include "app/frmmain.h"
+#include "app/mapwindow.h"
+#include "app/runfeatures.h"
 #include "app/selftest.h"
-#include "monitor/runengine.h"
-#include "record/headlessrun.h"
-#include "record/recordingcontrol.h"
 #include "record/replaysource.h"
-#include "survey/surveycontroller.h"
-#include "views/runviews.h"
+#include "record/unattendedrun.h"
+#include "session/runsession.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -91,14 +89,12 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
-    korvi::HeadlessRun run(
-        options, [](const QList<korvi::DeviceRecord> &devices, const QString &tag1, const QString &tag2) {
-            return std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
-        });
+    korvi::RunSession session; // the live engine
+    korvi::UnattendedRun run(options, session);
     QString error;
     if (!run.prepare(&error))
         return fail(error);
-    QObject::connect(&run, &korvi::HeadlessRun::finished, &app, &QCoreApplication::exit,
+    QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();
     run.start();
@@ -160,25 +156,25 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         layout = demo.layoutPath();
     }
     try {
-        TfrmMain frmMain;
-        new korvi::RunViews(&frmMain); // owned by the window
-        // The coverage survey works beside the window, from its map menu; the window owns it.
-        new korvi::SurveyController(&frmMain);
-        if (!layout.isEmpty())
-            frmMain.OpenLayoutAtStart(QFileInfo(layout).absoluteFilePath());
-        auto *recording = new korvi::RecordingControl(&frmMain); // owned by the window
-        if (!options.recordDir.isEmpty())
-            recording->setFolder(QFileInfo(options.recordDir).absoluteFilePath());
-        if (options.action == korvi::CommandLine::Action::Replay)
-            korvi::installReplay(&frmMain, QFileInfo(options.replay).absoluteFilePath(), options.speed);
-        frmMain.show();
-        app.exec();
+        const std::unique_ptr<korvi::MapWindow> frmMain = korvi::createMainWindow();
+        korvi::RunFeatureOptions features;
+        features.layout = layout;
+        features.recordFolder = options.recordDir;
+        if (options.action == korvi::CommandLine::Action::Replay) {
+            features.replayFile = options.replay;
+            features.replaySpeed = options.speed;
+        }
+        korvi::addRunFeatures(*frmMain, features);
+        frmMain->show();
+        return app.exec();
     } catch (const std::exception &e) {
+        std::fprintf(stderr, "korvi-signal-test: %s\n", e.what());
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString::fromLocal8Bit(e.what()));
     } catch (...) {
+        std::fprintf(stderr, "korvi-signal-test: an unexpected error ended the program\n");
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString());
     }
-    return 0;
+    return 1;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -37,6 +39,17 @@ public:
     // The map canvas: markers, status panels and the caption label are its children, placed in
     // its coordinates.
     virtual QWidget *mapCanvas() const = 0;
+    // The floor plan as the map shows it: the picture (null without one) and where it stands on
+    // the canvas (without a picture, the empty map's area).
+    struct FloorPlan
+    {
+        QImage picture;
+        QRect area;
+    };
+    virtual FloorPlan floorPlan() const = 0;
+    // The control that shows the floor plan: presses on the plan itself (not on a marker or a
+    // status panel) reach it.
+    virtual QWidget *floorPlanWidget() const = 0;
     // The widget that stands for `slot` on the map: its status panel while the run display is up,
     // else its marker; nullptr for an empty or invalid slot.
     virtual QWidget *deviceWidget(int slot) const = 0;
@@ -54,6 +67,16 @@ public:
     // Slot of the marker or status panel at `mapPos` in map coordinates, 0 for none.
     virtual int slotAtMapPos(const QPoint &mapPos) const = 0;
 
+    // --- For programs that drive the window (the picture program, the benchmarks) ---
+    // Replaces the file dialogs and message boxes, for a window no user answers.
+    virtual void setFileDialogs(std::unique_ptr<FileDialogs> dialogs) = 0;
+    // Places the window for the given work area and screen (full screen when the work area is small).
+    virtual void placeOnScreen(const QRect &workArea, const QRect &screen) = 0;
+    // Presses Start, or Stop while a run is shown, as the button does.
+    virtual void btnStartClick() = 0;
+    // Puts `text` into the tag field of list 1 or 2 of the run controls, as if typed there (a
+    // replay shows the tag its recording measured).
+    virtual void setRunTagText(int listNumber, const QString &text) = 0;
     // Opens a layout as LOAD INI FILE does with that file chosen (for a file named on the command
     // line, and for programs that drive the window).
     virtual void OpenLayoutAtStart(const QString &path) = 0;

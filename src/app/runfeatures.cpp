@@ -18,6 +18,8 @@ RunFeatures addRunFeatures(MapWindow &window, const RunFeatureOptions &options)
     features.recording = new RecordingControl(window);
     if (!options.recordFolder.isEmpty())
         features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
+    if (!options.layout.isEmpty())
+        window.OpenLayoutAtStart(QFileInfo(options.layout).absoluteFilePath());
     if (!options.replayFile.isEmpty())
         installReplay(window, QFileInfo(options.replayFile).absoluteFilePath(), options.replaySpeed);
     return features;

@@ -12,6 +12,7 @@ class SurveyController;
 // What the program adds beside its main window.
 struct RunFeatureOptions
 {
+    QString layout;       // opened once the listeners are in place; empty = none
     QString recordFolder; // record every run into this folder; empty = off until the user turns it on
     QString replayFile;   // Start plays this recording instead of running the readers; empty = live
     double replaySpeed = 1.0;
@@ -27,8 +28,9 @@ struct RunFeatures
 
 // Wires the standard listeners of a run beside the window: the run views (tooltips, reader table,
 // signal history, map picture), the coverage survey and recording, all on the window's session
-// and layout snapshot, in the order the program has always added them. Every program that shows
-// the window (the program itself, the picture program, the benchmarks) uses this.
+// and layout snapshot; then opens the layout, if one is given, and installs the replay, which
+// shows the tag its recording measured over the layout's. Every program that shows the window
+// (the program itself, the picture program, the benchmarks) uses this.
 RunFeatures addRunFeatures(MapWindow &window, const RunFeatureOptions &options = {});
 
 } // namespace korvi

@@ -65,12 +65,8 @@ void TfrmMain::LoadLayout(const QString &path)
             }
         }
 
-        for (const korvi::DeviceRecord &device : layout.devices) {
-            if (TKorviUnit *m = CreateUnit(device.UnitNo, device)) {
-                m->raise();
-                ++UnitCount;
-            }
-        }
+        for (const korvi::DeviceRecord &device : layout.devices)
+            PlaceUnit(device.UnitNo, device);
         cmbTag01->addItems(layout.tags1);
         cmbTag02->addItems(layout.tags2);
     }
@@ -96,6 +92,7 @@ void TfrmMain::LoadLayout(const QString &path)
 
     pnl01->setEnabled(true);
     pnl02->setEnabled(true);
+    TakeLayoutSnapshot();
     emit layoutLoaded();
 }
 

@@ -1,6 +1,6 @@
 #include "monitor/runengine.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "monitor/commandframe.h"
 #include "monitor/reportdecoder.h"
 #include "monitor/reportframer.h"

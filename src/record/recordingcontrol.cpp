@@ -1,11 +1,13 @@
 #include "record/recordingcontrol.h"
 
+#include "app/appfolders.h"
 #include "app/filedialogs.h"
-#include "app/frmmain.h"
+#include "app/mapwindow.h"
+#include "layout/layoutsnapshot.h"
 #include "record/replaysource.h"
+#include "session/runsession.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -30,10 +32,10 @@ QMessageBox *showNonModal(QWidget *parent, const QString &objectName, const QStr
 
 } // namespace
 
-RecordingControl::RecordingControl(TfrmMain *window) : QObject(window), m_window(window)
+RecordingControl::RecordingControl(MapWindow &window) : QObject(&window), m_window(window)
 {
-    connect(window, &TfrmMain::runSourceCreated, this, &RecordingControl::onRunSourceCreated);
-    window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
+    connect(&window.session(), &RunSession::sourceCreated, this, &RecordingControl::onRunSourceCreated);
+    window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
         QAction *action = menu->addAction(kMenuText);
         action->setObjectName(QStringLiteral("actionRecordRuns"));
         action->setCheckable(true);
@@ -76,8 +78,8 @@ void RecordingControl::toggle()
         setFolder(QString());
         return;
     }
-    const QString start = m_lastFolder.isEmpty() ? m_window->AppDir : m_lastFolder;
-    const std::optional<QString> chosen = m_window->dialogs().chooseFolder(m_window, start);
+    const QString start = m_lastFolder.isEmpty() ? m_window.folders().programFolder() : m_lastFolder;
+    const std::optional<QString> chosen = m_window.dialogs().chooseFolder(&m_window, start);
     if (!chosen)
         return;
     const QFileInfo info(*chosen);
@@ -95,7 +97,8 @@ void RecordingControl::onRunSourceCreated(RunEventSource *source)
     if (!isOn() || !source)
         return;
     const QString folder = m_folder;
-    const QString layout = m_window->CurFile;
+    // The window made the snapshot at this Start.
+    const QString layout = m_window.layoutSnapshot().file;
     auto recorder = std::make_unique<RunRecorder>(
         [folder, layout](const RunStarted &event, QString *path, QString *error) {
             // Two Starts within one second get "-2", "-3", ...: an earlier file is never replaced.
@@ -123,26 +126,26 @@ void RecordingControl::tell(const QString &message)
 {
     if (m_message)
         m_message->close();
-    m_message = showNonModal(m_window, QStringLiteral("recordingMessage"), message);
+    m_message = showNonModal(&m_window, QStringLiteral("recordingMessage"), message);
 }
 
-void installReplay(TfrmMain *window, const QString &path, double speed)
+void installReplay(MapWindow &window, const QString &path, double speed)
 {
     QString tag1;
-    if (!ReplaySource::check(path, &tag1) && !tag1.isEmpty() && window->cmbTag01->currentText() != tag1)
-        window->cmbTag01->setEditText(tag1); // Start needs a TAG 1; show the one the recording measured
+    if (!ReplaySource::check(path, &tag1) && !tag1.isEmpty())
+        window.setRunTagText(1, tag1); // Start needs a TAG 1; show the one the recording measured
     auto message = std::make_shared<QPointer<QMessageBox>>();
-    window->setRunSourceFactory([window, path, speed, message](const QList<DeviceRecord> &devices,
-                                                               const QString &, const QString &tag2) {
-        auto source = std::make_unique<ReplaySource>(path, devices, tag2, speed, &window->clock());
-        QObject::connect(source.get(), &ReplaySource::playbackEnded, window,
-                         [window, message](const QString &text) {
-                             if (text.isEmpty())
-                                 return;
-                             if (*message)
-                                 (*message)->close();
-                             *message = showNonModal(window, QStringLiteral("replayMessage"), text);
-                         });
+    MapWindow *w = &window;
+    window.session().setSourceFactory([w, path, speed, message](const QList<DeviceRecord> &devices,
+                                                                const QString &, const QString &tag2) {
+        auto source = std::make_unique<ReplaySource>(path, devices, tag2, speed, &w->clock());
+        QObject::connect(source.get(), &ReplaySource::playbackEnded, w, [w, message](const QString &text) {
+            if (text.isEmpty())
+                return;
+            if (*message)
+                (*message)->close();
+            *message = showNonModal(w, QStringLiteral("replayMessage"), text);
+        });
         return std::unique_ptr<RunEventSource>(std::move(source));
     });
 }

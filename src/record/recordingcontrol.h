@@ -9,19 +9,20 @@
 #include <vector>
 
 class QMessageBox;
-class TfrmMain;
 
 namespace korvi {
 
-// "Record runs…" on the map's right-click menu: while it is on, every Start of the window writes
-// its run into a new file of the chosen folder, named after the layout file and the start time.
+class MapWindow;
+
+// "Record runs…" on the map's right-click menu: while it is on, every run of the window's session
+// is written into a new file of the chosen folder, named after the layout file and the start time.
 // A recording that cannot be written ends on its own; the run goes on and the user is told once,
 // in a box that does not block the window.
 class RecordingControl : public QObject
 {
     Q_OBJECT
 public:
-    explicit RecordingControl(TfrmMain *window);
+    explicit RecordingControl(MapWindow &window); // owned by the window
     ~RecordingControl() override; // waits for recordings still being written
 
     // Turns recording on into `folder`, or off for an empty text. Applies from the next Start.
@@ -43,7 +44,7 @@ private:
     void tell(const QString &message);
     void dropFinished();
 
-    TfrmMain *m_window;
+    MapWindow &m_window;
     QString m_folder;
     QString m_lastFolder;
     std::vector<std::unique_ptr<RunRecorder>> m_recorders;
@@ -51,7 +52,8 @@ private:
 };
 
 // Makes Start and Stop of the window play and stop the recording `path`, `speed` times as fast
-// as it was recorded. What the playback has to say at its end is shown without blocking.
-void installReplay(TfrmMain *window, const QString &path, double speed);
+// as it was recorded: the window's session gets a replay as its source. What the playback has to
+// say at its end is shown without blocking.
+void installReplay(MapWindow &window, const QString &path, double speed);
 
 } // namespace korvi

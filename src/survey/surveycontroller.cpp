@@ -1,10 +1,11 @@
 #include "survey/surveycontroller.h"
 
-#include "app/frmmain.h"
-#include "app/korviunit.h"
-#include "app/mapcanvas.h"
-#include "app/picturebox.h"
+#include "app/filedialogs.h"
+#include "app/mapwindow.h"
+#include "core/clock.h"
+#include "layout/layoutsnapshot.h"
 #include "monitor/runevents.h"
+#include "session/runsession.h"
 #include "survey/coveragewindow.h"
 #include "survey/surveyfile.h"
 
@@ -36,19 +37,19 @@ QString pointTooltip(const SurveyPoint &p)
 
 } // namespace
 
-SurveyController::SurveyController(TfrmMain *window) : QObject(window), m_window(window)
+SurveyController::SurveyController(MapWindow &window) : QObject(&window), m_window(window)
 {
-    m_window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int) { addMenuEntries(menu); });
+    m_window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) { addMenuEntries(menu); });
     // Presses on the floor plan itself; markers and status panels are widgets of their own
     // above it and never reach this filter.
-    m_window->imgMap->installEventFilter(this);
-    m_undo = new QShortcut(QKeySequence::Undo, m_window);
+    m_window.floorPlanWidget()->installEventFilter(this);
+    m_undo = new QShortcut(QKeySequence::Undo, &m_window);
     m_undo->setContext(Qt::WindowShortcut);
     m_undo->setEnabled(false); // only while a survey is on
     connect(m_undo, &QShortcut::activated, this, &SurveyController::undoLastPoint);
-    connect(m_window, &TfrmMain::runSourceCreated, this, &SurveyController::followRun);
+    connect(&m_window.session(), &RunSession::sourceCreated, this, &SurveyController::followRun);
     // The survey beside a layout comes with it; a reload of the same layout keeps the points.
-    connect(m_window, &TfrmMain::layoutLoaded, this, &SurveyController::loadForLayout);
+    connect(&m_window, &MapWindow::layoutLoaded, this, &SurveyController::loadForLayout);
 }
 
 SurveyController::~SurveyController()
@@ -66,10 +67,8 @@ void SurveyController::followRun(RunEventSource *source)
 QList<SurveyReader> SurveyController::layoutReaders() const
 {
     QList<SurveyReader> readers;
-    for (int s = 1; s <= kMaxSlot; ++s) {
-        if (const TKorviUnit *m = m_window->KorviU[size_t(s)])
-            readers.append({s, m->Device.DeviceName});
-    }
+    for (const DeviceRecord &device : m_window.layoutSnapshot().devices)
+        readers.append({device.UnitNo, device.DeviceName});
     return readers;
 }
 
@@ -90,7 +89,7 @@ void SurveyController::addMenuEntries(QMenu *menu)
         QAction *start =
             menu->addAction(QStringLiteral("Start survey"), this, &SurveyController::startSurvey);
         // Points are measured from a running monitor.
-        start->setEnabled(m_window->isRunning());
+        start->setEnabled(m_window.session().isRunning());
     }
     menu->addAction(QStringLiteral("Coverage map"), this, &SurveyController::showCoverageMap);
 }
@@ -115,9 +114,10 @@ void SurveyController::runStopped()
 
 void SurveyController::loadForLayout()
 {
-    if (m_loaded && m_layoutPath == m_window->CurFile)
+    const QString &layoutFile = m_window.layoutSnapshot().file;
+    if (m_loaded && m_layoutPath == layoutFile)
         return;
-    m_layoutPath = m_window->CurFile;
+    m_layoutPath = layoutFile;
     m_loaded = true;
     m_points.clear();
     m_unsaved = false;
@@ -127,11 +127,11 @@ void SurveyController::loadForLayout()
     const SurveyLoad load = loadSurveyFile(path, layoutReaders());
     m_points = load.points;
     if (!load.error.isEmpty()) {
-        m_window->dialogs().showError(m_window,
+        m_window.dialogs().showError(&m_window,
                                       QStringLiteral("The survey file was not loaded: %1").arg(load.error));
     } else if (!load.skipped.isEmpty()) {
-        m_window->dialogs().showError(
-            m_window, QStringLiteral("%1: loaded %2 points; left out what does not match the layout:\n%3")
+        m_window.dialogs().showError(
+            &m_window, QStringLiteral("%1: loaded %2 points; left out what does not match the layout:\n%3")
                           .arg(QFileInfo(path).fileName())
                           .arg(m_points.size())
                           .arg(load.skipped.join(QLatin1Char('\n'))));
@@ -141,11 +141,11 @@ void SurveyController::loadForLayout()
 
 void SurveyController::startSurvey()
 {
-    if (m_surveying || !m_window->isRunning())
+    if (m_surveying || !m_window.session().isRunning())
         return;
-    if (m_window->CurFile.isEmpty()) {
-        m_window->dialogs().showError(
-            m_window, QStringLiteral("Save the layout first: the survey is kept beside the layout file."));
+    if (m_window.layoutSnapshot().file.isEmpty()) {
+        m_window.dialogs().showError(
+            &m_window, QStringLiteral("Save the layout first: the survey is kept beside the layout file."));
         return;
     }
     loadForLayout();
@@ -170,21 +170,22 @@ void SurveyController::stopSurvey()
 bool SurveyController::eventFilter(QObject *watched, QEvent *event)
 {
     // Only a plain press of the left button; a double-click's second press takes no second point.
-    if (m_surveying && watched == m_window->imgMap && event->type() == QEvent::MouseButtonPress) {
+    QWidget *plan = m_window.floorPlanWidget();
+    if (m_surveying && watched == plan && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton)
-            takePoint(m_window->imgMap->mapTo(m_window->sclBase, mouse->position().toPoint()));
+            takePoint(plan->mapTo(m_window.mapCanvas(), mouse->position().toPoint()));
     }
     return QObject::eventFilter(watched, event);
 }
 
 void SurveyController::takePoint(QPoint pos)
 {
-    if (!m_window->isRunning()) {
+    if (!m_window.session().isRunning()) {
         runStopped();
         return;
     }
-    const EventTime now{m_window->clock().milliseconds(), m_window->clock().localTime().toMSecsSinceEpoch()};
+    const EventTime now{m_window.clock().milliseconds(), m_window.clock().localTime().toMSecsSinceEpoch()};
     const int number = m_points.isEmpty() ? 1 : m_points.last().number + 1;
     m_points.append(m_taker.take(number, pos, now));
     showDots();
@@ -200,8 +201,8 @@ void SurveyController::saveAll()
     const bool ok = m_unsaved ? writer.rewrite(m_points, &error) : writer.append(m_points.last(), &error);
     m_unsaved = !ok;
     if (!ok)
-        m_window->dialogs().showError(
-            m_window,
+        m_window.dialogs().showError(
+            &m_window,
             QStringLiteral("The survey point was not saved (it is kept and saved with the next point): %1")
                 .arg(error));
 }
@@ -214,7 +215,7 @@ void SurveyController::undoLastPoint()
     QString error;
     if (!SurveyFileWriter(surveyFilePath(m_layoutPath)).rewrite(m_points, &error)) {
         m_points.append(last);
-        m_window->dialogs().showError(m_window, QStringLiteral("The point was not removed: %1").arg(error));
+        m_window.dialogs().showError(&m_window, QStringLiteral("The point was not removed: %1").arg(error));
         return;
     }
     m_unsaved = false;
@@ -226,7 +227,7 @@ void SurveyController::showCoverageMap()
 {
     loadForLayout();
     if (!m_coverage)
-        m_coverage = std::make_unique<CoverageWindow>(this, m_window);
+        m_coverage = std::make_unique<CoverageWindow>(this, &m_window);
     m_coverage->refresh();
     m_coverage->show();
     m_coverage->raise();
@@ -241,7 +242,7 @@ void SurveyController::showDots()
         const SurveyPoint &p = m_points[i];
         QLabel *dot = i < m_dots.size() ? m_dots[i].data() : nullptr;
         if (!dot) {
-            dot = new QLabel(m_window->sclBase);
+            dot = new QLabel(m_window.mapCanvas());
             dot->setAlignment(Qt::AlignCenter);
             dot->setFixedSize(kDotSize, kDotSize);
             if (i < m_dots.size())

@@ -10,11 +10,11 @@
 class QLabel;
 class QMenu;
 class QShortcut;
-class TfrmMain;
 
 namespace korvi {
 
 class CoverageWindow;
+class MapWindow;
 class RunEventSource;
 
 // The coverage survey beside the main window. It adds "Start survey" / "Stop survey", "Undo
@@ -27,16 +27,16 @@ class SurveyController : public QObject
 {
     Q_OBJECT
 public:
-    explicit SurveyController(TfrmMain *window);
+    explicit SurveyController(MapWindow &window); // owned by the window
     ~SurveyController() override;
 
-    // Follows the events of a run: the readings feed the points. The window's runs are followed
-    // from their start on; this is for other sources.
+    // Follows the events of a run: the readings feed the points. The runs of the window's session
+    // are followed from their start on; this is for other sources.
     void followRun(RunEventSource *source);
 
     bool isSurveying() const { return m_surveying; }
     const QList<SurveyPoint> &points() const { return m_points; }
-    // Readers of the current layout: slot and name.
+    // Readers of the current layout (its snapshot): slot and name.
     QList<SurveyReader> layoutReaders() const;
     // The coverage map window, once opened.
     CoverageWindow *coverageWindow() const;
@@ -64,7 +64,7 @@ private:
     void clearDots();
     void saveAll();
 
-    TfrmMain *m_window;
+    MapWindow &m_window;
     SurveyPointTaker m_taker;
     QList<SurveyPoint> m_points;
     QString m_layoutPath; // the layout the points belong to

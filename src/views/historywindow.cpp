@@ -1,7 +1,7 @@
 #include "views/historywindow.h"
 
 #include "app/colours.h"
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "record/recordformat.h"
 #include "record/runtrace.h"
 

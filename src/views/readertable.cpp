@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "app/colours.h"
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "record/recordformat.h"
 #include "record/runsummary.h"
 #include "record/runtrace.h"

@@ -60,14 +60,14 @@ private slots:
         });
 
         t.w->btnStartClick();
-        QVERIFY(t.w->Running);
+        QVERIFY(t.w->isRunning());
         QTest::qWait(3000);
         // Every reader goes away at once (connections reset, pseudo-terminals closed) while the
         // run goes on.
         QVERIFY(sim.stop());
         QTest::qWait(300);
         t.w->btnStartClick();
-        QVERIFY(!t.w->Running);
+        QVERIFY(!t.w->isRunning());
 
         // What each reader sent, as (reader, tag, value).
         QFile log(reportLog);
@@ -113,10 +113,10 @@ private slots:
         for (int cycle = 1; cycle <= 50; ++cycle) {
             const int before = readings;
             t.w->btnStartClick();
-            QVERIFY(t.w->Running);
+            QVERIFY(t.w->isRunning());
             QTRY_VERIFY_WITH_TIMEOUT(readings >= before + 4, 5000);
             t.w->btnStartClick();
-            QVERIFY(!t.w->Running);
+            QVERIFY(!t.w->isRunning());
             QCoreApplication::processEvents();
             if (cycle == 5) {
                 fdsAfterWarmUp = openFileDescriptors();

@@ -1,7 +1,7 @@
 // Recording and replay in the window, used as a user does: the map's right-click menu, Start and
 // Stop clicked, against the reader simulator on 127.0.0.1.
 #include "app/colours.h"
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "monitor/runengine.h"
@@ -32,7 +32,7 @@ struct RecordingWindow
         auto d = std::make_unique<ScriptedDialogs>();
         dialogs = d.get();
         w.setFileDialogs(std::move(d));
-        recording = new korvi::RecordingControl(&w);
+        recording = new korvi::RecordingControl(w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
@@ -69,7 +69,7 @@ struct RecordingWindow
     void startStop() { click(w.btnStart); }
     TStatusBox *box(int slot, int b) const
     {
-        TKorviPanel *p = w.KpanelU[size_t(slot)];
+        TKorviPanel *p = w.statusPanel(size_t(slot));
         return p ? (b == 1 ? p->pnl01 : p->pnl02) : nullptr;
     }
     bool showsBand(int slot, int b) const
@@ -237,7 +237,7 @@ void TestRecordWindow::replayEndsInTheLiveRunsColours()
         RecordingWindow rw;
         rw.w.OpenLayoutAtStart(m_layout);
         rw.recording->setFolder(folder);
-        QObject::connect(&rw.w, &TfrmMain::runSourceCreated, &rw.w, [&live](korvi::RunEventSource *source) {
+        QObject::connect(&rw.w.session(), &korvi::RunSession::sourceCreated, &rw.w, [&live](korvi::RunEventSource *source) {
             auto *engine = qobject_cast<korvi::RunEngine *>(source);
             QObject::connect(source, &korvi::RunEventSource::runStopped, source, [engine, &live] {
                 for (int slot : {1, 2, 3}) {
@@ -261,9 +261,9 @@ void TestRecordWindow::replayEndsInTheLiveRunsColours()
     // The replay, ten times as fast, through the window's own Start.
     RecordingWindow rw;
     rw.w.OpenLayoutAtStart(m_layout);
-    korvi::installReplay(&rw.w, recording, 10.0);
+    korvi::installReplay(rw.w, recording, 10.0);
     korvi::ReplaySource *replay = nullptr;
-    QObject::connect(&rw.w, &TfrmMain::runSourceCreated, &rw.w, [&replay](korvi::RunEventSource *source) {
+    QObject::connect(&rw.w.session(), &korvi::RunSession::sourceCreated, &rw.w, [&replay](korvi::RunEventSource *source) {
         replay = qobject_cast<korvi::ReplaySource *>(source);
     });
     rw.startStop();
@@ -280,7 +280,7 @@ void TestRecordWindow::replayEndsInTheLiveRunsColours()
     other.w.OpenLayoutAtStart(writeLayout(
         m_dir, QStringLiteral("other.ini"),
         {{QStringLiteral("Hall"), 1, refusingPort()}, {QStringLiteral("Shed"), 2, refusingPort()}}));
-    korvi::installReplay(&other.w, recording, 10.0);
+    korvi::installReplay(other.w, recording, 10.0);
     other.startStop();
     QTRY_VERIFY_WITH_TIMEOUT(messageBox(QStringLiteral("replayMessage")), 10000);
     QVERIFY2(

@@ -3,7 +3,7 @@
 #include "monitor/monitorfixture.h"
 #include "support/scripteddialogs.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "app/mapcanvas.h"
 #include "app/picturebox.h"
 #include "survey/coveragewindow.h"
@@ -105,7 +105,7 @@ private slots:
         auto dialogs = std::make_unique<ScriptedDialogs>();
         ScriptedDialogs *answers = dialogs.get();
         w->setFileDialogs(std::move(dialogs));
-        auto *survey = new korvi::SurveyController(w);
+        auto *survey = new korvi::SurveyController(*w);
         w->OpenLayoutAtStart(layout);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(dot->toolTip().contains("Quiet: not heard"));
 
         // A click on a status panel or on the point's own dot takes none.
-        clickAt(w->KpanelU[1], {20, 30});
+        clickAt(w->statusPanel(1), {20, 30});
         clickAt(dot, {9, 9});
         QCOMPARE(survey->points().size(), 1);
 
@@ -228,7 +228,7 @@ private slots:
         auto dialogs = std::make_unique<ScriptedDialogs>();
         ScriptedDialogs *answers = dialogs.get();
         w->setFileDialogs(std::move(dialogs));
-        auto *survey = new korvi::SurveyController(w);
+        auto *survey = new korvi::SurveyController(*w);
         w->OpenLayoutAtStart(layout);
         // Loaded with the layout, before any survey command is used.
         QCOMPARE(survey->points().size(), 1);

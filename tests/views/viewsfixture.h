@@ -80,7 +80,7 @@ struct ViewsWindow
         auto d = std::make_unique<ScriptedDialogs>();
         dialogs = d.get();
         window->setFileDialogs(std::move(d));
-        views = new korvi::RunViews(window.get());
+        views = new korvi::RunViews(*window);
     }
 
     bool open(const QString &layout)
