@@ -16,12 +16,6 @@ constexpr int kRm800HeaderSize = 3; // start byte and the two length bytes
 
 } // namespace
 
-QByteArrayView keepNewest(QByteArrayView bytes, qsizetype limit)
-{
-    limit = std::max<qsizetype>(limit, 0);
-    return bytes.size() > limit ? bytes.last(limit) : bytes;
-}
-
 bool ReportFramer::isQl(qint32 deviceType)
 {
     return deviceType == kTypeQL;

@@ -4,6 +4,7 @@
 #include "app/picturebox.h"
 #include "layout/inidocument.h"
 #include "layout/layoutcommands.h"
+#include "record/scriptedsource.h"
 #include "support/scripteddialogs.h"
 #include "support/userinput.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +80,54 @@ class TstLayoutCommands : public QObject
 {
     Q_OBJECT
 private slots:
+    // What code beside the window sees of the layout: a snapshot made at load (and the reload
+    // after Save), at NEW and at Start, handed out by the getter and the signal.
+    void layoutSnapshotFollowsLoadNewAndStart()
+    {
+        Window t;
+        QSignalSpy changed(&t.w, &korvi::MapWindow::layoutSnapshotChanged);
+        writeFile(t.path("site.ini"), "[KORVI]\r\nPicture=gone.jpg\r\n"
+                                      "[KORVI001]\r\nName=Door\r\nCommunication=7\r\nTop=70\r\nLeft=60\r\n"
+                                      "[KORVI002]\r\nName=Gate\r\nCommunication=127.0.0.1:1\r\n"
+                                      "[TAG01]\r\n01=AAA\r\n02=BBB\r\n[TAG02]\r\n01=CCC\r\n");
+        t.load(t.path("site.ini"));
+        QCOMPARE(changed.count(), 1);
+        const korvi::LayoutSnapshot &s = t.w.layoutSnapshot();
+        QCOMPARE(changed.constLast().constFirst().value<korvi::LayoutSnapshot>().file, s.file);
+        QCOMPARE(s.file, t.path("site.ini"));
+        QCOMPARE(s.pictureName, QStringLiteral("gone.jpg"));
+        QCOMPARE(s.devices.size(), 2);
+        QCOMPARE(s.deviceName(1), QStringLiteral("Door"));
+        QCOMPARE(s.device(1)->SavedLeft, 60);
+        QCOMPARE(s.device(2)->PortNo, 1);
+        QCOMPARE(s.tags1, (QStringList{"AAA", "BBB"}));
+        QCOMPARE(s.tag1, QStringLiteral("BBB"));
+        QCOMPARE(s.codePage.name(), t.w.layoutCodePage().name());
+
+        // A change typed into the window reaches the snapshot at the next Start, not before.
+        t.w.cmbTag01->setEditText(QStringLiteral("  DDD "));
+        QCOMPARE(t.w.layoutSnapshot().tag1, QStringLiteral("BBB"));
+        QList<korvi::DeviceRecord> started;
+        t.w.session().setSourceFactory(
+            [&](const QList<korvi::DeviceRecord> &devices, const QString &, const QString &) {
+                started = devices;
+                return std::unique_ptr<korvi::RunEventSource>(new ScriptedSource);
+            });
+        t.w.btnStartClick();
+        QVERIFY(t.w.isRunning() && t.w.session().isRunning());
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(t.w.layoutSnapshot().tag1, QStringLiteral("DDD")); // trimmed as Start trims it
+        QCOMPARE(started, t.w.layoutSnapshot().devices);
+        t.w.btnStartClick();
+        QVERIFY(!t.w.session().hasSource());
+
+        t.w.btn_NewClick();
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(t.w.layoutSnapshot().file.isEmpty());
+        QVERIFY(t.w.layoutSnapshot().devices.isEmpty());
+        QVERIFY(t.w.layoutSnapshot().pictureName.isEmpty());
+    }
+
     void loadFillsSlotsWithoutGaps()
     {
         Window t;
