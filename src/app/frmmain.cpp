@@ -1,12 +1,12 @@
 #include "app/frmmain.h"
 
 #include "app/colours.h"
-#include "monitor/colourscale.h"
 #include "app/korviunit.h"
 #include "app/mapcanvas.h"
 #include "app/picturebox.h"
 #include "app/textwidth.h"
 #include "app/windowplacement.h"
+#include "monitor/colourscale.h"
 #include "monitor/runlinks.h"
 
 #include <QAbstractButton>
@@ -159,6 +159,11 @@ void TfrmMain::setClock(std::unique_ptr<korvi::Clock> clock)
 QWidget *TfrmMain::mapCanvas() const
 {
     return sclBase;
+}
+
+QAbstractScrollArea *TfrmMain::mapView() const
+{
+    return sclBaseView;
 }
 
 korvi::MapWindow::FloorPlan TfrmMain::floorPlan() const

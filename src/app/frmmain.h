@@ -6,12 +6,14 @@
 #include "core/clock.h"
 #include "core/devicerecord.h"
 #include "layout/codepage.h"
+#include "layout/filefingerprint.h"
 #include "layout/layoutsnapshot.h"
 #include "monitor/runevents.h"
 #include "session/runsession.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -71,6 +73,7 @@ public:
     korvi::RunSession &session() override { return m_session; }
     const korvi::LayoutSnapshot &layoutSnapshot() const override { return m_snapshot; }
     QWidget *mapCanvas() const override;
+    QAbstractScrollArea *mapView() const override;
     FloorPlan floorPlan() const override;
     QWidget *floorPlanWidget() const override;
     QWidget *deviceWidget(int slot) const override;
@@ -274,6 +277,14 @@ private:
     void showViewMode();
     void showEditMode();
     QComboBox *tagCombo(int listNumber) const;
+    // The entries of tag list 1 or 2, in list order.
+    QStringList tagEntries(int listNumber) const;
+    // Save's question for a layout on screen that someone else changed on disk after this
+    // window read or wrote it: true to replace it anyway, false to go back to editing.
+    bool ConfirmReplaceChanged(const QString &path);
+    // A tag list change's question when someone else changed that list in the file since this
+    // window read or wrote it: true to replace it, false to keep (and show) the file's list.
+    bool ConfirmReplaceTagList(int listNumber);
     // Setup tools: fills the hidden file list with the program folder's executables.
     void fillFileList();
 
@@ -306,6 +317,11 @@ private:
     std::unique_ptr<korvi::FileDialogs> m_dialogs;
     korvi::AppFolders m_folders;
     korvi::CodePage m_codePage = korvi::CodePage::utf8(); // text encoding of layout files
+    // The layout file as this window last read or wrote it, to notice another writer before a
+    // save undoes its changes.
+    korvi::FileFingerprint m_layoutOnDisk;
+    // The two tag lists as this window last read or wrote them in that file.
+    std::array<QStringList, 2> m_tagListsOnDisk;
     // The run going on: its source, and what its boxes are to show at the next screen frame.
     void EndRun();
     void scheduleBoxPaint();

@@ -193,6 +193,11 @@ void TfrmMain::RunReadingDecoded(const korvi::Reading &event)
     TKorviPanel *panel = KpanelU[size_t(event.slot)];
     (event.box == 1 ? panel->pnl01 : panel->pnl02)->ReadingTime = event.time.tick;
     emit readingShown(event.slot, event.box, event.value);
+    // The same tag in both lists is shown in both boxes (the tag texts are fixed for the run).
+    if (event.box == 1 && cmbTag02->currentText() == cmbTag01->currentText()) {
+        panel->pnl02->ReadingTime = event.time.tick;
+        emit readingShown(event.slot, 2, event.value);
+    }
 }
 
 void TfrmMain::RunBoxChanged(const korvi::BoxChange &event)

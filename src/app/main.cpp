@@ -5,6 +5,8 @@
 #include "app/selftest.h"
 #include "record/replaysource.h"
 #include "record/unattendedrun.h"
+#include "serial/seriallinknotices.h"
+#include "serial/serialports.h"
 #include "session/runsession.h"
 
 #include <QApplication>
@@ -90,6 +92,14 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
     korvi::RunSession session; // the live engine
+    // Serial links that fail are named with the device tried, the way out of missing rights once.
+    const auto printNotice = [](const QString &text) {
+        std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(text));
+        std::fflush(stderr);
+    };
+    korvi::SerialLinkNotices notices(printNotice, printNotice);
+    QObject::connect(&session, &korvi::RunSession::sourceCreated, &notices,
+                     &korvi::SerialLinkNotices::attach);
     korvi::UnattendedRun run(options, session);
     QString error;
     if (!run.prepare(&error))
@@ -113,8 +123,6 @@ QString checkWindowOptions(const korvi::CommandLine &options)
     if (options.action == korvi::CommandLine::Action::Replay) {
         if (!QFileInfo(options.layout).isFile())
             return QStringLiteral("cannot read the layout %1: no such file").arg(options.layout);
-        if (const std::optional<QString> problem = korvi::ReplaySource::check(options.replay))
-            return *problem;
     }
     return QString();
 }
@@ -124,6 +132,15 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     const QString problem = checkWindowOptions(options);
     if (!problem.isEmpty())
         return fail(problem);
+    // A recording that cannot be replayed is said on stderr; with a display the window opens all
+    // the same and says it in a box, so a start from the desktop is not left without a word.
+    if (options.action == korvi::CommandLine::Action::Replay) {
+        if (const std::optional<QString> problem = korvi::ReplaySource::check(options.replay)) {
+            if (!displayNamed())
+                return fail(*problem);
+            std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(*problem));
+        }
+    }
     if (!displayNamed()) {
         std::fprintf(stderr, "korvi-signal-test: no display (DISPLAY is not set); %s\n", kNoDisplayAdvice);
         return 1;
@@ -196,6 +213,14 @@ int main(int argc, char *argv[])
         return 2;
     case korvi::CommandLine::Action::Headless:
         return runHeadless(argc, argv, options);
+    case korvi::CommandLine::Action::ListPorts: {
+        QCoreApplication app(argc, argv);
+        std::fputs(
+            qPrintable(korvi::serialPortsReport(korvi::presentSerialPorts(), korvi::SerialPortMap::load(),
+                                                qEnvironmentVariable("KORVI_SERIAL_DIR"))),
+            stdout);
+        return 0;
+    }
     case korvi::CommandLine::Action::Window:
     case korvi::CommandLine::Action::Demo:
     case korvi::CommandLine::Action::SelfTest:

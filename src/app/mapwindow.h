@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractScrollArea;
 class QMenu;
 
 namespace korvi {
@@ -39,6 +40,9 @@ public:
     // The map canvas: markers, status panels and the caption label are its children, placed in
     // its coordinates.
     virtual QWidget *mapCanvas() const = 0;
+    // The scroll area that shows the map canvas: notes that stay in a corner of the visible part
+    // of the map (what is recorded or replayed) are placed on it.
+    virtual QAbstractScrollArea *mapView() const = 0;
     // The floor plan as the map shows it: the picture (null without one) and where it stands on
     // the canvas (without a picture, the empty map's area).
     struct FloorPlan

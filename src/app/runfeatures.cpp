@@ -2,6 +2,7 @@
 
 #include "app/mapwindow.h"
 #include "record/recordingcontrol.h"
+#include "serial/serialportswindow.h"
 #include "survey/surveycontroller.h"
 #include "views/runviews.h"
 
@@ -15,6 +16,7 @@ RunFeatures addRunFeatures(MapWindow &window, const RunFeatureOptions &options)
     features.views = new RunViews(window);
     // The coverage survey works beside the window, from its map menu.
     features.survey = new SurveyController(window);
+    features.serialPorts = new SerialPortsControl(window);
     features.recording = new RecordingControl(window);
     if (!options.recordFolder.isEmpty())
         features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());

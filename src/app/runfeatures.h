@@ -7,6 +7,7 @@ namespace korvi {
 class MapWindow;
 class RecordingControl;
 class RunViews;
+class SerialPortsControl;
 class SurveyController;
 
 // What the program adds beside its main window.
@@ -24,13 +25,15 @@ struct RunFeatures
     RunViews *views = nullptr;
     SurveyController *survey = nullptr;
     RecordingControl *recording = nullptr;
+    SerialPortsControl *serialPorts = nullptr;
 };
 
 // Wires the standard listeners of a run beside the window: the run views (tooltips, reader table,
-// signal history, map picture), the coverage survey and recording, all on the window's session
-// and layout snapshot; then opens the layout, if one is given, and installs the replay, which
-// shows the tag its recording measured over the layout's. Every program that shows the window
-// (the program itself, the picture program, the benchmarks) uses this.
+// signal history, map picture), the coverage survey, recording and the serial ports (their map
+// menu entry and the message about rights), all on the window's session and layout snapshot;
+// then opens the layout, if one is given, and installs the replay, which shows the tag its
+// recording measured over the layout's. Every program that shows the window (the program itself,
+// the picture program, the benchmarks) uses this.
 RunFeatures addRunFeatures(MapWindow &window, const RunFeatureOptions &options = {});
 
 } // namespace korvi

@@ -317,7 +317,7 @@ private slots:
         QTest::addColumn<QString>("tag1");
         QTest::addColumn<QString>("tag2");
         QTest::addColumn<QByteArray>("frame");
-        QTest::addColumn<int>("box"); // 1 or 2; 0: the report shows in neither
+        QTest::addColumn<int>("box"); // 1 or 2; 3: in both; 0: the report shows in neither
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<bool>("whiteCaption");
@@ -376,8 +376,8 @@ private slots:
             << "" << QColor() << false;
         QTest::newRow("empty ID never matches an empty TAG 2")
             << 1 << kTag1 << "" << QByteArray("\x02R001\r") << 0 << "" << QColor() << false;
-        QTest::newRow("same ID in both lists: TAG 1 only")
-            << 1 << kTag1 << kTag1 << qlReport(kTag1, "B4") << 1 << "180" << kDarkGreen << true;
+        QTest::newRow("same ID in both lists: both boxes")
+            << 1 << kTag1 << kTag1 << qlReport(kTag1, "B4") << 3 << "180" << kDarkGreen << true;
     }
     void display()
     {
@@ -406,14 +406,17 @@ private slots:
             }
             return;
         }
-        TStatusBox *shown = box == 1 ? b1 : b2;
-        TStatusBox *other = box == 1 ? b2 : b1;
-        QTRY_COMPARE(shown->text(), caption);
-        QCOMPARE(shown->boxColour(), colour);
-        QCOMPARE(shown->captionColour(), whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
-        QCOMPARE(shown->ReadingTime, 77777u);
-        QCOMPARE(other->boxColour(), grey());
-        QVERIFY(other->text().isEmpty());
+        for (TStatusBox *shown : {b1, b2}) {
+            if ((shown == b1 ? 1 : 2) & box) {
+                QTRY_COMPARE(shown->text(), caption);
+                QCOMPARE(shown->boxColour(), colour);
+                QCOMPARE(shown->captionColour(), whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
+                QCOMPARE(shown->ReadingTime, 77777u);
+            } else {
+                QCOMPARE(shown->boxColour(), grey());
+                QVERIFY(shown->text().isEmpty());
+            }
+        }
     }
 
     // What one step reads is fed to the slot's framer. Each piece arrives whole before the test
