@@ -16,7 +16,9 @@ QString commandLineUsage()
                           "  --demo              Start the live demo: ten simulated readers and the window\n"
                           "                      on a copy of the demo layout in the data folder.\n"
                           "  --self-test         Check this installation (open the demo layout, LOAD MAP\n"
-                          "                      into the data folder), print the folders used, and exit.\n\n"
+                          "                      into the data folder), print the folders used, and exit.\n"
+                          "  --list-ports        Print the serial ports present and which COM numbers\n"
+                          "                      the port map gives them, and exit (no display needed).\n\n"
                           "LAYOUT.ini           A layout file to open at start, as LOAD INI FILE would.\n\n"
                           "Unattended run, no window or display needed:\n"
                           "  korvi-signal-test --headless LAYOUT.ini [--tag1 ID] [--tag2 ID]\n"
@@ -59,10 +61,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption mqttReadings(QStringLiteral("mqtt-readings"));
     const QCommandLineOption watch(QStringLiteral("watch"), QString(), QStringLiteral("URL"));
     const QCommandLineOption sites(QStringLiteral("sites"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"), QString());
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(demo);
     parser.addOption(selfTest);
+    parser.addOption(listPorts);
     for (const QCommandLineOption *option :
          {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed, &mqtt, &mqttCa,
           &mqttPasswordFile, &mqttReadings, &watch, &sites})
@@ -86,6 +90,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.error = error;
         return result;
     };
+    if (parser.isSet(listPorts)) {
+        // A question about this machine; anything else given with it would be ignored silently.
+        if (arguments.size() > 2)
+            return fail(QStringLiteral("--list-ports takes nothing else"));
+        result.action = CommandLine::Action::ListPorts;
+        return result;
+    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return fail(QStringLiteral("too many arguments"));

@@ -20,6 +20,8 @@ struct CommandLine
         SelfTest, // check this installation with the window and its folders, print, exit
         Watch,    // open the window on a site published to a broker (`watchUrl`)
         Sites,    // open the list of the sites on a broker (`watchUrl`)
+        // Print the serial ports present and the user's port map, exit 0.
+        ListPorts,
     };
     Action action = Action::Window;
     QString error;

@@ -1,15 +1,16 @@
 #include "app/commandline.h"
 #include "app/demo.h"
-#include "app/frmmain.h"
+#include "app/mapwindow.h"
+#include "app/runfeatures.h"
 #include "app/selftest.h"
-#include "monitor/runengine.h"
 #include "mqtt/mqttwiring.h"
+#include "mqtt/sitepublisher.h"
 #include "mqtt/sitewatch.h"
-#include "record/headlessrun.h"
-#include "record/recordingcontrol.h"
 #include "record/replaysource.h"
-#include "survey/surveycontroller.h"
-#include "views/runviews.h"
+#include "record/unattendedrun.h"
+#include "serial/seriallinknotices.h"
+#include "serial/serialports.h"
+#include "session/runsession.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -93,23 +94,28 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
-    std::unique_ptr<korvi::SitePublisher> publisher;
-    korvi::HeadlessRun run(options, [&publisher](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
-                                                 const QString &tag2) {
-        auto engine = std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
-        if (publisher)
-            publisher->attach(engine.get());
-        return engine;
-    });
+    korvi::RunSession session; // the live engine
+    // Serial links that fail are named with the device tried, the way out of missing rights once.
+    const auto printNotice = [](const QString &text) {
+        std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(text));
+        std::fflush(stderr);
+    };
+    korvi::SerialLinkNotices notices(printNotice, printNotice);
+    QObject::connect(&session, &korvi::RunSession::sourceCreated, &notices,
+                     &korvi::SerialLinkNotices::attach);
+    korvi::UnattendedRun run(options, session);
     QString error;
     if (!run.prepare(&error))
         return fail(error);
+    // Publishing to a broker: one more listener of the session, with its figures in the status
+    // line and the summary.
+    std::unique_ptr<korvi::SitePublisher> publisher;
     if (!options.mqttUrl.isEmpty()) {
-        publisher = korvi::publishHeadlessRun(run, options, &error);
+        publisher = korvi::publishUnattendedRun(run, session, options, &error);
         if (!publisher)
             return fail(error);
     }
-    QObject::connect(&run, &korvi::HeadlessRun::finished, &app, &QCoreApplication::exit,
+    QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();
     run.start();
@@ -131,8 +137,6 @@ QString checkWindowOptions(const korvi::CommandLine &options)
     if (options.action == korvi::CommandLine::Action::Replay) {
         if (!QFileInfo(options.layout).isFile())
             return QStringLiteral("cannot read the layout %1: no such file").arg(options.layout);
-        if (const std::optional<QString> problem = korvi::ReplaySource::check(options.replay))
-            return *problem;
     }
     return QString();
 }
@@ -142,6 +146,15 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     const QString problem = checkWindowOptions(options);
     if (!problem.isEmpty())
         return fail(problem);
+    // A recording that cannot be replayed is said on stderr; with a display the window opens all
+    // the same and says it in a box, so a start from the desktop is not left without a word.
+    if (options.action == korvi::CommandLine::Action::Replay) {
+        if (const std::optional<QString> problem = korvi::ReplaySource::check(options.replay)) {
+            if (!displayNamed())
+                return fail(*problem);
+            std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(*problem));
+        }
+    }
     if (!displayNamed()) {
         std::fprintf(stderr, "korvi-signal-test: no display (DISPLAY is not set); %s\n", kNoDisplayAdvice);
         return 1;
@@ -184,34 +197,31 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         layout = demo.layoutPath();
     }
     try {
-        TfrmMain frmMain;
-        new korvi::RunViews(&frmMain); // owned by the window
-        // The coverage survey works beside the window, from its map menu; the window owns it.
-        new korvi::SurveyController(&frmMain);
-        if (!layout.isEmpty())
-            frmMain.OpenLayoutAtStart(QFileInfo(layout).absoluteFilePath());
-        auto *recording = new korvi::RecordingControl(&frmMain); // owned by the window
-        if (!options.recordDir.isEmpty())
-            recording->setFolder(QFileInfo(options.recordDir).absoluteFilePath());
-        if (options.action == korvi::CommandLine::Action::Replay)
-            korvi::installReplay(&frmMain, QFileInfo(options.replay).absoluteFilePath(), options.speed);
-        // Publishing to MQTT: "Publish to MQTT…" on the map menu, and --mqtt from the start; or
-        // the watch of a site published elsewhere.
-        QString mqttError;
-        if (watch)
-            korvi::installWatch(&frmMain, std::move(watch));
-        else if (!korvi::installPublishing(
-                     &frmMain, {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings},
-                     &mqttError))
-            return fail(mqttError);
-        frmMain.show();
-        app.exec();
+        const std::unique_ptr<korvi::MapWindow> frmMain = korvi::createMainWindow();
+        korvi::RunFeatureOptions features;
+        features.layout = layout;
+        features.recordFolder = options.recordDir;
+        if (options.action == korvi::CommandLine::Action::Replay) {
+            features.replayFile = options.replay;
+            features.replaySpeed = options.speed;
+        }
+        // Publishing to MQTT ("Publish to MQTT…" on the map menu, --mqtt from the start), or the
+        // watch of a site published elsewhere.
+        features.mqtt = {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings};
+        features.watch = std::move(watch);
+        const korvi::RunFeatures added = korvi::addRunFeatures(*frmMain, std::move(features));
+        if (!added.mqttError.isEmpty())
+            return fail(added.mqttError);
+        frmMain->show();
+        return app.exec();
     } catch (const std::exception &e) {
+        std::fprintf(stderr, "korvi-signal-test: %s\n", e.what());
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString::fromLocal8Bit(e.what()));
     } catch (...) {
+        std::fprintf(stderr, "korvi-signal-test: an unexpected error ended the program\n");
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString());
     }
-    return 0;
+    return 1;
 }
 
 } // namespace
@@ -233,6 +243,14 @@ int main(int argc, char *argv[])
         return 2;
     case korvi::CommandLine::Action::Headless:
         return runHeadless(argc, argv, options);
+    case korvi::CommandLine::Action::ListPorts: {
+        QCoreApplication app(argc, argv);
+        std::fputs(
+            qPrintable(korvi::serialPortsReport(korvi::presentSerialPorts(), korvi::SerialPortMap::load(),
+                                                qEnvironmentVariable("KORVI_SERIAL_DIR"))),
+            stdout);
+        return 0;
+    }
     case korvi::CommandLine::Action::Window:
     case korvi::CommandLine::Action::Demo:
     case korvi::CommandLine::Action::SelfTest:

@@ -9,20 +9,22 @@
 #include <vector>
 
 class QMessageBox;
-class TfrmMain;
 
 namespace korvi {
 
-// "Record runs…" on the map's right-click menu: while it is on, every Start of the window writes
-// its run into a new file of the chosen folder, named after the layout file and the start time.
-// A recording that cannot be written ends on its own; the run goes on and the user is told once,
-// in a box that does not block the window.
+class MapWindow;
+
+// "Record runs…" on the map's right-click menu: while it is on, every run of the window's session
+// is written into a new file of the chosen folder, named after the layout file and the start time.
+// While a run is recorded, a note in the corner of the map names the file. A recording that
+// cannot be written ends on its own; the run goes on and the user is told once, in a box that
+// does not block the window.
 class RecordingControl : public QObject
 {
     Q_OBJECT
 public:
-    explicit RecordingControl(TfrmMain *window);
-    ~RecordingControl() override; // waits for recordings still being written
+    explicit RecordingControl(MapWindow &window); // owned by the window
+    ~RecordingControl() override;                 // waits for recordings still being written
 
     // Turns recording on into `folder`, or off for an empty text. Applies from the next Start.
     void setFolder(const QString &folder);
@@ -32,8 +34,11 @@ public:
     // The recording of the run going on (or of the last run, while it is being finished).
     RunRecorder *currentRecorder() const;
 
-    // "site-20261216-141503.csv" for layout ".../site.ini" and that local start time.
+    // "site-20261216-141503.csv" for layout ".../site.ini" and that local start time; a later
+    // attempt within the same second gets "_02", "_03", ... (up to kMaxAttempts), so the names
+    // sort in the order the runs started.
     static QString fileName(const QString &layoutPath, qint64 startWallMs, int attempt = 1);
+    static constexpr int kMaxAttempts = 99;
 
     static inline const QString kMenuText = QStringLiteral("Record runs…");
 
@@ -43,7 +48,7 @@ private:
     void tell(const QString &message);
     void dropFinished();
 
-    TfrmMain *m_window;
+    MapWindow &m_window;
     QString m_folder;
     QString m_lastFolder;
     std::vector<std::unique_ptr<RunRecorder>> m_recorders;
@@ -51,7 +56,10 @@ private:
 };
 
 // Makes Start and Stop of the window play and stop the recording `path`, `speed` times as fast
-// as it was recorded. What the playback has to say at its end is shown without blocking.
-void installReplay(TfrmMain *window, const QString &path, double speed);
+// as it was recorded: the window's session gets a replay as its source. A recording that cannot
+// be played is said at once, in a box. When the playback comes to its end the run stops by itself
+// (Start comes back) and a note on the map says so; what there is to report (skipped rows, where
+// a damaged file stopped) is shown in a box that does not block.
+void installReplay(MapWindow &window, const QString &path, double speed);
 
 } // namespace korvi
