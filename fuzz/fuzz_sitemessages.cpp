@@ -1,6 +1,6 @@
 // Any bytes as a reader state or a site layout from the broker: refused, or read into values in
 // range that encode and read back the same.
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "mqtt/sitemessages.h"
 
 #include <cstdlib>

@@ -55,13 +55,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption speed(QStringLiteral("speed"), QString(), QStringLiteral("FACTOR"));
     const QCommandLineOption demo(QStringLiteral("demo"), QString());
     const QCommandLineOption selfTest(QStringLiteral("self-test"), QString());
-    const QCommandLineOption listPorts(QStringLiteral("list-ports"), QString());
     const QCommandLineOption mqtt(QStringLiteral("mqtt"), QString(), QStringLiteral("URL"));
     const QCommandLineOption mqttCa(QStringLiteral("mqtt-ca"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption mqttPasswordFile(QStringLiteral("mqtt-password-file"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption mqttReadings(QStringLiteral("mqtt-readings"));
     const QCommandLineOption watch(QStringLiteral("watch"), QString(), QStringLiteral("URL"));
     const QCommandLineOption sites(QStringLiteral("sites"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"), QString());
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(demo);

@@ -1,18 +1,16 @@
 #include "app/commandline.h"
 #include "app/demo.h"
-#include "app/frmmain.h"
+#include "app/mapwindow.h"
+#include "app/runfeatures.h"
 #include "app/selftest.h"
-#include "monitor/runengine.h"
 #include "mqtt/mqttwiring.h"
+#include "mqtt/sitepublisher.h"
 #include "mqtt/sitewatch.h"
-#include "record/headlessrun.h"
-#include "record/recordingcontrol.h"
 #include "record/replaysource.h"
+#include "record/unattendedrun.h"
 #include "serial/seriallinknotices.h"
 #include "serial/serialports.h"
-#include "serial/serialportswindow.h"
-#include "survey/surveycontroller.h"
-#include "views/runviews.h"
+#include "session/runsession.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -96,30 +94,28 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
+    korvi::RunSession session; // the live engine
     // Serial links that fail are named with the device tried, the way out of missing rights once.
     const auto printNotice = [](const QString &text) {
         std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(text));
         std::fflush(stderr);
     };
     korvi::SerialLinkNotices notices(printNotice, printNotice);
-    std::unique_ptr<korvi::SitePublisher> publisher;
-    korvi::HeadlessRun run(options, [&notices, &publisher](const QList<korvi::DeviceRecord> &devices,
-                                                           const QString &tag1, const QString &tag2) {
-        auto engine = std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
-        notices.attach(engine.get());
-        if (publisher)
-            publisher->attach(engine.get());
-        return engine;
-    });
+    QObject::connect(&session, &korvi::RunSession::sourceCreated, &notices,
+                     &korvi::SerialLinkNotices::attach);
+    korvi::UnattendedRun run(options, session);
     QString error;
     if (!run.prepare(&error))
         return fail(error);
+    // Publishing to a broker: one more listener of the session, with its figures in the status
+    // line and the summary.
+    std::unique_ptr<korvi::SitePublisher> publisher;
     if (!options.mqttUrl.isEmpty()) {
-        publisher = korvi::publishHeadlessRun(run, options, &error);
+        publisher = korvi::publishUnattendedRun(run, session, options, &error);
         if (!publisher)
             return fail(error);
     }
-    QObject::connect(&run, &korvi::HeadlessRun::finished, &app, &QCoreApplication::exit,
+    QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();
     run.start();
@@ -201,35 +197,31 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         layout = demo.layoutPath();
     }
     try {
-        TfrmMain frmMain;
-        new korvi::RunViews(&frmMain); // owned by the window
-        // The coverage survey works beside the window, from its map menu; the window owns it.
-        new korvi::SurveyController(&frmMain);
-        new korvi::SerialPortsControl(&frmMain); // owned by the window
-        if (!layout.isEmpty())
-            frmMain.OpenLayoutAtStart(QFileInfo(layout).absoluteFilePath());
-        auto *recording = new korvi::RecordingControl(&frmMain); // owned by the window
-        if (!options.recordDir.isEmpty())
-            recording->setFolder(QFileInfo(options.recordDir).absoluteFilePath());
-        if (options.action == korvi::CommandLine::Action::Replay)
-            korvi::installReplay(&frmMain, QFileInfo(options.replay).absoluteFilePath(), options.speed);
-        // Publishing to MQTT: "Publish to MQTT…" on the map menu, and --mqtt from the start; or
-        // the watch of a site published elsewhere.
-        QString mqttError;
-        if (watch)
-            korvi::installWatch(&frmMain, std::move(watch));
-        else if (!korvi::installPublishing(
-                     &frmMain, {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings},
-                     &mqttError))
-            return fail(mqttError);
-        frmMain.show();
-        app.exec();
+        const std::unique_ptr<korvi::MapWindow> frmMain = korvi::createMainWindow();
+        korvi::RunFeatureOptions features;
+        features.layout = layout;
+        features.recordFolder = options.recordDir;
+        if (options.action == korvi::CommandLine::Action::Replay) {
+            features.replayFile = options.replay;
+            features.replaySpeed = options.speed;
+        }
+        // Publishing to MQTT ("Publish to MQTT…" on the map menu, --mqtt from the start), or the
+        // watch of a site published elsewhere.
+        features.mqtt = {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings};
+        features.watch = std::move(watch);
+        const korvi::RunFeatures added = korvi::addRunFeatures(*frmMain, std::move(features));
+        if (!added.mqttError.isEmpty())
+            return fail(added.mqttError);
+        frmMain->show();
+        return app.exec();
     } catch (const std::exception &e) {
+        std::fprintf(stderr, "korvi-signal-test: %s\n", e.what());
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString::fromLocal8Bit(e.what()));
     } catch (...) {
+        std::fprintf(stderr, "korvi-signal-test: an unexpected error ended the program\n");
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString());
     }
-    return 0;
+    return 1;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "layout/layoutcommands.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -70,12 +71,8 @@ void TfrmMain::LoadLayout(const QString &path)
             }
         }
 
-        for (const korvi::DeviceRecord &device : layout.devices) {
-            if (TKorviUnit *m = CreateUnit(device.UnitNo, device)) {
-                m->raise();
-                ++UnitCount;
-            }
-        }
+        for (const korvi::DeviceRecord &device : layout.devices)
+            PlaceUnit(device.UnitNo, device);
         cmbTag01->addItems(layout.tags1);
         cmbTag02->addItems(layout.tags2);
     }
@@ -101,6 +98,7 @@ void TfrmMain::LoadLayout(const QString &path)
 
     pnl01->setEnabled(true);
     pnl02->setEnabled(true);
+    TakeLayoutSnapshot();
     emit layoutLoaded();
 }
 
@@ -139,6 +137,14 @@ void TfrmMain::OpenLayoutAtStart(const QString &path)
     LoadLayout(path);
     btnStart->setEnabled(UnitCount > 0);
     btn_Edit->setEnabled(QFileInfo(path).isFile());
+}
+
+void TfrmMain::disableLayoutCommands()
+{
+    for (QWidget *w : {static_cast<QWidget *>(btn_New), static_cast<QWidget *>(btn_Edit),
+                       static_cast<QWidget *>(btn_Load), static_cast<QWidget *>(btnStart),
+                       static_cast<QWidget *>(btnAddTag01), static_cast<QWidget *>(btnAddTag02)})
+        w->setEnabled(false);
 }
 
 void TfrmMain::btn_LoadClick()

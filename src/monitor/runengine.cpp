@@ -1,12 +1,13 @@
 #include "monitor/runengine.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "monitor/commandframe.h"
 #include "monitor/reportdecoder.h"
 #include "monitor/reportframer.h"
 #include "monitor/runlinks.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
@@ -280,6 +281,8 @@ void RunEngine::PollRound()
     if (!m_running || !m_links)
         return;
     RunLinks *const run = m_links.get();
+    QElapsedTimer roundTime;
+    roundTime.start();
     bool input = false;
     for (qsizetype i = 0; i < m_order.size(); ++i) {
         const bool decoded = PollDevice();
@@ -291,7 +294,11 @@ void RunEngine::PollRound()
     // A socket that still holds its input back would wait the whole idle pause out.
     if (!input)
         run->endBatching();
-    armPollTimer(m_nextPauseMs);
+    // After a round with input the pause counts from the round's start: a long round (many
+    // readers, a busy machine) would otherwise add its own length to the time input waits in a
+    // socket that holds it back, and with it to how late a reading reaches its box.
+    const qint64 pause = input ? std::max<qint64>(0, m_nextPauseMs - roundTime.elapsed()) : m_nextPauseMs;
+    armPollTimer(int(pause));
 }
 
 bool RunEngine::PollDevice()

@@ -1,14 +1,17 @@
 #include "mqtt/mqttwiring.h"
 
-#include "app/colourscale.h"
-#include "app/frmmain.h"
+#include "app/appfolders.h"
+#include "app/mapwindow.h"
 #include "layout/inidocument.h"
 #include "layout/layoutcodec.h"
 #include "layout/layoutcommands.h"
+#include "layout/layoutsnapshot.h"
+#include "monitor/colourscale.h"
 #include "mqtt/mqttclient.h"
 #include "mqtt/sitepublisher.h"
 #include "mqtt/sitewatch.h"
-#include "record/headlessrun.h"
+#include "record/unattendedrun.h"
+#include "session/runsession.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -76,7 +79,8 @@ QString checkMqttOptions(const CommandLine &options)
 
 // ---- The unattended run ----
 
-std::unique_ptr<SitePublisher> publishHeadlessRun(HeadlessRun &run, const CommandLine &options, QString *error)
+std::unique_ptr<SitePublisher> publishUnattendedRun(UnattendedRun &run, RunSession &session,
+                                                    const CommandLine &options, QString *error)
 {
     std::unique_ptr<SitePublisher> publisher =
         openSitePublisher(settingsOf(options, options.mqttUrl), options.layout, error);
@@ -84,10 +88,12 @@ std::unique_ptr<SitePublisher> publishHeadlessRun(HeadlessRun &run, const Comman
         return nullptr;
     const QString layoutPath = QFileInfo(options.layout).absoluteFilePath();
     const SiteContent site =
-        siteContentOf(publisher->prefix(), layoutPath, run.pictureName(),
-                      AppFolders::forProgram().pictureFolder(), run.devices(), run.tag1(), run.tag2());
+        siteContentOf(publisher->prefix(), layoutPath, run.layout().pictureName,
+                      AppFolders::forProgram().pictureFolder(), run.layout().devices, run.tag1(), run.tag2());
     publisher->setSite(site.layout, site.plan);
     SitePublisher *p = publisher.get();
+    // One more listener of the session: every source it makes is published from its first event.
+    QObject::connect(&session, &RunSession::sourceCreated, p, &SitePublisher::attach);
     QObject::connect(p, &SitePublisher::notice, p, [](const QString &line) { printLine(stderr, line); });
     run.setStatusAddition([p] { return p->statusText(); });
     printLine(stderr, QStringLiteral("publishing to %1").arg(p->statusText().section(u' ', 1, 1)));
@@ -101,19 +107,19 @@ namespace {
 class WindowPublishing : public QObject
 {
 public:
-    explicit WindowPublishing(TfrmMain *window) : QObject(window), m_window(window)
+    explicit WindowPublishing(MapWindow &window) : QObject(&window), m_window(window)
     {
-        connect(window, &TfrmMain::runSourceCreated, this, [this](RunEventSource *source) {
-            if (!m_publisher)
-                return;
-            publishSite(); // the tags and devices as this run has them
-            m_publisher->attach(source);
-        });
-        connect(window, &TfrmMain::layoutLoaded, this, [this] {
+        // The window makes a new snapshot when a layout is loaded and when a run starts (before
+        // its source is made), so each run is published with its own tags and devices.
+        connect(&window, &MapWindow::layoutSnapshotChanged, this, [this] {
             if (m_publisher)
                 publishSite();
         });
-        window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
+        connect(&window.session(), &RunSession::sourceCreated, this, [this](RunEventSource *source) {
+            if (m_publisher)
+                m_publisher->attach(source);
+        });
+        window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
             QAction *action = menu->addAction(m_publisher ? QStringLiteral("Stop publishing to MQTT")
                                                           : QStringLiteral("Publish to MQTT…"));
             action->setObjectName(QStringLiteral("actionPublishMqtt"));
@@ -129,16 +135,16 @@ public:
     bool start(const MqttSettings &settings, QString *error)
     {
         stop();
-        m_publisher = openSitePublisher(settings, m_window->CurFile.isEmpty() ? QStringLiteral("layout.ini")
-                                                                              : m_window->CurFile,
-                                        error);
+        const QString layoutFile = m_window.layoutSnapshot().file;
+        m_publisher =
+            openSitePublisher(settings, layoutFile.isEmpty() ? QStringLiteral("layout.ini") : layoutFile, error);
         if (!m_publisher)
             return false;
         m_settings = settings;
         connect(m_publisher.get(), &SitePublisher::notice, this, &WindowPublishing::showNotice);
         publishSite();
-        if (m_window->runSource() && m_window->runSource()->isRunning())
-            m_publisher->attach(m_window->runSource()); // from the next run on; this one is under way
+        if (m_window.session().isRunning())
+            m_publisher->attach(m_window.session().source()); // from the next run on; this one is under way
         return true;
     }
 
@@ -152,24 +158,16 @@ public:
 private:
     void publishSite()
     {
-        QList<DeviceRecord> devices;
-        const auto table = m_window->DeviceTable();
-        for (int s = 1; s <= kMaxSlot; ++s) {
-            if (const DeviceRecord *d = table[size_t(s)]) {
-                devices.append(*d);
-                devices.last().UnitNo = s;
-            }
-        }
-        SiteContent site = siteContentOf(m_publisher->prefix(), m_window->CurFile, m_window->MapPictureName(),
-                                         m_window->folders().pictureFolder(), devices,
-                                         trimControls(m_window->cmbTag01->currentText()),
-                                         trimControls(m_window->cmbTag02->currentText()));
+        const LayoutSnapshot &layout = m_window.layoutSnapshot();
+        SiteContent site = siteContentOf(m_publisher->prefix(), layout.file, layout.pictureName,
+                                         m_window.folders().pictureFolder(), layout.devices,
+                                         trimControls(layout.tag1), trimControls(layout.tag2));
         m_publisher->setSite(site.layout, site.plan);
     }
 
     void askAndStart()
     {
-        QDialog dialog(m_window);
+        QDialog dialog(&m_window);
         dialog.setObjectName(QStringLiteral("publishMqttDialog"));
         dialog.setWindowTitle(QStringLiteral("Publish to MQTT"));
         auto *form = new QFormLayout;
@@ -224,7 +222,7 @@ private:
             return;
         }
         auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"), line, QMessageBox::Ok,
-                                    m_window);
+                                    &m_window);
         box->setObjectName(QStringLiteral("mqttMessage"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
@@ -232,7 +230,7 @@ private:
         m_message = box;
     }
 
-    TfrmMain *m_window;
+    MapWindow &m_window;
     MqttSettings m_settings;
     std::unique_ptr<SitePublisher> m_publisher;
     QPointer<QMessageBox> m_message;
@@ -240,7 +238,7 @@ private:
 
 } // namespace
 
-bool installPublishing(TfrmMain *window, const MqttSettings &settings, QString *error)
+bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error)
 {
     auto *publishing = new WindowPublishing(window); // owned by the window
     if (settings.url.isEmpty())
@@ -257,11 +255,12 @@ namespace {
 class WatchControl : public QObject
 {
 public:
-    WatchControl(TfrmMain *window, std::unique_ptr<SiteWatch> watch)
-        : QObject(window), m_window(window), m_watch(std::move(watch))
+    WatchControl(MapWindow &window, std::unique_ptr<SiteWatch> watch)
+        : QObject(&window), m_window(window), m_watch(std::move(watch))
     {
         m_watch->setParent(this);
-        m_window->setRunSourceFactory([this](const QList<DeviceRecord> &devices, const QString &tag1,
+        // The watch is the window's run source: Start (pressed by showSite) shows the site's run.
+        m_window.session().setSourceFactory([this](const QList<DeviceRecord> &devices, const QString &tag1,
                                              const QString &tag2) -> std::unique_ptr<RunEventSource> {
             return std::make_unique<WatchSource>(m_watch.get(), devices, tag1, tag2);
         });
@@ -276,13 +275,7 @@ public:
     }
 
 private:
-    void lockCommands()
-    {
-        for (QWidget *w : std::initializer_list<QWidget *>{m_window->btn_New, m_window->btn_Edit, m_window->btn_Load,
-                                                           m_window->btnStart, m_window->btnAddTag01,
-                                                           m_window->btnAddTag02})
-            w->setEnabled(false);
-    }
+    void lockCommands() { m_window.disableLayoutCommands(); }
 
     void showTitle()
     {
@@ -293,7 +286,7 @@ private:
             state = QStringLiteral("waiting for the site");
         else
             state = *m_watch->online() ? QStringLiteral("online") : QStringLiteral("offline");
-        m_window->setWindowTitle(QStringLiteral("%1 — %2 (%3)").arg(kCaption, m_watch->prefix(), state));
+        m_window.setWindowTitle(QStringLiteral("%1 — %2 (%3)").arg(kCaption, m_watch->prefix(), state));
     }
 
     void showSite()
@@ -306,22 +299,22 @@ private:
         if (key == m_shownKey)
             return;
         m_shownKey = key;
-        if (m_window->Running)
-            m_window->btnStartClick(); // stop the watch of the old layout
+        if (m_window.showsRun())
+            m_window.btnStartClick(); // stop the watch of the old layout
         QString error;
         const QString path = writeSite(*layout, &error);
         if (path.isEmpty()) {
             printLine(stderr, QStringLiteral("cannot show the site: %1").arg(error));
             return;
         }
-        m_window->LoadLayout(path);
+        m_window.OpenLayoutAtStart(path);
         const std::optional<SiteRun> &run = m_watch->run();
         const QString tag1 = run && !run->tag1.isEmpty() ? run->tag1 : layout->tag1;
         const QString tag2 = run && !run->tag1.isEmpty() ? run->tag2 : layout->tag2;
-        m_window->cmbTag01->setEditText(tag1.isEmpty() ? QStringLiteral("-") : tag1);
-        m_window->cmbTag02->setEditText(tag2);
+        m_window.setRunTagText(1, tag1.isEmpty() ? QStringLiteral("-") : tag1);
+        m_window.setRunTagText(2, tag2);
         if (!layout->devices.isEmpty())
-            m_window->btnStartClick();
+            m_window.btnStartClick();
         lockCommands();
         showTitle();
     }
@@ -370,7 +363,7 @@ private:
         return path;
     }
 
-    TfrmMain *m_window;
+    MapWindow &m_window;
     std::unique_ptr<SiteWatch> m_watch;
     QTemporaryDir m_dir;
     QByteArray m_shownKey;
@@ -391,7 +384,7 @@ int failLine(const QString &error)
 
 } // namespace
 
-void installWatch(TfrmMain *window, std::unique_ptr<SiteWatch> watch)
+void installWatch(MapWindow &window, std::unique_ptr<SiteWatch> watch)
 {
     new WatchControl(window, std::move(watch));
 }

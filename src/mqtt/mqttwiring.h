@@ -6,11 +6,12 @@
 #include <memory>
 
 class QWidget;
-class TfrmMain;
 
 namespace korvi {
 
-class HeadlessRun;
+class MapWindow;
+class RunSession;
+class UnattendedRun;
 class SitePublisher;
 class SiteWatch;
 
@@ -21,18 +22,22 @@ class SiteWatch;
 // --watch or --sites and the password file. Empty when all is well, else the reason.
 QString checkMqttOptions(const CommandLine &options);
 
-// Publishes the prepared unattended `run`: its layout and plan now, its runs through the
-// engine the caller attaches, its figures in the status line and the summary, its notices on
-// stderr. nullptr with *error when the URL, password file or TLS set-up is wrong.
-std::unique_ptr<SitePublisher> publishHeadlessRun(HeadlessRun &run, const CommandLine &options, QString *error);
+// Publishes the prepared unattended `run`: its layout and plan now, every run of `session` (the
+// publisher listens to each source the session makes), its figures in the status line and the
+// summary, its notices on stderr. nullptr with *error when the URL, password file or TLS set-up
+// is wrong.
+std::unique_ptr<SitePublisher> publishUnattendedRun(UnattendedRun &run, RunSession &session,
+                                                    const CommandLine &options, QString *error);
 
 // The window's publishing: "Publish to MQTT…" on the map menu, and --mqtt at start when
-// `settings.url` is set (false with *error when it cannot be set up).
-bool installPublishing(TfrmMain *window, const MqttSettings &settings, QString *error);
+// `settings.url` is set (false with *error when it cannot be set up). It follows the window's
+// session and layout snapshot; the window owns it.
+bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error);
 
 // Makes `window` a watch of the site `watch` reads (opened or not): the site's plan, markers and
-// boxes from the broker, edit commands and Start off. The window owns what this adds.
-void installWatch(TfrmMain *window, std::unique_ptr<SiteWatch> watch);
+// boxes from the broker through the session's source factory, edit commands and Start off. The
+// window owns what this adds.
+void installWatch(MapWindow &window, std::unique_ptr<SiteWatch> watch);
 
 // The list of the sites under `target`'s prefix (korvi when it names none), connecting; nullptr
 // with *error for a set-up fault. `options` gives what a watch opened from it needs.

@@ -1,6 +1,6 @@
 #include "mqtt/sitemessages.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "layout/layoutcodec.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "mqtt/mqtturl.h"
 #include "mqtt/sitemessages.h"
 #include "mqtt/sitepublisher.h"

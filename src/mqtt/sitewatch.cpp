@@ -1,6 +1,6 @@
 #include "mqtt/sitewatch.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "mqtt/mqttclient.h"
 
 #include <QDateTime>

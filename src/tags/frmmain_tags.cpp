@@ -215,6 +215,13 @@ bool TfrmMain::cmbTag02KeyDown(int key)
 // Releasing a key in list 1 needs nothing more: the Delete key has already selected entry 0.
 void TfrmMain::cmbTag01KeyUp(int) {}
 
+void TfrmMain::setRunTagText(int listNumber, const QString &text)
+{
+    QComboBox *combo = tagCombo(listNumber);
+    if (combo && combo->currentText() != text)
+        combo->setEditText(text);
+}
+
 bool TfrmMain::ConfirmReplaceTagList(int listNumber)
 {
     return m_dialogs->askQuestion(

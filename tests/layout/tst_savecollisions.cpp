@@ -84,7 +84,7 @@ struct Window
     {
         QVERIFY(ui::activate(w.get()));
         ui::click(w->btn_Edit);
-        QVERIFY(w->EditMode);
+        QVERIFY(w->editMode());
         ui::replaceText(w->edtX, QString::number(left));
         ui::key(w->edtX, Qt::Key_Return);
     }
@@ -146,14 +146,14 @@ private slots:
         Window b(dir.path());
         a.open(site);
         b.open(site);
-        QCOMPARE(a.w->UnitCount, 1);
-        QCOMPARE(b.w->UnitCount, 1);
+        QCOMPARE(a.w->unitCount(), 1);
+        QCOMPARE(b.w->unitCount(), 1);
 
         // B moves the door and saves: the file is as B loaded it, nothing to ask.
         b.editAndMove(300);
         b.save(site);
         QVERIFY(b.dialogs->questions.isEmpty());
-        QVERIFY(!b.w->EditMode);
+        QVERIFY(!b.w->editMode());
         const QByteArray byB = readBytes(site);
         QVERIFY(byB.contains("Left=300\r\n"));
 
@@ -172,14 +172,14 @@ private slots:
         QVERIFY2(a.dialogs->questions.constFirst().contains(QDir::toNativeSeparators(site)),
                  qPrintable(a.dialogs->questions.constFirst()));
         QCOMPARE(readBytes(site), byBWithTag);
-        QVERIFY(a.w->EditMode);
-        QCOMPARE(a.w->KorviU[1]->Device.SavedLeft, 100);
+        QVERIFY(a.w->editMode());
+        QCOMPARE(a.w->unit(1)->Device.SavedLeft, 100);
         QCOMPARE(a.dialogs->calls.size(), 2); // open, save: the save dialog does not come again
 
         // Replace anyway: A's layout is written, the file's other content stays.
         a.save(site, {true});
         QCOMPARE(a.dialogs->questions.size(), 1);
-        QVERIFY(!a.w->EditMode);
+        QVERIFY(!a.w->editMode());
         const QByteArray byA = readBytes(site);
         QVERIFY(byA.startsWith(
             "; site plan\r\n[KORVI001]\r\nName=Door\r\nCommunication=3\r\nTop=60\r\nLeft=100\r\n"));
@@ -201,7 +201,7 @@ private slots:
         b.save(site, {false});
         QCOMPARE(b.dialogs->questions.size(), 1);
         QVERIFY(readBytes(site).contains("Left=120\r\n"));
-        QVERIFY(b.w->EditMode);
+        QVERIFY(b.w->editMode());
     }
 
     // Both windows change the same tag list: the second is asked before it undoes the first's
@@ -269,7 +269,7 @@ private slots:
         a.save(site, {false});
         QCOMPARE(a.dialogs->questions.size(), 1);
         QCOMPARE(readBytes(site), edited);
-        QVERIFY(a.w->EditMode);
+        QVERIFY(a.w->editMode());
     }
 
     // A layout saved under a name that holds no tag lists takes the lists on screen with it,
@@ -287,8 +287,8 @@ private slots:
 
         t.editAndMove(150);
         t.save(copy);
-        QVERIFY(!t.w->EditMode);
-        QCOMPARE(QFileInfo(t.w->CurFile).fileName(), QStringLiteral("copy.ini"));
+        QVERIFY(!t.w->editMode());
+        QCOMPARE(QFileInfo(t.w->currentFile()).fileName(), QStringLiteral("copy.ini"));
         const QByteArray saved = readBytes(copy);
         QVERIFY2(saved.contains("[TAG01]\r\n01=A1\r\n02=A2\r\n[TAG02]\r\n01=B1\r\n"), saved.constData());
         QCOMPARE(items(t.w->cmbTag01), QStringList({"A1", "A2"}));
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(ui::activate(&w));
         ui::click(w.btn_New);
         ui::click(w.btn_ADD);
-        QCOMPARE(w.UnitCount, 1);
+        QCOMPARE(w.unitCount(), 1);
         if (realDialog) {
             QVERIFY(answerFileDialog(w.btn_Save, [&](QFileDialog *d) { typeFileName(d, typed); }));
         } else {
@@ -349,9 +349,9 @@ private slots:
             ui::click(w.btn_Save);
             QVERIFY(t.dialogs->errors.isEmpty());
         }
-        QVERIFY(!w.EditMode);
+        QVERIFY(!w.editMode());
         QVERIFY2(readBytes(target).contains("[KORVI001]\r\nName=Korvi #01\r\n"), qPrintable(target));
-        QCOMPARE(QFileInfo(w.CurFile).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+        QCOMPARE(QFileInfo(w.currentFile()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
         QCOMPARE(QDir(prog).entryList(QDir::Files | QDir::Hidden),
                  written.startsWith(u"prog/") ? QStringList{QFileInfo(target).fileName()} : QStringList{});
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -359,7 +359,7 @@ private slots:
         // Opened again by the same name.
         ui::click(w.btn_New);
         ui::click(w.btn_Cancel);
-        QCOMPARE(w.UnitCount, 0);
+        QCOMPARE(w.unitCount(), 0);
         if (realDialog) {
             const QString name = typed.endsWith(u".ini") ? typed : typed + QStringLiteral(".ini");
             QVERIFY(answerFileDialog(w.btn_Load, [&](QFileDialog *d) { typeFileName(d, name); }));
@@ -367,8 +367,8 @@ private slots:
             t.dialogs->answers.append(target);
             ui::click(w.btn_Load);
         }
-        QCOMPARE(w.UnitCount, 1);
-        QCOMPARE(QFileInfo(w.CurFile).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+        QCOMPARE(w.unitCount(), 1);
+        QCOMPARE(QFileInfo(w.currentFile()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
     }
 };
 

@@ -64,14 +64,14 @@ private slots:
         });
 
         t.w->btnStartClick();
-        QVERIFY(t.w->Running);
+        QVERIFY(t.w->isRunning());
         QTest::qWait(3000);
         // Every reader goes away at once (connections reset, pseudo-terminals closed) while the
         // run goes on.
         QVERIFY(sim.stop());
         QTest::qWait(300);
         t.w->btnStartClick();
-        QVERIFY(!t.w->Running);
+        QVERIFY(!t.w->isRunning());
 
         // What each reader sent, as (reader, tag, value).
         QFile log(reportLog);
@@ -114,7 +114,7 @@ private slots:
         file.close();
         Window t;
         t.w->OpenLayoutAtStart(layout);
-        QCOMPARE(t.w->UnitCount, 2);
+        QCOMPARE(t.w->unitCount(), 2);
         QList<std::pair<int, int>> shown; // (slot, box)
         connect(t.w.get(), &TfrmMain::readingShown, this, [&](int slot, int box, int) {
             shown.append({slot, box});
@@ -162,10 +162,10 @@ private slots:
         for (int cycle = 1; cycle <= 50; ++cycle) {
             const int before = readings;
             t.w->btnStartClick();
-            QVERIFY(t.w->Running);
+            QVERIFY(t.w->isRunning());
             QTRY_VERIFY_WITH_TIMEOUT(readings >= before + 4, 5000);
             t.w->btnStartClick();
-            QVERIFY(!t.w->Running);
+            QVERIFY(!t.w->isRunning());
             QCoreApplication::processEvents();
             if (cycle == 5) {
                 fdsAfterWarmUp = openFileDescriptors();

@@ -2,7 +2,7 @@
 // framing of what a link delivers, the display of readings and the stale rule.
 #include "monitorfixture.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "app/korviunit.h"
 #include "monitor/runlinks.h"
 
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(w.isRunning(), runs);
         QCOMPARE(w.btnStart->text(), runs ? QStringLiteral("Stop") : QStringLiteral("Start"));
         QCOMPARE(bool(w.runLinks()), runs);
-        QCOMPARE(bool(w.KpanelU[1]), runs);
+        QCOMPARE(bool(w.statusPanel(1)), runs);
         QCOMPARE(w.cmbTag01->currentText(), tag1After);
         QCOMPARE(w.cmbTag02->currentText(), tag2After);
         QCOMPARE(w.pnlRun->isEnabled(), !runs);
@@ -247,7 +247,7 @@ private slots:
         TfrmMain &w = *win.w;
         QPointer<ScriptedSource> source;
         QList<korvi::DeviceRecord> given;
-        w.setRunSourceFactory([&](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
+        w.session().setSourceFactory([&](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
                                   const QString &tag2) -> std::unique_ptr<korvi::RunEventSource> {
             given = devices;
             [&] { QCOMPARE(tag1 + tag2, kTag1 + kTag2); }();
@@ -256,7 +256,7 @@ private slots:
             return s;
         });
         int startsWhenCreated = -1;
-        connect(&w, &TfrmMain::runSourceCreated, this, [&](korvi::RunEventSource *s) {
+        connect(&w.session(), &korvi::RunSession::sourceCreated, this, [&](korvi::RunEventSource *s) {
             QCOMPARE(s, source.data());
             startsWhenCreated = source->starts;
         });
@@ -297,7 +297,7 @@ private slots:
                           w.btnStart->mapTo(&w, w.btnStart->rect().center()));
         QVERIFY(!w.isRunning());
         QTRY_VERIFY(!source); // the window owned it and let it go
-        QVERIFY(!w.KpanelU[4]);
+        QVERIFY(!w.statusPanel(4));
     }
 
     void loopRunsByItself()

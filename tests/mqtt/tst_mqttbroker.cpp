@@ -5,7 +5,7 @@
 #include "record/simfixture.h"
 
 #include "app/colours.h"
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "mqtt/mqttclient.h"
@@ -421,15 +421,15 @@ void TestMqttBroker::watchWindowShowsTheSite()
     QTemporaryDir appDir;
     TfrmMain window(nullptr, appDir.path());
     window.show();
-    korvi::installWatch(&window, openWatch(broker, kPrefix));
-    QTRY_VERIFY_WITH_TIMEOUT(window.Running, 10000);
-    QCOMPARE(window.UnitCount, 3);
+    korvi::installWatch(window, openWatch(broker, kPrefix));
+    QTRY_VERIFY_WITH_TIMEOUT(window.showsRun(), 10000);
+    QCOMPARE(window.unitCount(), 3);
     QVERIFY(!window.btnStart->isEnabled());
     QVERIFY(!window.btn_Edit->isEnabled());
     QVERIFY(window.imgMap->hasPicture());
     QCOMPARE(window.imgMap->picture().size(), QSize(64, 48));
     auto colourOf = [&window](int slot, int box) {
-        const TKorviPanel *panel = window.KpanelU[size_t(slot)];
+        const TKorviPanel *panel = window.statusPanel(slot);
         return panel ? (box == 1 ? panel->pnl01 : panel->pnl02)->boxColour() : QColor();
     };
     auto bandColour = [](int value) {
@@ -458,11 +458,11 @@ void TestMqttBroker::windowPublishesFromTheMapMenu()
     QTemporaryDir appDir;
     TfrmMain w(nullptr, appDir.path());
     QString error;
-    QVERIFY(korvi::installPublishing(&w, {}, &error));
+    QVERIFY(korvi::installPublishing(w, {}, &error));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.OpenLayoutAtStart(site.layout);
-    QCOMPARE(w.UnitCount, 3);
+    QCOMPARE(w.unitCount(), 3);
 
     // Right-click the map, choose "Publish to MQTT…", fill in the dialog as a user does.
     auto click = [&w](QWidget *target, Qt::MouseButton button, QPoint at) {
@@ -499,7 +499,7 @@ void TestMqttBroker::windowPublishesFromTheMapMenu()
     QTRY_COMPARE_WITH_TIMEOUT(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status")),
                               QByteArray("online"), 5000);
     click(w.btnStart, Qt::LeftButton, w.btnStart->rect().center());
-    QVERIFY(w.isRunning());
+    QVERIFY(w.showsRun());
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             QString e;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/clock.h"
 #include "app/commandline.h"
-#include "app/devicerecord.h"
+#include "core/clock.h"
+#include "layout/layoutsnapshot.h"
 #include "monitor/runevents.h"
 #include "record/runrecorder.h"
 #include "record/runsummary.h"
@@ -17,19 +17,19 @@ class QSocketNotifier;
 
 namespace korvi {
 
-// An unattended run with no window: the layout's devices, measured until the duration is over
+class RunSession;
+
+// The unattended mode (--headless): a run with no window: the layout's devices, measured until the duration is over
 // or SIGINT/SIGTERM comes, recorded when asked, with a status line on stderr every 10 seconds
-// and a summary table on stdout at the end.
-class HeadlessRun : public QObject
+// and a summary table on stdout at the end. The run goes through `session` (its source factory
+// decides what runs: the live engine unless told otherwise), which must outlive this.
+class UnattendedRun : public QObject
 {
     Q_OBJECT
 public:
-    using SourceFactory = std::function<std::unique_ptr<RunEventSource>(
-        const QList<DeviceRecord> &devices, const QString &tag1, const QString &tag2)>;
-
-    HeadlessRun(const CommandLine &options, SourceFactory factory, std::FILE *out = stdout,
-                std::FILE *err = stderr, QObject *parent = nullptr);
-    ~HeadlessRun() override;
+    UnattendedRun(const CommandLine &options, RunSession &session, std::FILE *out = stdout,
+                  std::FILE *err = stderr, QObject *parent = nullptr);
+    ~UnattendedRun() override;
 
     // Reads the layout, settles the tags and creates the recording. False with *error set when
     // any of it fails; then nothing has been written.
@@ -39,14 +39,13 @@ public:
     // Ends the run: closes every link, finishes the recording, prints the summary.
     void finish();
 
-    const RunSummary &summary() const { return m_summary; }
-    // What prepare() settled: the layout's devices, its picture name and the tags measured.
-    const QList<DeviceRecord> &devices() const { return m_devices; }
-    const QString &pictureName() const { return m_pictureName; }
+    const RunSummary &summary() const;
+    // The layout as read by prepare(), and the tags it settled (the options' or the layout's).
+    const LayoutSnapshot &layout() const { return m_layout; }
     const QString &tag1() const { return m_tag1; }
     const QString &tag2() const { return m_tag2; }
-    // A listener beside the run (publishing) adds its own figures to the status line and the
-    // summary with this.
+    // A listener beside the run (publishing) adds its own figures to the status line and to the
+    // summary at the end with this.
     void setStatusAddition(std::function<QString()> addition) { m_statusAddition = std::move(addition); }
 
     // The summary table as printed at the end.
@@ -65,20 +64,19 @@ signals:
 private:
     void printStatus();
 
+    void attachRecorder(RunEventSource *source);
+
     CommandLine m_options;
-    SourceFactory m_factory;
+    RunSession &m_session;
     std::FILE *m_out;
     std::FILE *m_err;
     Clock m_clock;
-    QList<DeviceRecord> m_devices;
+    LayoutSnapshot m_layout;
     QString m_tag1;
     QString m_tag2;
-    QString m_pictureName;
     std::function<QString()> m_statusAddition;
     std::unique_ptr<RecordFile> m_file; // created by prepare(), handed to the recorder at start
-    std::unique_ptr<RunEventSource> m_source;
     std::unique_ptr<RunRecorder> m_recorder;
-    RunSummary m_summary;
     QTimer m_durationTimer;
     QTimer m_statusTimer;
     QSocketNotifier *m_signalNotifier = nullptr;

@@ -1,0 +1,36 @@
+#include "app/runfeatures.h"
+
+#include "app/mapwindow.h"
+#include "mqtt/mqttwiring.h"
+#include "record/recordingcontrol.h"
+#include "serial/serialportswindow.h"
+#include "survey/surveycontroller.h"
+#include "views/runviews.h"
+
+#include <QFileInfo>
+
+namespace korvi {
+
+RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
+{
+    RunFeatures features;
+    features.views = new RunViews(window);
+    // The coverage survey works beside the window, from its map menu.
+    features.survey = new SurveyController(window);
+    features.serialPorts = new SerialPortsControl(window);
+    features.recording = new RecordingControl(window);
+    if (!options.recordFolder.isEmpty())
+        features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
+    if (!options.layout.isEmpty())
+        window.OpenLayoutAtStart(QFileInfo(options.layout).absoluteFilePath());
+    if (!options.replayFile.isEmpty())
+        installReplay(window, QFileInfo(options.replayFile).absoluteFilePath(), options.replaySpeed);
+    // A watched site is one more run source of the window, with the same views beside it.
+    if (options.watch)
+        installWatch(window, std::move(options.watch));
+    else
+        installPublishing(window, options.mqtt, &features.mqttError);
+    return features;
+}
+
+} // namespace korvi

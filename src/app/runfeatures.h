@@ -1,0 +1,52 @@
+#pragma once
+
+#include "mqtt/sitesetup.h"
+#include "mqtt/sitewatch.h"
+
+#include <QString>
+#include <memory>
+
+namespace korvi {
+
+class MapWindow;
+class RecordingControl;
+class RunViews;
+class SerialPortsControl;
+class SurveyController;
+
+// What the program adds beside its main window.
+struct RunFeatureOptions
+{
+    QString layout;       // opened once the listeners are in place; empty = none
+    QString recordFolder; // record every run into this folder; empty = off until the user turns it on
+    QString replayFile;   // Start plays this recording instead of running the readers; empty = live
+    double replaySpeed = 1.0;
+    // Publishing runs to an MQTT broker: "Publish to MQTT…" on the map menu, and with a URL here
+    // from the start (--mqtt).
+    MqttSettings mqtt;
+    // A site on a broker (--watch, opened): the window shows its plan and run instead of running
+    // readers of its own, and publishes nothing. The window takes it over.
+    std::unique_ptr<SiteWatch> watch;
+};
+
+// The features added; each is owned by the window.
+struct RunFeatures
+{
+    RunViews *views = nullptr;
+    SurveyController *survey = nullptr;
+    RecordingControl *recording = nullptr;
+    SerialPortsControl *serialPorts = nullptr;
+    // Why publishing to the broker of RunFeatureOptions::mqtt could not be set up; empty when it
+    // was, or when none was asked for.
+    QString mqttError;
+};
+
+// Wires the standard listeners of a run beside the window: the run views (tooltips, reader table,
+// signal history, map picture), the coverage survey, recording and the serial ports (their map
+// menu entry and the message about rights), all on the window's session and layout snapshot;
+// then opens the layout, if one is given, and installs the replay, which shows the tag its
+// recording measured over the layout's; last the watch of a site or else publishing to MQTT. Every program that shows the window (the program itself,
+// the picture program, the benchmarks) uses this.
+RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options = {});
+
+} // namespace korvi
