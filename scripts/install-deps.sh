@@ -13,6 +13,9 @@ packages=(
   xvfb xauth           # running the window without a display
   dpkg-dev file        # the Debian package: dpkg-shlibdeps computes its dependencies
   desktop-file-utils   # checking its desktop entry
+  qt6-httpserver-dev qt6-websockets-dev  # sharing the live map with a phone's browser (--web)
+  libqrencode-dev      # the QR code of the shared link
+  chromium chromium-driver python3-selenium  # the browser tests of the shared page (headless)
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)

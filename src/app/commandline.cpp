@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace korvi {
 
 QString commandLineUsage()
@@ -16,7 +18,10 @@ QString commandLineUsage()
                           "  --demo              Start the live demo: ten simulated readers and the window\n"
                           "                      on a copy of the demo layout in the data folder.\n"
                           "  --self-test         Check this installation (open the demo layout, LOAD MAP\n"
-                          "                      into the data folder), print the folders used, and exit.\n\n"
+                          "                      into the data folder), print the folders used, and exit.\n"
+                          "  --web [ADDRESS:]PORT  Share the live map with browsers on the network (also\n"
+                          "                      with --headless); prints the view and survey links on\n"
+                          "                      stderr. Without ADDRESS it listens on every interface.\n\n"
                           "LAYOUT.ini           A layout file to open at start, as LOAD INI FILE would.\n\n"
                           "Unattended run, no window or display needed:\n"
                           "  korvi-signal-test --headless LAYOUT.ini [--tag1 ID] [--tag2 ID]\n"
@@ -25,6 +30,37 @@ QString commandLineUsage()
                           "  per reader. The tags default to the ones the layout selects.\n\n"
                           "Replay of a recording onto the map (Start/Stop play and stop it):\n"
                           "  korvi-signal-test --replay RUN.csv LAYOUT.ini [--speed FACTOR]\n");
+}
+
+bool parseWebListen(const QString &text, QString *address, quint16 *port, QString *error)
+{
+    QString host;
+    QString number = text;
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        host = text.first(colon);
+        number = text.sliced(colon + 1);
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
+        // A numeric address only (the program does not look names up); checked whole when it listens.
+        const bool numeric = !host.isEmpty() && std::all_of(host.cbegin(), host.cend(), [](QChar c) {
+            return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(':') ||
+                   (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+        });
+        if (!numeric) {
+            *error = QStringLiteral("--web needs [ADDRESS:]PORT with a numeric address, not \"%1\"").arg(text);
+            return false;
+        }
+    }
+    bool ok = false;
+    const uint value = number.toUInt(&ok);
+    if (!ok || value > 65535 || number.startsWith(QLatin1Char('+'))) {
+        *error = QStringLiteral("--web needs a port from 0 to 65535, not \"%1\"").arg(text);
+        return false;
+    }
+    *address = host;
+    *port = quint16(value);
+    return true;
 }
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -43,12 +79,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption speed(QStringLiteral("speed"), QString(), QStringLiteral("FACTOR"));
     const QCommandLineOption demo(QStringLiteral("demo"), QString());
     const QCommandLineOption selfTest(QStringLiteral("self-test"), QString());
+    const QCommandLineOption web(QStringLiteral("web"), QString(), QStringLiteral("ADDRESS:PORT"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(demo);
     parser.addOption(selfTest);
     for (const QCommandLineOption *option :
-         {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed})
+         {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed, &web})
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
@@ -88,7 +125,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return fail(QStringLiteral("%1 cannot be used with --headless or --replay").arg(name));
     }
     // Every option appears once: a second value would silently win otherwise.
-    for (const QCommandLineOption *option : {&recordDir, &tag1, &tag2, &record, &duration, &replay, &speed}) {
+    for (const QCommandLineOption *option : {&recordDir, &tag1, &tag2, &record, &duration, &replay, &speed, &web}) {
         if (parser.values(*option).size() > 1)
             return fail(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
     }
@@ -148,6 +185,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.recordDir = parser.value(recordDir);
         if (result.recordDir.isEmpty())
             return fail(QStringLiteral("--record-dir needs a folder"));
+    }
+    if (parser.isSet(web)) {
+        if (selfTestSet)
+            return fail(QStringLiteral("--web cannot be used with --self-test"));
+        QString error;
+        if (!parseWebListen(parser.value(web), &result.webAddress, &result.webPort, &error))
+            return fail(error);
+        result.web = true;
     }
     if (demoSet)
         result.action = CommandLine::Action::Demo;

@@ -8,11 +8,16 @@
 #include "record/replaysource.h"
 #include "survey/surveycontroller.h"
 #include "views/runviews.h"
+#include "web/sharelayoutfile.h"
+#include "web/sharestate.h"
+#include "web/shareserver.h"
+#include "web/sharewindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -86,18 +91,43 @@ int fail(const QString &error)
     return 2;
 }
 
+// The two links of a share, one a line, for the user who asked for it (the only place they are
+// written besides the window's share dialog).
+void printShareLinks(const korvi::ShareServer &server)
+{
+    const QString host = server.linkHost();
+    std::fprintf(stderr, "view: %s\nsurvey: %s\n", qPrintable(server.viewLink(host)),
+                 qPrintable(server.surveyLink(host)));
+    std::fflush(stderr);
+}
+
 // An unattended run: no window, no display; the application object is a core one.
 int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
-    korvi::HeadlessRun run(
-        options, [](const QList<korvi::DeviceRecord> &devices, const QString &tag1, const QString &tag2) {
-            return std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
-        });
+    // The shared pages follow the run from its start (--web).
+    korvi::ShareState shareState;
+    korvi::HeadlessRun run(options, [&shareState](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
+                                                  const QString &tag2) {
+        auto engine = std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
+        shareState.followRun(engine.get());
+        return engine;
+    });
     QString error;
     if (!run.prepare(&error))
         return fail(error);
+    std::unique_ptr<korvi::ShareServer> share;
+    if (options.web) {
+        const QHostAddress address =
+            options.webAddress.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(options.webAddress);
+        share = std::make_unique<korvi::ShareServer>(&shareState);
+        if (address.isNull() || !share->start(address, options.webPort, &error))
+            return fail(address.isNull() ? QStringLiteral("--web: \"%1\" is not an address").arg(options.webAddress)
+                                         : error);
+        share->setLayout(korvi::shareLayoutFromFile(options.layout, korvi::AppFolders::forProgram().pictureFolder()));
+        printShareLinks(*share);
+    }
     QObject::connect(&run, &korvi::HeadlessRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();
@@ -163,7 +193,9 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         TfrmMain frmMain;
         new korvi::RunViews(&frmMain); // owned by the window
         // The coverage survey works beside the window, from its map menu; the window owns it.
-        new korvi::SurveyController(&frmMain);
+        auto *survey = new korvi::SurveyController(&frmMain);
+        // Sharing the live map with browsers (map menu, --web); owned by the window.
+        auto *share = new korvi::ShareControl(&frmMain, survey);
         if (!layout.isEmpty())
             frmMain.OpenLayoutAtStart(QFileInfo(layout).absoluteFilePath());
         auto *recording = new korvi::RecordingControl(&frmMain); // owned by the window
@@ -172,6 +204,13 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         if (options.action == korvi::CommandLine::Action::Replay)
             korvi::installReplay(&frmMain, QFileInfo(options.replay).absoluteFilePath(), options.speed);
         frmMain.show();
+        if (options.web) {
+            QString error;
+            if (!share->startShare(options.webAddress, options.webPort, &error))
+                return fail(QStringLiteral("--web: %1").arg(error));
+            printShareLinks(*share->server());
+            share->showDialog();
+        }
         app.exec();
     } catch (const std::exception &e) {
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString::fromLocal8Bit(e.what()));

@@ -158,13 +158,32 @@ void SurveyController::startSurvey()
     m_surveying = true;
     m_undo->setEnabled(true);
     showDots();
+    emit surveyingChanged(true);
 }
 
 void SurveyController::stopSurvey()
 {
+    const bool was = m_surveying;
     m_surveying = false;
     m_undo->setEnabled(false);
     clearDots();
+    if (was)
+        emit surveyingChanged(false);
+}
+
+QString SurveyController::takePointAt(QPoint mapPos)
+{
+    if (!m_surveying)
+        return QStringLiteral("no survey is on; start one in the window");
+    if (!m_window->isRunning())
+        return QStringLiteral("the run has stopped");
+    if (!m_window->imgMap->geometry().contains(mapPos))
+        return QStringLiteral("the position lies outside the floor plan");
+    // What a click there would hit: the topmost widget on the map canvas.
+    if (m_window->sclBase->childAt(mapPos) != m_window->imgMap)
+        return QStringLiteral("a reader or a point lies there; tap the floor plan beside it");
+    takePoint(mapPos);
+    return QString();
 }
 
 bool SurveyController::eventFilter(QObject *watched, QEvent *event)
