@@ -30,7 +30,7 @@ ShareRoute routeShareRequest(QByteArrayView target, const ShareTokens &tokens)
         route.resource = ShareResource::Script;
     else if (name == "app.css")
         route.resource = ShareResource::Style;
-    else if (name == "plan.png")
+    else if (name == "plan")
         route.resource = ShareResource::Plan;
     else if (name == "ws")
         route.resource = ShareResource::Socket;

@@ -19,7 +19,7 @@ enum class ShareResource {
     Page,     // "/TOKEN/" (and "/TOKEN/index.html")
     Script,   // "/TOKEN/app.js"
     Style,    // "/TOKEN/app.css"
-    Plan,     // "/TOKEN/plan.png": the floor plan picture
+    Plan,     // "/TOKEN/plan": the floor plan picture
     Socket,   // "/TOKEN/ws": the page's WebSocket
 };
 

@@ -10,6 +10,7 @@
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -71,6 +72,20 @@ QByteArray resource(const char *name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The HTTP server's own messages name the request's address, which holds the token: they are
+// kept out of every log, whatever logging rules are set.
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+void quietHttpServer(QLoggingCategory *category)
+{
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtWarningMsg, false);
+    }
+}
+
 QByteArray toText(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -81,6 +96,11 @@ QByteArray toText(const QJsonObject &object)
 ShareServer::ShareServer(const ShareState *state, QObject *parent) : QAbstractHttpServer(parent), m_state(state)
 {
     initShareResources();
+    static const bool quiet = [] {
+        g_previousFilter = QLoggingCategory::installFilter(quietHttpServer);
+        return true;
+    }();
+    Q_UNUSED(quiet);
     m_clock.start();
     m_flush.setSingleShot(true);
     connect(&m_flush, &QTimer::timeout, this, &ShareServer::flushReaders);
@@ -91,10 +111,14 @@ ShareServer::ShareServer(const ShareState *state, QObject *parent) : QAbstractHt
 
 ShareServer::~ShareServer()
 {
-    // Every page is closed now, not when the event loop gets to it.
-    for (Page &page : m_pages)
-        page.socket->abort();
+    // Every page is closed now, not when the event loop gets to it. Taken out of the list first:
+    // closing a page tells this server, which would otherwise change the list while it is walked.
+    std::vector<Page> pages = std::move(m_pages);
     m_pages.clear();
+    for (Page &page : pages) {
+        page.socket->disconnect(this);
+        page.socket->abort();
+    }
     if (m_tcp)
         m_tcp->close();
 }
@@ -181,6 +205,19 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
                         status);
     };
     using Status = QHttpServerResponder::StatusCode;
+    // A WebSocket handshake goes on to the page's socket only when true is returned here and
+    // nothing was written; a refusal is answered and false returned, and the connection closes.
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        if (route.access == ShareAccess::None)
+            write("Forbidden\n", "text/plain; charset=utf-8", Status::Forbidden);
+        else if (route.resource != ShareResource::Socket)
+            write("Not found\n", "text/plain; charset=utf-8", Status::NotFound);
+        else if (pageCount() >= kMaxPages)
+            write("Too many pages open; try again later\n", "text/plain; charset=utf-8", Status::ServiceUnavailable);
+        else
+            return true;
+        return false;
+    }
     if (route.access == ShareAccess::None) {
         write("Forbidden: this link is not valid (any more). Ask for a new one.\n", "text/plain; charset=utf-8",
               Status::Forbidden);
