@@ -3,12 +3,12 @@
 #include "web/sharelayout.h"
 #include "web/sharestate.h"
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <memory>
 
-class QDialog;
 class QImage;
 class QLabel;
 class QPushButton;
