@@ -237,8 +237,6 @@ class SharedPage(unittest.TestCase):
         self.assertTrue(b.execute_script("return document.getElementById('plan').naturalWidth > 0"))
         # A view link has no survey buttons.
         self.assertFalse(b.find_element(By.ID, "take").is_displayed())
-        if os.environ.get("KORVI_SHARE_SCREENSHOT"):
-            b.save_screenshot(os.environ["KORVI_SHARE_SCREENSHOT"])
 
         # Tap a reader: its link state and last values with ages.
         b.find_element(By.CSS_SELECTOR, '.reader[data-slot="2"]').click()
@@ -286,6 +284,8 @@ class SharedPage(unittest.TestCase):
         hall = next(r for r in points if r["reader"] == "Hall")
         self.assertEqual(hall["value"], "180")
         wait_for(lambda: b.find_elements(By.CSS_SELECTOR, '.point[data-n="1"]'), what="the dot on the page")
+        if os.environ.get("KORVI_SHARE_SCREENSHOT"):
+            b.save_screenshot(os.environ["KORVI_SHARE_SCREENSHOT"])
 
         b.find_element(By.ID, "undo").click()
         wait_for(lambda: not rows(), what="the point removed from the file")

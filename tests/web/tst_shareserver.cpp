@@ -319,6 +319,14 @@ private slots:
         QVERIFY(surveyor.waitFor("undone"));
         QCOMPARE(m_survey->points().size(), 0);
         QVERIFY(refusedWith(surveyor, R"({"type":"undo"})").contains("no point"));
+
+        // An oversized or binary message ends that page's connection, nothing else.
+        surveyor.send("{\"type\":\"take\",\"x\":300,\"y\":300,\"pad\":\"" + QByteArray(400, 'x') + "\"}");
+        QVERIFY(QTest::qWaitFor([&] { return surveyor.closed; }, 5000));
+        QCOMPARE(surveyor.closeCode, int(QWebSocketProtocol::CloseCodeTooMuchData));
+        viewer.socket.sendBinaryMessage("x");
+        QVERIFY(QTest::qWaitFor([&] { return viewer.closed; }, 5000));
+        QCOMPARE(m_survey->points().size(), 0);
         QVERIFY(w()->isRunning());
     }
 
