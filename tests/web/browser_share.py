@@ -30,8 +30,8 @@ except ImportError:
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
-FIXTURE, SIM, PROGRAM, FLOORPLAN = sys.argv[1:5]
-del sys.argv[1:5]
+# Set from the command line (the benchmark imports this file for its browser set-up).
+FIXTURE = SIM = PROGRAM = FLOORPLAN = None
 
 TAG1 = "2010072910309001"
 TAG2 = "2010072910309002"
@@ -326,4 +326,6 @@ class SharedPage(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    FIXTURE, SIM, PROGRAM, FLOORPLAN = sys.argv[1:5]
+    del sys.argv[1:5]
     unittest.main(verbosity=2)
