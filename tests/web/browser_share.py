@@ -255,6 +255,29 @@ class SharedPage(unittest.TestCase):
                          DARK_GREEN)
         b.find_element(By.ID, "tabMap").click()
 
+    def test_wheel_zooms_and_drag_pans(self):
+        b = self.browser
+        b.get(self.via_proxy(self.links["view"]))
+        wait_for(lambda: box_colour(b, 1, 1) == DARK_GREEN, what="the page")
+        zoom = lambda: b.execute_script("return [korviShare.zoom.s, korviShare.zoom.x, korviShare.zoom.y]")
+        s0, _, _ = zoom()
+        # A real wheel turn through the browser's input (this selenium's wheel action is refused
+        # by this chromedriver).
+        b.execute_cdp_cmd("Input.dispatchMouseEvent",
+                          {"type": "mouseWheel", "x": 195, "y": 400, "deltaX": 0, "deltaY": -300})
+        s1, x1, y1 = wait_for(lambda: zoom() if zoom()[0] > s0 * 1.2 else None, what="zoom in")
+        # The plan point under the wheel stays where it was.
+        self.assertAlmostEqual((195 - x1) / s1, (195 - 0) / s0, delta=3)
+        actions = ActionChains(b)
+        actions.w3c_actions.pointer_action.move_to_location(200, 500).pointer_down()
+        actions.w3c_actions.pointer_action.move_to_location(150, 450).move_to_location(100, 400).pointer_up()
+        actions.perform()
+        s2, x2, y2 = zoom()
+        self.assertEqual(s2, s1)
+        self.assertAlmostEqual(x2 - x1, -100, delta=2)
+        self.assertAlmostEqual(y2 - y1, -100, delta=2)
+        self.assertTrue(b.find_element(By.ID, "details").get_attribute("hidden"))  # a drag is no tap
+
     def test_tap_takes_survey_point_and_undo(self):
         b = self.browser
         b.get(self.via_proxy(self.links["survey"]))
@@ -314,11 +337,18 @@ class SharedPage(unittest.TestCase):
             kind, url = run.stderr.readline().strip().split(": ", 1)
             links[kind] = url
         self.assertEqual(set(links), {"view", "survey"})
-        b = self.browser
-        b.get(links["survey"])
-        wait_for(lambda: box_colour(b, 2, 1) == NAVY, what="the unattended run's boxes")
-        self.assertTrue(b.execute_script("return document.getElementById('plan').naturalWidth > 0"))
-        self.assertFalse(b.find_element(By.ID, "take").is_enabled())  # no survey without the window
+        # On a desktop browser this time.
+        b = start_browser(os.path.join(self.dir, "chromium-desktop"), phone=False)
+        try:
+            b.get(links["survey"])
+            wait_for(lambda: box_colour(b, 2, 1) == NAVY, what="the unattended run's boxes")
+            self.assertTrue(b.execute_script("return document.getElementById('plan').naturalWidth > 0"))
+            width = b.execute_script("return [document.getElementById('plan').getBoundingClientRect().width,"
+                                     " document.getElementById('mapView').clientWidth]")
+            self.assertAlmostEqual(width[0], width[1], delta=2)
+            self.assertFalse(b.find_element(By.ID, "take").is_enabled())  # no survey without the window
+        finally:
+            b.quit()
         run.send_signal(2)
         out, err = run.communicate(timeout=20)
         token = links["view"].split("/")[3]
