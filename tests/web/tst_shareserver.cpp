@@ -270,6 +270,17 @@ private slots:
         const auto sent = page.of("reader", 1).mid(before);
         QVERIFY2(sent.size() >= 3 && sent.size() <= 6, qPrintable(QString::number(sent.size())));
         QCOMPARE(sent.last().value("boxes").toArray().at(0).toObject().value("v").toInt(), 139);
+
+        // The 10-second rule: a reading not renewed turns grey on the page as in the window; the
+        // details keep the last value.
+        m_win->clock->ms += 10001;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QJsonObject b = page.of("reader", 1).last().value("boxes").toArray().at(0).toObject();
+                return b.value("s").toString() == "grey" && b.value("stale").toBool() && b.value("v").toInt() == 139;
+            },
+            5000));
+        QVERIFY(m_win->box(1, 1)->text().isEmpty());
     }
 
     // The survey link takes a point as a click at that floor-plan position would: same file,
