@@ -46,8 +46,9 @@ public:
     void undoLastPoint();
     // Takes a point at `mapPos` on the map canvas exactly as a left click there would: only while
     // a survey is on, and only where such a click lands on the floor plan itself (not beside it,
-    // not on a status panel, a marker or a dot). An empty text when the point was taken, else why
-    // not. For taking points from elsewhere than the mouse (a phone's browser).
+    // not on a status panel, a marker or a dot). An empty text when the point was taken and saved,
+    // else why not (or why it is not in the file). For taking points from elsewhere than the
+    // mouse (a phone's browser).
     QString takePointAt(QPoint mapPos);
     void showCoverageMap();
 
