@@ -58,18 +58,25 @@
     socket = new WebSocket(socketUrl());
     socket.onopen = () => { retryMs = 500; lastHeard = Date.now(); setLive(true); };
     socket.onmessage = (e) => { lastHeard = Date.now(); handle(JSON.parse(e.data)); };
-    socket.onclose = (e) => {
+    socket.onclose = () => {
       socket = null;
-      if (e.code === 1008) {
-        ended = true;
-        setLive(false, 'link ended');
-        note('This link is not valid any more: the share was stopped or started anew. Ask for the new link.');
-        return;
-      }
       setLive(false, 'not live, reconnecting…');
-      setTimeout(connect, retryMs);
-      retryMs = Math.min(retryMs * 2, 4000);
+      // A share that was stopped, or started anew with new links, refuses this link for good.
+      fetch(location.pathname, { cache: 'no-store' })
+        .then((r) => { if (r.status === 403) endLink(); else retry(); })
+        .catch(retry);
     };
+  }
+
+  function retry() {
+    setTimeout(connect, retryMs);
+    retryMs = Math.min(retryMs * 2, 4000);
+  }
+
+  function endLink() {
+    ended = true;
+    setLive(false, 'link ended');
+    note('This link is not valid any more: the share was stopped or started anew. Ask for the new link.');
   }
 
   // A connection that went quiet (a phone that slept, a network that dropped without a word)

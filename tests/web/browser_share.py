@@ -331,12 +331,18 @@ class SharedPage(unittest.TestCase):
     def test_unattended_run_shares_too(self):
         # Readers of its own: a simulated reader serves one receiver at a time.
         layout = self.start_readers("unattended")
-        run = self.spawn([PROGRAM, "--headless", layout, "--web", "127.0.0.1:0", "--duration", "60"])
-        links = {}
-        for _ in range(2):
-            kind, url = run.stderr.readline().strip().split(": ", 1)
-            links[kind] = url
-        self.assertEqual(set(links), {"view", "survey"})
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+
+        def share():
+            run = self.spawn([PROGRAM, "--headless", layout, "--web", "127.0.0.1:%d" % port, "--duration", "60"])
+            links = dict(run.stderr.readline().strip().split(": ", 1) for _ in range(2))
+            self.assertEqual(set(links), {"view", "survey"})
+            return run, links
+
+        run, links = share()
         # On a desktop browser this time.
         b = start_browser(os.path.join(self.dir, "chromium-desktop"), phone=False)
         try:
@@ -347,12 +353,21 @@ class SharedPage(unittest.TestCase):
                                      " document.getElementById('mapView').clientWidth]")
             self.assertAlmostEqual(width[0], width[1], delta=2)
             self.assertFalse(b.find_element(By.ID, "take").is_enabled())  # no survey without the window
+
+            run.send_signal(2)
+            out, err = run.communicate(timeout=20)
+            token = links["view"].split("/")[3]
+            self.assertNotIn(token, out + err)  # only in the two link lines, read above
+            wait_for(lambda: b.find_element(By.TAG_NAME, "body").get_attribute("data-live") == "0", what="not live")
+
+            # A new share on the same port has new links: the old page is refused and says so.
+            again, new_links = share()
+            self.assertNotEqual(new_links["view"], links["view"])
+            wait_for(lambda: b.find_element(By.ID, "live").text == "link ended", 20, what="the link ended")
+            again.send_signal(2)
+            again.communicate(timeout=20)
         finally:
             b.quit()
-        run.send_signal(2)
-        out, err = run.communicate(timeout=20)
-        token = links["view"].split("/")[3]
-        self.assertNotIn(token, out + err)  # only in the two link lines, read above
 
 
 if __name__ == "__main__":
