@@ -157,6 +157,14 @@ class SharedPage(unittest.TestCase):
             raise unittest.SkipTest("chromium or chromium-driver is not installed")
         cls.dir = tempfile.mkdtemp(prefix="korvi-share-")
         cls.processes = []
+        try:
+            cls.start()
+        except BaseException:
+            cls.tearDownClass()  # unittest does not when set-up fails: stop what was started
+            raise
+
+    @classmethod
+    def start(cls):
         cls.layout = cls.start_readers("site")
         cls.window = cls.spawn([FIXTURE, cls.layout], stdin=subprocess.PIPE)
         cls.links = {}
