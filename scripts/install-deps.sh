@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, when any is missing.
-# Idempotent and quiet when everything is there.
+# Idempotent and quiet when everything is there. Nothing is left to a package's recommendations:
+# each package the project needs is named here, with what needs it.
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+  cmake make g++       # configure and build (C++20)
+  pkg-config           # finds the xcb library below
+  qt6-base-dev         # Qt Core, Gui, Widgets, Network, Test and their CMake packages
+  qt6-base-dev-tools   # moc and rcc
+  qt6-serialport-dev   # serial reader links
   qt6-charts-dev       # the signal history charts
   libqt6opengl6-dev    # Qt Charts' CMake package needs Qt's OpenGL module (only recommended by qt6-base-dev)
   libxcb1-dev          # window activation of the setup tools on X11
   fonts-wqy-zenhei     # a CJK font, so the window caption renders
-  xvfb xauth           # running the window without a display
+  xvfb xauth           # running the window without a display (the demo, start-up tests)
   dpkg-dev file        # the Debian package: dpkg-shlibdeps computes its dependencies
   desktop-file-utils   # checking its desktop entry
   qt6-httpserver-dev qt6-websockets-dev  # sharing the live map with a phone's browser (--web)
@@ -18,7 +22,10 @@ packages=(
   chromium chromium-driver python3-selenium  # the browser tests of the shared page (headless)
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then
-  packages+=(clang-14 libclang-rt-14-dev)
+  packages+=(clang-14 libclang-rt-14-dev)   # the libFuzzer targets (scripts/korvi fuzz)
+fi
+if [ "${KORVI_WITH_FRESH_ROOT:-0}" = 1 ]; then
+  packages+=(mmdebstrap)                     # minimal Debian roots for scripts/check-fresh.sh
 fi
 
 missing=()

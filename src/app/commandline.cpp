@@ -19,6 +19,8 @@ QString commandLineUsage()
                           "                      on a copy of the demo layout in the data folder.\n"
                           "  --self-test         Check this installation (open the demo layout, LOAD MAP\n"
                           "                      into the data folder), print the folders used, and exit.\n"
+                          "  --list-ports        Print the serial ports present and which COM numbers\n"
+                          "                      the port map gives them, and exit (no display needed).\n"
                           "  --web [ADDRESS:]PORT  Share the live map with browsers on the network (also\n"
                           "                      with --headless); prints the view and survey links on\n"
                           "                      stderr. Without ADDRESS it listens on every interface.\n\n"
@@ -79,11 +81,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption speed(QStringLiteral("speed"), QString(), QStringLiteral("FACTOR"));
     const QCommandLineOption demo(QStringLiteral("demo"), QString());
     const QCommandLineOption selfTest(QStringLiteral("self-test"), QString());
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"), QString());
     const QCommandLineOption web(QStringLiteral("web"), QString(), QStringLiteral("ADDRESS:PORT"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(demo);
     parser.addOption(selfTest);
+    parser.addOption(listPorts);
     for (const QCommandLineOption *option :
          {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed, &web})
         parser.addOption(*option);
@@ -106,6 +110,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.error = error;
         return result;
     };
+    if (parser.isSet(listPorts)) {
+        // A question about this machine; anything else given with it would be ignored silently.
+        if (arguments.size() > 2)
+            return fail(QStringLiteral("--list-ports takes nothing else"));
+        result.action = CommandLine::Action::ListPorts;
+        return result;
+    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return fail(QStringLiteral("too many arguments"));

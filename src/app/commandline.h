@@ -18,6 +18,8 @@ struct CommandLine
         Error,    // print `error` and usage to stderr, exit 2
         Demo,     // the live demo: simulated readers and the window on a copy of the demo layout
         SelfTest, // check this installation with the window and its folders, print, exit
+        // Print the serial ports present and the user's port map, exit 0.
+        ListPorts,
     };
     Action action = Action::Window;
     QString error;

@@ -6,6 +6,9 @@
 #include "record/headlessrun.h"
 #include "record/recordingcontrol.h"
 #include "record/replaysource.h"
+#include "serial/seriallinknotices.h"
+#include "serial/serialports.h"
+#include "serial/serialportswindow.h"
 #include "survey/surveycontroller.h"
 #include "views/runviews.h"
 #include "web/sharelayoutfile.h"
@@ -106,11 +109,18 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
+    // Serial links that fail are named with the device tried, the way out of missing rights once.
+    const auto printNotice = [](const QString &text) {
+        std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(text));
+        std::fflush(stderr);
+    };
+    korvi::SerialLinkNotices notices(printNotice, printNotice);
     // The shared pages follow the run from its start (--web).
     korvi::ShareState shareState;
-    korvi::HeadlessRun run(options, [&shareState](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
-                                                  const QString &tag2) {
+    korvi::HeadlessRun run(options, [&notices, &shareState](const QList<korvi::DeviceRecord> &devices,
+                                                            const QString &tag1, const QString &tag2) {
         auto engine = std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
+        notices.attach(engine.get());
         shareState.followRun(engine.get());
         return engine;
     });
@@ -147,8 +157,6 @@ QString checkWindowOptions(const korvi::CommandLine &options)
     if (options.action == korvi::CommandLine::Action::Replay) {
         if (!QFileInfo(options.layout).isFile())
             return QStringLiteral("cannot read the layout %1: no such file").arg(options.layout);
-        if (const std::optional<QString> problem = korvi::ReplaySource::check(options.replay))
-            return *problem;
     }
     return QString();
 }
@@ -158,6 +166,15 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
     const QString problem = checkWindowOptions(options);
     if (!problem.isEmpty())
         return fail(problem);
+    // A recording that cannot be replayed is said on stderr; with a display the window opens all
+    // the same and says it in a box, so a start from the desktop is not left without a word.
+    if (options.action == korvi::CommandLine::Action::Replay) {
+        if (const std::optional<QString> problem = korvi::ReplaySource::check(options.replay)) {
+            if (!displayNamed())
+                return fail(*problem);
+            std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(*problem));
+        }
+    }
     if (!displayNamed()) {
         std::fprintf(stderr, "korvi-signal-test: no display (DISPLAY is not set); %s\n", kNoDisplayAdvice);
         return 1;
@@ -194,6 +211,7 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         new korvi::RunViews(&frmMain); // owned by the window
         // The coverage survey works beside the window, from its map menu; the window owns it.
         auto *survey = new korvi::SurveyController(&frmMain);
+        new korvi::SerialPortsControl(&frmMain); // owned by the window
         // Sharing the live map with browsers (map menu, --web); owned by the window.
         auto *share = new korvi::ShareControl(&frmMain, survey);
         if (!layout.isEmpty())
@@ -239,6 +257,14 @@ int main(int argc, char *argv[])
         return 2;
     case korvi::CommandLine::Action::Headless:
         return runHeadless(argc, argv, options);
+    case korvi::CommandLine::Action::ListPorts: {
+        QCoreApplication app(argc, argv);
+        std::fputs(
+            qPrintable(korvi::serialPortsReport(korvi::presentSerialPorts(), korvi::SerialPortMap::load(),
+                                                qEnvironmentVariable("KORVI_SERIAL_DIR"))),
+            stdout);
+        return 0;
+    }
     case korvi::CommandLine::Action::Window:
     case korvi::CommandLine::Action::Demo:
     case korvi::CommandLine::Action::SelfTest:

@@ -1,7 +1,9 @@
 #include "editor/frmparameter.h"
 
 #include "app/frmmain.h"
+#include "serial/serialportswindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <algorithm>
 #include <initializer_list>
@@ -124,6 +127,22 @@ TfrmParameter::TfrmParameter(TfrmMain *owner) : QDialog(owner), m_owner(owner)
     tabAtCheckedButton({rbtnType01, rbtnType02});
     tabAtCheckedButton({rbtnManner01, rbtnManner02});
 
+    // Which device a COM number opens is set in the "Serial ports" window: a small button in the
+    // free space right of the COM choice (outside the tab order, which stays as it was), and the
+    // COM choice's context menu for the keyboard. The COM choice's tooltip names the device.
+    btnSerialPorts = place(new QToolButton(GroupBox1), "btnSerialPorts", 229, 23, 24, 24);
+    btnSerialPorts->setText(QStringLiteral("…"));
+    btnSerialPorts->setToolTip(QString::fromUtf16(korvi::kSerialPortsMenuText));
+    btnSerialPorts->setFocusPolicy(Qt::NoFocus);
+    connect(btnSerialPorts, &QToolButton::clicked, this, &TfrmParameter::showSerialPorts);
+    auto *portsAction = new QAction(QString::fromUtf16(korvi::kSerialPortsMenuText), cmbComPort);
+    portsAction->setObjectName(QStringLiteral("actionSerialPorts"));
+    connect(portsAction, &QAction::triggered, this, &TfrmParameter::showSerialPorts);
+    cmbComPort->addAction(portsAction);
+    cmbComPort->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(cmbComPort, &QComboBox::currentIndexChanged, this, &TfrmParameter::updateComPortTip);
+    updateComPortTip();
+
     connect(btnOK, &QPushButton::clicked, this, &TfrmParameter::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmParameter::btnCancelClick);
 }
@@ -138,4 +157,17 @@ void TfrmParameter::btnOKClick()
 void TfrmParameter::btnCancelClick()
 {
     reject();
+}
+
+void TfrmParameter::showSerialPorts()
+{
+    auto *ports = new korvi::SerialPortsWindow(this, cmbComPort->currentIndex() + 1);
+    connect(ports, &QDialog::finished, this, &TfrmParameter::updateComPortTip);
+    ports->open(); // modal over this dialog only; deletes itself when closed
+}
+
+void TfrmParameter::updateComPortTip()
+{
+    const int index = cmbComPort->currentIndex();
+    cmbComPort->setToolTip(index >= 0 ? korvi::describeComPort(index + 1) : QString());
 }

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 class TfrmMain;
 
 // The parameter dialog of one device: its name, reader model and link. The main window fills
@@ -38,11 +39,18 @@ public:
     QFrame *Panel3 = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
+    // Beside the COM choice, where nothing else stands: opens the "Serial ports" window.
+    QToolButton *btnSerialPorts = nullptr;
 
 public slots:
     void btnOKClick();
     void btnCancelClick();
 
+    // Opens the "Serial ports" window over the dialog, on the COM number chosen.
+    void showSerialPorts();
+
 private:
+    void updateComPortTip();
+
     TfrmMain *m_owner;
 };

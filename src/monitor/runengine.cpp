@@ -130,11 +130,12 @@ void RunEngine::OpenLinks()
         for (BoxStatus &b : s.boxes)
             b.readingTime = tick;
         s.hasLinkState = false;
+        s.serial = {};
         run->framer(slot).setDeviceType(s.device.DeviceType);
 
         if (s.device.Manner == kMannerCom) {
             LinkState failure = LinkState::PortError;
-            QSerialPort *port = run->openSerial(slot, s.device.ComPortNo, &failure);
+            QSerialPort *port = run->openSerial(slot, s.device.ComPortNo, &failure, &s.serial);
             if (!port) {
                 // The device stays without a link for this run; its boxes stay white.
                 setLinkState(slot, failure);
@@ -206,7 +207,7 @@ void RunEngine::setLinkState(int slot, LinkState state)
         return;
     s.hasLinkState = true;
     s.linkState = state;
-    emit linkChanged({now(), slot, state});
+    emit linkChanged({now(), slot, state, s.serial.path, s.serial.notPermitted});
 }
 
 void RunEngine::setBox(int slot, int box, BoxState state, int value, int band, bool stale,

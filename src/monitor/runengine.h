@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/devicerecord.h"
 #include "monitor/runevents.h"
+#include "monitor/runlinks.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -99,6 +100,7 @@ private:
         std::array<BoxStatus, 2> boxes;
         bool hasLinkState = false;
         LinkState linkState = LinkState::Connecting;
+        SerialAttempt serial; // where the serial link's COM number led this run
     };
 
     EventTime now() const;

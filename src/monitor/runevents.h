@@ -83,6 +83,10 @@ struct LinkChange
     EventTime time;
     int slot = 0;
     LinkState state = LinkState::Connecting;
+    // Serial links: the device path the COM number led to (opened, or tried and failed), and
+    // whether the user lacks the rights to open it. Empty and false for TCP links.
+    QString device = {};
+    bool notPermitted = false;
 };
 
 struct RunStopped

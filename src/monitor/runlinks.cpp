@@ -1,5 +1,7 @@
 #include "monitor/runlinks.h"
 
+#include "serial/serialports.h"
+
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QTcpSocket>
@@ -54,17 +56,23 @@ bool RunLinks::deviceInUse(const QString &device) const
     return false;
 }
 
-QSerialPort *RunLinks::openSerial(int slot, int comPortNo, LinkState *failure)
+QSerialPort *RunLinks::openSerial(int slot, int comPortNo, LinkState *failure, SerialAttempt *attempt)
 {
     LinkState dummy;
     LinkState &why = failure ? *failure : dummy;
     why = LinkState::PortError;
+    SerialAttempt noAttempt;
+    SerialAttempt &tried = attempt ? *attempt : noAttempt;
+    tried = {};
     if (slot < 0 || slot >= kSlotTableSize)
         return nullptr;
     Slot &s = m_slots[size_t(slot)];
     if (s.port)
         return nullptr;
-    const QString path = serialDevicePath(comPortNo);
+    if (!m_portMap)
+        m_portMap = std::make_shared<const SerialPortMap>(SerialPortMap::load());
+    const QString path = resolveComPort(comPortNo, *m_portMap, qEnvironmentVariable("KORVI_SERIAL_DIR")).path;
+    tried.path = path;
     why = LinkState::PortMissing;
     if (path.isEmpty())
         return nullptr;
@@ -99,8 +107,12 @@ QSerialPort *RunLinks::openSerial(int slot, int comPortNo, LinkState *failure)
         case QSerialPort::PermissionError:
             // Qt reports a port locked by another program as a permission error; a device the
             // user may not open at all is a different fault (e.g. not in the dialout group).
-            why = QFileInfo(device).isReadable() && QFileInfo(device).isWritable() ? LinkState::PortBusy
-                                                                                   : LinkState::PortError;
+            if (QFileInfo(device).isReadable() && QFileInfo(device).isWritable()) {
+                why = LinkState::PortBusy;
+            } else {
+                why = LinkState::PortError;
+                tried.notPermitted = true;
+            }
             break;
         default:
             why = LinkState::PortError;

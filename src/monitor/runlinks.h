@@ -20,7 +20,17 @@ namespace korvi {
 // Serial line of every reader: 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control.
 inline constexpr qint32 kReaderBaudRate = 115200;
 
-// Device path of COM port `comPortNo`. With `serialDir` set (the folder named by
+class SerialPortMap;
+
+// What became of opening a serial link, for people: the device path the COM number led to (the
+// path opened, or the one tried), and whether the user lacks the rights to open that device.
+struct SerialAttempt
+{
+    QString path;
+    bool notPermitted = false;
+};
+
+// Device path of COM port `comPortNo` without the user's port map. With `serialDir` set (the folder named by
 // KORVI_SERIAL_DIR, holding links such as COM3 -> /dev/ttyUSB0) it is `serialDir/COM<n>`;
 // otherwise /dev/ttyS<n-1>, and COM<n> on Windows. Empty for a port number below 1.
 QString serialDevicePath(int comPortNo, const QString &serialDir);
@@ -46,12 +56,15 @@ public:
     RunLinks &operator=(const RunLinks &) = delete;
 
     // Opens the serial port of `comPortNo` for `slot`, set to 115200 8N1 without flow control,
-    // with both buffers cleared. The port's earlier line settings are given back when it closes.
+    // with both buffers cleared. The COM number leads to a device by the user's port map (read
+    // once per run), else KORVI_SERIAL_DIR, else /dev/ttyS<n-1> (serial/serialports.h); `attempt`
+    // tells which path that was. The port's earlier line settings are given back when it closes.
     // Returns nullptr when the port is missing, cannot be opened or is already in use, by this run
     // (also through another name of the same device) or by another program; `failure` then says
     // which (PortMissing, PortBusy or PortError). A read or resource error closes the port at once:
     // from then on the slot behaves like one whose port failed, and `onPortFailed` is told.
-    QSerialPort *openSerial(int slot, int comPortNo, LinkState *failure = nullptr);
+    QSerialPort *openSerial(int slot, int comPortNo, LinkState *failure = nullptr,
+                            SerialAttempt *attempt = nullptr);
 
     // Called with the slot when a read or resource error took an open port out of the run.
     void setPortFailedHandler(std::function<void(int slot)> handler) { m_onPortFailed = std::move(handler); }
@@ -113,6 +126,7 @@ private:
     void setBatched(Slot &s, bool batched);
 
     std::array<Slot, kSlotTableSize> m_slots;
+    std::shared_ptr<const SerialPortMap> m_portMap; // loaded at the first serial link
     QTimer m_pollTimer;
     std::function<void(int)> m_onPortFailed;
 };

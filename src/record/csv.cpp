@@ -2,9 +2,36 @@
 
 namespace korvi {
 
+namespace {
+
+bool startsFormula(char c)
+{
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// Apostrophes, then a character that starts a formula: the form that carries a guard.
+bool guarded(const QByteArray &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == '\'')
+        ++i;
+    return i < text.size() && startsFormula(text[i]);
+}
+
+} // namespace
+
+QByteArray unguardCsvField(QByteArray field)
+{
+    if (field.startsWith('\'') && guarded(field))
+        field.remove(0, 1);
+    return field;
+}
+
 void appendCsvField(QByteArray &row, QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    QByteArray utf8 = text.toUtf8();
+    if (guarded(utf8))
+        utf8.prepend('\'');
     bool quote = false;
     for (char c : utf8) {
         if (c == ',' || c == '"' || c == '\n' || c == '\r') {
@@ -45,7 +72,7 @@ std::optional<QList<QByteArray>> splitCsvRecord(QByteArrayView record)
                 field.append(c);
             }
         } else if (c == ',') {
-            fields.append(field);
+            fields.append(unguardCsvField(field));
             field.clear();
             wasQuoted = false;
         } else if (c == '"' && field.isEmpty() && !wasQuoted) {
@@ -59,7 +86,7 @@ std::optional<QList<QByteArray>> splitCsvRecord(QByteArrayView record)
     }
     if (quoted)
         return std::nullopt;
-    fields.append(field);
+    fields.append(unguardCsvField(field));
     return fields;
 }
 
@@ -93,7 +120,7 @@ QList<CsvRecord> splitCsvFile(const QByteArray &bytes)
             } else if (c == '"') {
                 quoted = true;
             } else if (c == ',') {
-                record.fields.append(QString::fromUtf8(field));
+                record.fields.append(QString::fromUtf8(unguardCsvField(field)));
                 field.clear();
             } else if (c == '\n') {
                 ++line;
@@ -103,7 +130,7 @@ QList<CsvRecord> splitCsvFile(const QByteArray &bytes)
                 field += c;
             }
         }
-        record.fields.append(QString::fromUtf8(field));
+        record.fields.append(QString::fromUtf8(unguardCsvField(field)));
         record.complete = ended;
         records.append(record);
     }

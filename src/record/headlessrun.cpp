@@ -1,5 +1,6 @@
 #include "record/headlessrun.h"
 
+#include "app/textwidth.h"
 #include "layout/codepage.h"
 #include "layout/inidocument.h"
 #include "layout/layoutcodec.h"
@@ -41,6 +42,26 @@ QString duration(quint32 ms)
 QString valueText(int v)
 {
     return v < 0 ? QStringLiteral("-") : QString::number(v);
+}
+
+// A name or link as one line of the table: tabs, line ends and other control characters would
+// break the columns, so each shows as one space.
+QString cellText(const QString &text)
+{
+    QString cell = text;
+    for (QChar &c : cell) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return cell;
+}
+
+// `text` padded with spaces to `cells` character cells (wide characters count two), on the
+// right or on the left.
+QString padded(const QString &text, int cells, bool left)
+{
+    const QString fill(qMax(0, cells - displayCells(text)), u' ');
+    return left ? text + fill : fill + text;
 }
 
 void print(std::FILE *to, const QString &text)
@@ -219,11 +240,11 @@ QString HeadlessRun::summaryTable(const RunSummary &summary)
     rows.append({QStringLiteral("slot"), QStringLiteral("reader"), QStringLiteral("link"),
                  QStringLiteral("state"), QStringLiteral("reports"), QStringLiteral("T1 last"),
                  QStringLiteral("T1 min"), QStringLiteral("T1 median"), QStringLiteral("T1 max"),
-                 QStringLiteral("T1 stale/white"), QStringLiteral("T2 last"), QStringLiteral("T2 min"),
-                 QStringLiteral("T2 median"), QStringLiteral("T2 max"), QStringLiteral("T2 stale/white")});
+                 QStringLiteral("T1 no value"), QStringLiteral("T2 last"), QStringLiteral("T2 min"),
+                 QStringLiteral("T2 median"), QStringLiteral("T2 max"), QStringLiteral("T2 no value")});
     for (int slot : summary.runSlots()) {
         const DeviceFigures &f = summary.figures(slot);
-        QStringList row{QString::number(slot), f.name, f.link,
+        QStringList row{QString::number(slot), cellText(f.name), cellText(f.link),
                         f.linkKnown ? QString::fromLatin1(linkStateName(f.linkState)) : QStringLiteral("-"),
                         QString::number(f.reports)};
         for (const TagFigures &t : f.tags) {
@@ -235,7 +256,7 @@ QString HeadlessRun::summaryTable(const RunSummary &summary)
     QList<int> widths(rows.constFirst().size(), 0);
     for (const QStringList &row : rows) {
         for (int c = 0; c < row.size(); ++c)
-            widths[c] = qMax(widths[c], int(row[c].size()));
+            widths[c] = qMax(widths[c], displayCells(row[c]));
     }
     QString text = QStringLiteral("Run of %1 from %2, TAG 1 %3, TAG 2 %4\n")
                        .arg(duration(summary.elapsedMs()),
@@ -247,8 +268,7 @@ QString HeadlessRun::summaryTable(const RunSummary &summary)
             if (c > 0)
                 line += QStringLiteral("  ");
             // Names and links read from the left, numbers from the right.
-            line += (c == 1 || c == 2 || c == 3) ? row[c].leftJustified(widths[c])
-                                                 : row[c].rightJustified(widths[c]);
+            line += padded(row[c], widths[c], c == 1 || c == 2 || c == 3);
         }
         while (line.endsWith(u' '))
             line.chop(1);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvi {
@@ -18,15 +19,16 @@ std::unique_ptr<RecordFile> RecordFile::create(const QString &path, QString *err
                                  : QString::fromLocal8Bit(std::strerror(errno));
         return nullptr;
     }
-    return std::unique_ptr<RecordFile>(new RecordFile(fd, path));
+    return std::unique_ptr<RecordFile>(new RecordFile(fd, path, true));
 }
 
 std::unique_ptr<RecordFile> RecordFile::adopt(int fd, const QString &path)
 {
-    return std::unique_ptr<RecordFile>(new RecordFile(fd, path));
+    return std::unique_ptr<RecordFile>(new RecordFile(fd, path, false));
 }
 
-RecordFile::RecordFile(int fd, const QString &path) : m_fd(fd), m_path(path)
+RecordFile::RecordFile(int fd, const QString &path, bool checkPath)
+    : m_fd(fd), m_path(path), m_checkPath(checkPath)
 {
     m_thread = std::thread(&RecordFile::run, this);
 }
@@ -85,20 +87,49 @@ QString RecordFile::error() const
     return m_error;
 }
 
+bool RecordFile::stillAtPath() const
+{
+    if (!m_checkPath)
+        return true;
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::fstat(m_fd, &opened) != 0)
+        return true; // nothing to compare with; the writes themselves will tell
+    const QByteArray native = QFile::encodeName(m_path);
+    return ::stat(native.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
 void RecordFile::run()
 {
+    const QString gone = QStringLiteral("it is no longer there: the file or its folder was deleted or moved");
     off_t whole = 0; // the file's length up to the end of the last chunk written whole
     for (;;) {
         QByteArray chunk;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return !m_queue.empty() || m_stop || m_failed; });
-            if (m_failed || m_queue.empty())
-                break; // failed, or stopping with nothing left
+            if (m_failed)
+                break;
+            if (m_queue.empty()) {
+                // Stopping with nothing left: a file that is gone by now is told all the same.
+                lock.unlock();
+                if (!stillAtPath())
+                    fail(gone);
+                break;
+            }
             chunk = std::move(m_queue.front());
             m_queue.pop_front();
             m_queued -= chunk.size();
             m_writing = true;
+        }
+        if (!stillAtPath()) {
+            fail(gone);
+            break;
         }
         qsizetype done = 0;
         QString why;

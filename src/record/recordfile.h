@@ -14,13 +14,18 @@ namespace korvi {
 // A recording's file, written by a thread of its own so that a slow or failing disk never holds
 // up the run. Chunks handed in must be whole rows: after a failed or short write the file is cut
 // back to the end of the last whole chunk, so it never holds a half row followed by more data.
+//
+// Writing into a file whose folder was deleted or moved succeeds, but nobody will ever find
+// those rows. So before every chunk (and once more before closing) the writer checks that the
+// path still leads to the file it writes, and fails when it does not.
 class RecordFile
 {
 public:
     // Creates `path` for writing; never replaces an existing file. Nothing with *error set when
     // it cannot be created.
     static std::unique_ptr<RecordFile> create(const QString &path, QString *error);
-    // Writes to an already open descriptor (taken over; closed at the end).
+    // Writes to an already open descriptor (taken over; closed at the end). `path` only names it
+    // in messages: it is not checked.
     static std::unique_ptr<RecordFile> adopt(int fd, const QString &path);
 
     ~RecordFile(); // finish(), then closes
@@ -45,12 +50,15 @@ public:
     static constexpr qsizetype kMaxQueued = 32 * 1024 * 1024;
 
 private:
-    RecordFile(int fd, const QString &path);
+    RecordFile(int fd, const QString &path, bool checkPath);
     void run();
     void fail(const QString &why);
+    // True while the path leads to the open file (the same device and inode).
+    bool stillAtPath() const;
 
     const int m_fd;
     const QString m_path;
+    const bool m_checkPath;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<QByteArray> m_queue;

@@ -194,45 +194,84 @@ QByteArray RecordFormatter::runStopped(const RunStopped &event)
     return row;
 }
 
-std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &f, QString *why)
+std::optional<RecordColumns> RecordColumns::fromHeader(const QList<QByteArray> &names, QString *why)
+{
+    static const std::array<const char *, Count> kNames{"time", "elapsed_ms", "slot",  "reader",
+                                                        "link", "model",      "event", "state",
+                                                        "tag",  "box",        "value", "band"};
+    RecordColumns columns;
+    columns.index.fill(-1);
+    columns.fields = int(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray name = names[i].trimmed();
+        for (int c = 0; c < Count; ++c) {
+            if (name != kNames[size_t(c)])
+                continue;
+            if (columns.index[size_t(c)] >= 0) {
+                *why = QStringLiteral("the column %1 is there twice").arg(QLatin1String(kNames[size_t(c)]));
+                return std::nullopt;
+            }
+            columns.index[size_t(c)] = i;
+        }
+    }
+    QStringList missing;
+    for (int c = 0; c < Count; ++c) {
+        if (columns.index[size_t(c)] < 0)
+            missing << QLatin1String(kNames[size_t(c)]);
+    }
+    if (missing.size() == Count) {
+        *why = QStringLiteral("line 1 is not its header");
+        return std::nullopt;
+    }
+    if (!missing.isEmpty()) {
+        *why = QStringLiteral("its header lacks %1").arg(missing.join(QStringLiteral(", ")));
+        return std::nullopt;
+    }
+    return columns;
+}
+
+std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &fields, const RecordColumns &columns,
+                                        QString *why)
 {
     auto fail = [why](const QString &text) -> std::optional<RecordRow> {
         *why = text;
         return std::nullopt;
     };
-    if (f.size() != kRecordColumns)
-        return fail(QStringLiteral("%1 columns instead of %2").arg(f.size()).arg(kRecordColumns));
+    if (fields.size() != columns.fields)
+        return fail(QStringLiteral("%1 columns instead of %2").arg(fields.size()).arg(columns.fields));
+    auto f = [&](RecordColumns::Column c) -> const QByteArray & { return fields[columns.index[size_t(c)]]; };
     RecordRow row;
-    const std::optional<qint64> wall = parseIsoTime(QString::fromUtf8(f[0]));
+    const std::optional<qint64> wall = parseIsoTime(QString::fromUtf8(f(RecordColumns::Time)));
     if (!wall)
         return fail(QStringLiteral("bad time"));
     row.wallMs = *wall;
     bool ok = false;
-    row.elapsedMs = f[1].toLongLong(&ok);
+    row.elapsedMs = f(RecordColumns::Elapsed).toLongLong(&ok);
     if (!ok || row.elapsedMs < 0)
         return fail(QStringLiteral("bad elapsed_ms"));
-    const QByteArray &event = f[6];
-    row.state = QString::fromUtf8(f[7]);
+    const QByteArray &event = f(RecordColumns::Event);
+    row.state = QString::fromUtf8(f(RecordColumns::State));
     if (event == "run") {
         row.event = RecordRow::Event::Run;
         if (row.state != u"start" && row.state != u"stop")
             return fail(QStringLiteral("bad run state"));
-        row.tag = QString::fromUtf8(f[8]);
+        row.tag = QString::fromUtf8(f(RecordColumns::Tag));
         return row;
     }
-    if (!toInt(f[2], 1, kMaxSlot, &row.slot))
+    if (!toInt(f(RecordColumns::Slot), 1, kMaxSlot, &row.slot))
         return fail(QStringLiteral("bad slot"));
-    row.reader = QString::fromUtf8(f[3]);
-    row.link = QString::fromUtf8(f[4]);
-    row.model = QString::fromUtf8(f[5]);
+    row.reader = QString::fromUtf8(f(RecordColumns::Reader));
+    row.link = QString::fromUtf8(f(RecordColumns::Link));
+    row.model = QString::fromUtf8(f(RecordColumns::Model));
+    const QByteArray &box = f(RecordColumns::Box);
     if (event == "reading") {
         row.event = RecordRow::Event::Reading;
-        row.tag = QString::fromUtf8(f[8]);
-        if (!f[9].isEmpty() && !toInt(f[9], 1, 2, &row.box))
+        row.tag = QString::fromUtf8(f(RecordColumns::Tag));
+        if (!box.isEmpty() && !toInt(box, 1, 2, &row.box))
             return fail(QStringLiteral("bad box"));
-        if (!toInt(f[10], 0, 255, &row.value))
+        if (!toInt(f(RecordColumns::Value), 0, 255, &row.value))
             return fail(QStringLiteral("bad value"));
-        if (!toInt(f[11], 1, 8, &row.band))
+        if (!toInt(f(RecordColumns::Band), 1, 8, &row.band))
             return fail(QStringLiteral("bad band"));
     } else if (event == "link") {
         row.event = RecordRow::Event::Link;
@@ -242,7 +281,7 @@ std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &f, QString *why
         row.linkState = *state;
     } else if (event == "stale") {
         row.event = RecordRow::Event::Stale;
-        if (!toInt(f[9], 1, 2, &row.box))
+        if (!toInt(box, 1, 2, &row.box))
             return fail(QStringLiteral("bad box"));
     } else {
         return fail(QStringLiteral("unknown event"));
@@ -257,15 +296,27 @@ bool RecordReader::open(const QString &path)
         m_error = QStringLiteral("cannot read %1: %2").arg(path, m_file.errorString());
         return false;
     }
-    const QByteArray header = m_file.readLine(4096);
+    QByteArray header = m_file.readLine(64 * 1024);
     if (header.isEmpty() && !m_file.atEnd() && m_file.error() != QFileDevice::NoError) {
         m_error = QStringLiteral("cannot read %1: %2").arg(path, m_file.errorString());
         return false;
     }
-    if (header != RecordFormatter::header()) {
-        m_error = QStringLiteral("%1 is not a recording of this tool (line 1 is not its header)").arg(path);
+    // A byte order mark and CR LF, as a spreadsheet may save the file.
+    if (header.startsWith("\xEF\xBB\xBF"))
+        header.remove(0, 3);
+    if (header.endsWith('\n'))
+        header.chop(1);
+    if (header.endsWith('\r'))
+        header.chop(1);
+    QString why = QStringLiteral("line 1 is not its header");
+    std::optional<RecordColumns> columns;
+    if (const std::optional<QList<QByteArray>> names = splitCsvRecord(header))
+        columns = RecordColumns::fromHeader(*names, &why);
+    if (!columns) {
+        m_error = QStringLiteral("%1 is not a recording of this tool (%2)").arg(path, why);
         return false;
     }
+    m_columns = *columns;
     m_line = 1;
     return true;
 }
@@ -289,57 +340,63 @@ bool RecordReader::fill()
 
 std::optional<RecordRow> RecordReader::next()
 {
-    if (m_atEnd || !m_error.isEmpty() || !m_file.isOpen())
-        return std::nullopt;
-    // Find the LF that ends this record: one outside quotes.
-    qsizetype scan = m_pos;
-    bool quoted = false;
-    qsizetype end = -1;
-    qint64 lines = 1;
-    for (;;) {
-        for (; scan < m_buffer.size(); ++scan) {
-            const char c = m_buffer[scan];
-            if (c == '"') {
-                quoted = !quoted;
-            } else if (c == '\n') {
-                if (!quoted) {
-                    end = scan;
-                    break;
+    while (!m_atEnd && m_error.isEmpty() && m_file.isOpen()) {
+        // Find the LF that ends this record: one outside quotes.
+        qsizetype scan = m_pos;
+        bool quoted = false;
+        qsizetype end = -1;
+        qint64 lines = 1;
+        for (;;) {
+            for (; scan < m_buffer.size(); ++scan) {
+                const char c = m_buffer[scan];
+                if (c == '"') {
+                    quoted = !quoted;
+                } else if (c == '\n') {
+                    if (!quoted) {
+                        end = scan;
+                        break;
+                    }
+                    ++lines;
                 }
-                ++lines;
+            }
+            if (end >= 0)
+                break;
+            const qsizetype offset = scan - m_pos;
+            if (!fill()) {
+                m_atEnd = true;
+                if (m_pos < m_buffer.size())
+                    m_error = QStringLiteral("line %1 is cut short").arg(m_line + 1);
+                return std::nullopt;
+            }
+            scan = m_pos + offset;
+            if (m_buffer.size() - m_pos > 1024 * 1024) {
+                m_error = QStringLiteral("line %1 has no end").arg(m_line + 1);
+                return std::nullopt;
             }
         }
-        if (end >= 0)
-            break;
-        const qsizetype offset = scan - m_pos;
-        if (!fill()) {
-            m_atEnd = true;
-            if (m_pos < m_buffer.size())
-                m_error = QStringLiteral("line %1 is cut short").arg(m_line + 1);
-            return std::nullopt;
+        qsizetype recordEnd = end;
+        if (recordEnd > m_pos && m_buffer[recordEnd - 1] == '\r')
+            --recordEnd; // CR LF
+        const QByteArrayView record(m_buffer.constData() + m_pos, recordEnd - m_pos);
+        m_pos = end + 1;
+        const qint64 line = m_line + 1;
+        m_line += lines;
+        if (record.isEmpty())
+            continue; // a blank line, as a spreadsheet may leave at the end
+        QString why;
+        std::optional<RecordRow> row;
+        if (const std::optional<QList<QByteArray>> fields = splitCsvRecord(record))
+            row = parseRecordRow(*fields, m_columns, &why);
+        else
+            why = QStringLiteral("unbalanced quotes");
+        if (row) {
+            row->line = line;
+            return row;
         }
-        scan = m_pos + offset;
-        if (m_buffer.size() - m_pos > 1024 * 1024) {
-            m_error = QStringLiteral("line %1 has no end").arg(m_line + 1);
-            return std::nullopt;
-        }
+        if (m_badRows++ == 0)
+            m_firstBadRow = QStringLiteral("line %1 (%2)").arg(line).arg(why);
     }
-    const QByteArrayView record(m_buffer.constData() + m_pos, end - m_pos);
-    m_pos = end + 1;
-    const qint64 line = m_line + 1;
-    QString why;
-    std::optional<RecordRow> row;
-    if (const std::optional<QList<QByteArray>> fields = splitCsvRecord(record))
-        row = parseRecordRow(*fields, &why);
-    else
-        why = QStringLiteral("unbalanced quotes");
-    if (!row) {
-        m_error = QStringLiteral("line %1 is not a valid row (%2)").arg(line).arg(why);
-        return std::nullopt;
-    }
-    m_line += lines;
-    row->line = line;
-    return row;
+    return std::nullopt;
 }
 
 } // namespace korvi

@@ -79,16 +79,31 @@ struct RecordRow
     LinkState linkState = LinkState::Connecting; // for link rows
 };
 
+// Where each column of the header stands in a recording as read back. A recording that went
+// through a spreadsheet may have its columns in another order, or more of them.
+struct RecordColumns
+{
+    enum Column { Time, Elapsed, Slot, Reader, Link, Model, Event, State, Tag, Box, Value, Band, Count };
+    std::array<int, Count> index{}; // field index of each column
+    int fields = kRecordColumns;    // fields per row, as many as the header has
+
+    // The columns of a header line's fields; nothing with *why set when a column is missing or
+    // named twice. Names are matched without surrounding blanks.
+    static std::optional<RecordColumns> fromHeader(const QList<QByteArray> &names, QString *why);
+};
+
 // Reads a recording row by row without holding the file in memory. Only rows that end in their
-// LF count: a last line cut short by a hard kill is never taken for data. The first row that
-// does not parse ends the reading; error() then says where and why.
+// line end count: a last line cut short by a hard kill is never taken for data. The header names
+// the columns, so a file a spreadsheet saved (CR LF line ends, a byte order mark, every field
+// quoted, columns in another order, a column added) reads as well. A row that does not parse is
+// skipped and counted, and reading goes on with the next.
 class RecordReader
 {
 public:
-    // Opens the file and checks its header. False with error() set when it cannot be read or is
+    // Opens the file and reads its header. False with error() set when it cannot be read or is
     // not a recording.
     bool open(const QString &path);
-    // The next row, or nothing at the end of the file or at the first bad row.
+    // The next good row, or nothing at the end of the file.
     std::optional<RecordRow> next();
 
     // Set when reading stopped before the end of the file (or the file could not be opened).
@@ -96,6 +111,11 @@ public:
     // True once the whole file was read; also when it ended in a half line (see error()).
     bool atEnd() const { return m_atEnd; }
     qint64 lastLine() const { return m_line; } // line number of the last whole row read
+
+    // Rows skipped because they did not parse, and where and why the first of them failed:
+    // "line 6 (bad value)".
+    qint64 badRows() const { return m_badRows; }
+    const QString &firstBadRow() const { return m_firstBadRow; }
 
 private:
     bool fill();
@@ -105,11 +125,15 @@ private:
     qsizetype m_pos = 0;
     qint64 m_line = 0;
     QString m_error;
+    RecordColumns m_columns;
+    qint64 m_badRows = 0;
+    QString m_firstBadRow;
     bool m_atEnd = false;
     bool m_eof = false;
 };
 
 // Parses the fields of one data row; nothing with *why set when they are not a valid row.
-std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &fields, QString *why);
+std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &fields, const RecordColumns &columns,
+                                        QString *why);
 
 } // namespace korvi

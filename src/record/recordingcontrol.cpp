@@ -2,6 +2,7 @@
 
 #include "app/filedialogs.h"
 #include "app/frmmain.h"
+#include "record/mapnote.h"
 #include "record/replaysource.h"
 
 #include <QAction>
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QTimer>
 
 namespace korvi {
 
@@ -27,6 +30,10 @@ QMessageBox *showNonModal(QWidget *parent, const QString &objectName, const QStr
     box->show();
     return box;
 }
+
+// Lines of the note on the map.
+const QString kNoteOwner = QStringLiteral("recording");
+const QString kReplayNoteOwner = QStringLiteral("replay");
 
 } // namespace
 
@@ -66,8 +73,10 @@ QString RecordingControl::fileName(const QString &layoutPath, qint64 startWallMs
         layoutPath.isEmpty() ? QStringLiteral("run") : QFileInfo(layoutPath).completeBaseName();
     const QString stamp = QDateTime::fromMSecsSinceEpoch(startWallMs, Qt::LocalTime)
                               .toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    return attempt <= 1 ? QStringLiteral("%1-%2.csv").arg(base, stamp)
-                        : QStringLiteral("%1-%2-%3.csv").arg(base, stamp).arg(attempt);
+    // "_" sorts after ".", and two digits keep "_10" after "_09".
+    return attempt <= 1
+               ? QStringLiteral("%1-%2.csv").arg(base, stamp)
+               : QStringLiteral("%1-%2_%3.csv").arg(base, stamp).arg(attempt, 2, 10, QLatin1Char('0'));
 }
 
 void RecordingControl::toggle()
@@ -98,9 +107,9 @@ void RecordingControl::onRunSourceCreated(RunEventSource *source)
     const QString layout = m_window->CurFile;
     auto recorder = std::make_unique<RunRecorder>(
         [folder, layout](const RunStarted &event, QString *path, QString *error) {
-            // Two Starts within one second get "-2", "-3", ...: an earlier file is never replaced.
+            // Two Starts within one second get "_02", "_03", ...: an earlier file is never replaced.
             std::unique_ptr<RecordFile> file;
-            for (int attempt = 1; attempt <= 100 && !file; ++attempt) {
+            for (int attempt = 1; attempt <= kMaxAttempts && !file; ++attempt) {
                 *path = QDir(folder).filePath(fileName(layout, event.time.wallMs, attempt));
                 file = RecordFile::create(*path, error);
                 if (!file && !QFileInfo::exists(*path))
@@ -108,8 +117,23 @@ void RecordingControl::onRunSourceCreated(RunEventSource *source)
             }
             return file;
         });
-    connect(recorder.get(), &RunRecorder::failed, this, &RecordingControl::tell);
+    RunRecorder *r = recorder.get();
+    connect(r, &RunRecorder::failed, this, &RecordingControl::tell);
     recorder->attach(source);
+    // After the recorder's own handlers: by then the file is open, or recording has failed.
+    MapNote *note = MapNote::on(m_window->sclBaseView);
+    const QPointer<MapNote> guard(note);
+    connect(source, &RunEventSource::runStarted, r, [r, guard] {
+        if (guard && !r->hasFailed())
+            guard->setLine(kNoteOwner,
+                           QStringLiteral("● Recording to %1").arg(QFileInfo(r->path()).fileName()));
+    });
+    auto clearNote = [r, guard] {
+        if (guard && guard->line(kNoteOwner).endsWith(QFileInfo(r->path()).fileName()))
+            guard->setLine(kNoteOwner, QString());
+    };
+    connect(source, &RunEventSource::runStopped, r, clearNote);
+    connect(r, &RunRecorder::failed, r, clearNote);
     m_recorders.push_back(std::move(recorder));
 }
 
@@ -128,21 +152,48 @@ void RecordingControl::tell(const QString &message)
 
 void installReplay(TfrmMain *window, const QString &path, double speed)
 {
-    QString tag1;
-    if (!ReplaySource::check(path, &tag1) && !tag1.isEmpty() && window->cmbTag01->currentText() != tag1)
-        window->cmbTag01->setEditText(tag1); // Start needs a TAG 1; show the one the recording measured
+    const QString name = QFileInfo(path).fileName();
     auto message = std::make_shared<QPointer<QMessageBox>>();
-    window->setRunSourceFactory([window, path, speed, message](const QList<DeviceRecord> &devices,
-                                                               const QString &, const QString &tag2) {
+    auto tell = [window, message](const QString &text) {
+        if (*message)
+            (*message)->close();
+        *message = showNonModal(window, QStringLiteral("replayMessage"), text);
+    };
+    QString tag1;
+    if (const std::optional<QString> problem = ReplaySource::check(path, &tag1)) {
+        // Start stays a replay of this file (it would say the same again); a run against the
+        // readers is never started in its place.
+        tell(QStringLiteral("Replay of %1 cannot be played: %2").arg(name, *problem));
+    } else if (!tag1.isEmpty() && window->cmbTag01->currentText() != tag1) {
+        window->cmbTag01->setEditText(tag1); // Start needs a TAG 1; show the one the recording measured
+    }
+    const QPointer<MapNote> note = MapNote::on(window->sclBaseView);
+    window->setRunSourceFactory([window, path, name, speed, tell, note](const QList<DeviceRecord> &devices,
+                                                                        const QString &,
+                                                                        const QString &tag2) {
         auto source = std::make_unique<ReplaySource>(path, devices, tag2, speed, &window->clock());
-        QObject::connect(source.get(), &ReplaySource::playbackEnded, window,
-                         [window, message](const QString &text) {
-                             if (text.isEmpty())
-                                 return;
-                             if (*message)
-                                 (*message)->close();
-                             *message = showNonModal(window, QStringLiteral("replayMessage"), text);
-                         });
+        ReplaySource *replay = source.get();
+        if (note)
+            note->setLine(kReplayNoteOwner, QStringLiteral("▶ Replay of %1").arg(name));
+        QObject::connect(
+            replay, &ReplaySource::playbackEnded, window,
+            [window, replay, name, tell, note](const QString &text) {
+                if (!text.isEmpty())
+                    tell(text);
+                if (!replay->reachedEnd()) {
+                    if (note)
+                        note->setLine(kReplayNoteOwner, QString()); // stopped by the user
+                    return;
+                }
+                if (note)
+                    note->setLine(kReplayNoteOwner,
+                                  QStringLiteral("Replay of %1 ended. Start plays it again.").arg(name));
+                // The run ends as Stop would end it, once the source's own signal is over.
+                QTimer::singleShot(0, window, [window, stopped = QPointer<ReplaySource>(replay)] {
+                    if (stopped && window->isRunning() && window->runSource() == stopped)
+                        window->btnStartClick();
+                });
+            });
         return std::unique_ptr<RunEventSource>(std::move(source));
     });
 }

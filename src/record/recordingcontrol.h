@@ -15,8 +15,9 @@ namespace korvi {
 
 // "Record runs…" on the map's right-click menu: while it is on, every Start of the window writes
 // its run into a new file of the chosen folder, named after the layout file and the start time.
-// A recording that cannot be written ends on its own; the run goes on and the user is told once,
-// in a box that does not block the window.
+// While a run is recorded, a note in the corner of the map names the file. A recording that
+// cannot be written ends on its own; the run goes on and the user is told once, in a box that
+// does not block the window.
 class RecordingControl : public QObject
 {
     Q_OBJECT
@@ -32,8 +33,11 @@ public:
     // The recording of the run going on (or of the last run, while it is being finished).
     RunRecorder *currentRecorder() const;
 
-    // "site-20261216-141503.csv" for layout ".../site.ini" and that local start time.
+    // "site-20261216-141503.csv" for layout ".../site.ini" and that local start time; a later
+    // attempt within the same second gets "_02", "_03", ... (up to kMaxAttempts), so the names
+    // sort in the order the runs started.
     static QString fileName(const QString &layoutPath, qint64 startWallMs, int attempt = 1);
+    static constexpr int kMaxAttempts = 99;
 
     static inline const QString kMenuText = QStringLiteral("Record runs…");
 
@@ -51,7 +55,10 @@ private:
 };
 
 // Makes Start and Stop of the window play and stop the recording `path`, `speed` times as fast
-// as it was recorded. What the playback has to say at its end is shown without blocking.
+// as it was recorded. A recording that cannot be played is said at once, in a box. When the
+// playback comes to its end the run stops by itself (Start comes back) and a note on the map
+// says so; what there is to report (skipped rows, where a damaged file stopped) is shown in a box
+// that does not block.
 void installReplay(TfrmMain *window, const QString &path, double speed);
 
 } // namespace korvi

@@ -60,6 +60,7 @@ void ReplaySource::start()
         return;
     m_running = true;
     m_ended = false;
+    m_stoppedEarly = false;
     m_played = 0;
     m_skipped = 0;
     m_heard.fill(false);
@@ -116,8 +117,10 @@ void ReplaySource::stop()
     if (!m_running)
         return;
     m_timer.stop();
-    if (!m_ended)
+    if (!m_ended) {
+        m_stoppedEarly = true;
         end(QString());
+    }
     m_running = false;
     m_reader.reset();
     m_next.reset();
@@ -205,6 +208,11 @@ void ReplaySource::end(const QString &problem)
     QStringList parts;
     if (!problem.isEmpty())
         parts << problem;
+    if (m_reader && m_reader->badRows() > 0) {
+        parts << QStringLiteral("%1 row(s) could not be read and were skipped, the first at %2.")
+                     .arg(m_reader->badRows())
+                     .arg(m_reader->firstBadRow());
+    }
     if (m_skipped > 0) {
         parts << QStringLiteral(
                      "%1 of %2 rows were skipped: their slot is not in this layout, or its reader has "

@@ -18,8 +18,8 @@ namespace korvi {
 // where the recording says so.
 //
 // Rows of a slot the layout lacks, or whose reader name differs from the layout's, are skipped
-// and counted. A bad row ends the playback there. Either way, playbackEnded() tells once, at the
-// end, what there is to tell.
+// and counted; so are rows that cannot be read. playbackEnded() tells once, at the end, what
+// there is to tell.
 class ReplaySource : public RunEventSource
 {
     Q_OBJECT
@@ -41,6 +41,10 @@ public:
     qint64 playedRows() const { return m_played; }
     qint64 skippedRows() const { return m_skipped; }
     bool hasEnded() const { return m_ended; }
+    // True when the playback came to its end by itself (the end of the recording, or a problem),
+    // false while it plays and when stop() ended it.
+    bool reachedEnd() const { return m_ended && !m_stoppedEarly; }
+    const QString &path() const { return m_path; }
 
 signals:
     // The playback reached its end (the stop row, the end of the file or a bad row) or was
@@ -70,6 +74,7 @@ private:
     qint64 m_skipped = 0;
     bool m_running = false;
     bool m_ended = false;
+    bool m_stoppedEarly = false;
 };
 
 } // namespace korvi

@@ -141,7 +141,7 @@ void RunSummary::onBoxChanged(const BoxChange &event)
         return;
     moveTo(event.time.tick);
     BoxTally &box = d->boxes[event.box - 1];
-    const bool noReading = event.state == BoxState::White || (event.state == BoxState::Grey && event.stale);
+    const bool noReading = event.state != BoxState::Band;
     if (noReading == box.noReading)
         return;
     d->changed = true;
@@ -163,6 +163,8 @@ void RunSummary::onLinkChanged(const LinkChange &event)
     d->figures.linkKnown = true;
     d->figures.linkState = event.state;
     d->figures.linkSince = event.time;
+    d->figures.linkDevice = event.device;
+    d->figures.linkNotPermitted = event.notPermitted;
     touch();
 }
 

@@ -20,7 +20,9 @@ struct TagFigures
     int min = -1;         // -1 while there is no reading
     int median = -1;      // the lower median when the count is even
     int max = -1;
-    qint64 noReadingMs = 0;      // how long the box was white or grey by the stale rule
+    // How long the box showed no value of this tag: white, grey because the tag was not heard
+    // yet, or grey by the stale rule. A tag never heard has no value all run long.
+    qint64 noReadingMs = 0;
     double noReadingShare = 0.0; // that time as a share of the run so far, 0..1
 };
 
@@ -34,6 +36,8 @@ struct DeviceFigures
     bool linkKnown = false; // false until the first link change of the run
     LinkState linkState = LinkState::Connecting;
     EventTime linkSince;  // when the link entered `linkState`
+    QString linkDevice;   // serial links: the device path the COM number led to
+    bool linkNotPermitted = false; // serial links: the user may not open that device
     quint64 reports = 0;  // every decoded report, of any tag
     EventTime lastReport; // when the last report came (valid when `reports` > 0)
     double reportsPerSecond = 0.0;
@@ -91,7 +95,7 @@ private:
     struct BoxTally
     {
         std::array<quint32, 256> counts{};
-        bool noReading = true; // white, or grey by the stale rule
+        bool noReading = true; // showing no value: white or grey
         quint32 since = 0;     // tick at which `noReading` last changed
         qint64 closedMs = 0;   // no-reading time of the periods already over
     };

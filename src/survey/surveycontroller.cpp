@@ -8,9 +8,14 @@
 #include "survey/coveragewindow.h"
 #include "survey/surveyfile.h"
 
+#include "layout/atomicfile.h"
+
+#include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QShortcut>
 
@@ -42,6 +47,10 @@ SurveyController::SurveyController(TfrmMain *window) : QObject(window), m_window
     // Presses on the floor plan itself; markers and status panels are widgets of their own
     // above it and never reach this filter.
     m_window->imgMap->installEventFilter(this);
+    // Without a floor plan the whole map canvas is the site, beyond the first screenful too.
+    m_window->sclBase->installEventFilter(this);
+    // Closing the window with points that are not on disk asks first.
+    m_window->installEventFilter(this);
     m_undo = new QShortcut(QKeySequence::Undo, m_window);
     m_undo->setContext(Qt::WindowShortcut);
     m_undo->setEnabled(false); // only while a survey is on
@@ -54,6 +63,7 @@ SurveyController::SurveyController(TfrmMain *window) : QObject(window), m_window
 SurveyController::~SurveyController()
 {
     clearDots();
+    delete m_message.data();
 }
 
 void SurveyController::followRun(RunEventSource *source)
@@ -92,6 +102,11 @@ void SurveyController::addMenuEntries(QMenu *menu)
         // Points are measured from a running monitor.
         start->setEnabled(m_window->isRunning());
     }
+    if (m_surveying || unsavedCount() > 0) {
+        QAction *saveAs =
+            menu->addAction(QStringLiteral("Save survey as…"), this, [this] { saveSurveyAs(); });
+        saveAs->setEnabled(!m_points.isEmpty());
+    }
     menu->addAction(QStringLiteral("Coverage map"), this, &SurveyController::showCoverageMap);
 }
 
@@ -117,25 +132,58 @@ void SurveyController::loadForLayout()
 {
     if (m_loaded && m_layoutPath == m_window->CurFile)
         return;
+    if (m_loaded && unsavedCount() > 0)
+        mayDropUnsaved(QStringLiteral("Another layout was loaded."), QStringLiteral("Discard them"));
     m_layoutPath = m_window->CurFile;
     m_loaded = true;
+    m_lock.reset();
+    m_savedAs = false;
+    m_lastLoadMessage.clear();
+    readSurveyFile(false);
+}
+
+void SurveyController::readSurveyFile(bool onlyNews)
+{
     m_points.clear();
-    m_unsaved = false;
-    if (m_layoutPath.isEmpty())
+    m_savedCount = 0;
+    m_lastLeftOutNumber = 0;
+    m_filePath.clear();
+    m_failureTold = false;
+    if (m_layoutPath.isEmpty()) {
+        emit pointsChanged();
         return;
-    const QString path = surveyFilePath(m_layoutPath);
-    const SurveyLoad load = loadSurveyFile(path, layoutReaders());
-    m_points = load.points;
-    if (!load.error.isEmpty()) {
-        m_window->dialogs().showError(m_window,
-                                      QStringLiteral("The survey file was not loaded: %1").arg(load.error));
-    } else if (!load.skipped.isEmpty()) {
-        m_window->dialogs().showError(
-            m_window, QStringLiteral("%1: loaded %2 points; left out what does not match the layout:\n%3")
-                          .arg(QFileInfo(path).fileName())
-                          .arg(m_points.size())
-                          .arg(load.skipped.join(QLatin1Char('\n'))));
     }
+    const SurveyFileChoice choice = chooseSurveyFile(m_layoutPath, layoutReaders());
+    m_filePath = choice.path;
+    m_points = choice.load.points;
+    m_savedCount = m_points.size();
+    m_lastLeftOutNumber = choice.load.lastLeftOutNumber;
+
+    QStringList parts;
+    if (!choice.refused.isEmpty()) {
+        parts << QStringLiteral("Not loaded, and left as it is:\n%1")
+                     .arg(choice.refused.join(QLatin1Char('\n')));
+        parts << (m_filePath.isEmpty()
+                      ? QStringLiteral("No survey file beside the layout can take new points.")
+                      : QStringLiteral("The points of this survey go into %1.")
+                            .arg(QFileInfo(m_filePath).fileName()));
+    }
+    const QString name = QFileInfo(m_filePath).fileName();
+    if (!choice.load.skipped.isEmpty()) {
+        parts << QStringLiteral("%1: loaded %2 points; left out what does not match the layout:\n%3")
+                     .arg(name)
+                     .arg(m_points.size())
+                     .arg(choice.load.skipped.join(QLatin1Char('\n')));
+    }
+    if (!choice.load.damaged.isEmpty()) {
+        // A line cut short by a crash is damage, not a reader the layout lacks.
+        parts << QStringLiteral("%1: left out lines that are not whole rows:\n%2")
+                     .arg(name, choice.load.damaged.join(QLatin1Char('\n')));
+    }
+    const QString message = parts.join(QStringLiteral("\n\n"));
+    if (!message.isEmpty() && !(onlyNews && message == m_lastLoadMessage))
+        m_window->dialogs().showError(m_window, message);
+    m_lastLoadMessage = message;
     emit pointsChanged();
 }
 
@@ -149,6 +197,23 @@ void SurveyController::startSurvey()
         return;
     }
     loadForLayout();
+    if (!m_lock)
+        m_lock = std::make_unique<SurveyLock>(m_layoutPath);
+    QString holder;
+    if (m_lock->take(&holder) == SurveyLock::Result::HeldElsewhere) {
+        m_window->dialogs().showError(
+            m_window, QStringLiteral("Another window is surveying this layout (%1). Stop the survey there "
+                                     "first: two surveys in one file would mix up their points.")
+                          .arg(holder));
+        return;
+    }
+    // Another window may have surveyed this layout since it was loaded: go on after its points.
+    if (!m_savedAs && unsavedCount() == 0)
+        readSurveyFile(true);
+    if (m_filePath.isEmpty()) {
+        m_lock->release();
+        return; // told when reading
+    }
     if (!m_taker.hasRun()) {
         RunStarted started;
         for (const SurveyReader &r : layoutReaders())
@@ -166,6 +231,8 @@ void SurveyController::stopSurvey()
     const bool was = m_surveying;
     m_surveying = false;
     m_undo->setEnabled(false);
+    if (m_lock)
+        m_lock->release();
     clearDots();
     if (was)
         emit surveyingChanged(false);
@@ -190,11 +257,27 @@ QString SurveyController::takePointAt(QPoint mapPos)
 
 bool SurveyController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window && event->type() == QEvent::Close) {
+        if (unsavedCount() > 0 && !mayDropUnsaved(QString(), QStringLiteral("Close and lose them"))) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
     // Only a plain press of the left button; a double-click's second press takes no second point.
-    if (m_surveying && watched == m_window->imgMap && event->type() == QEvent::MouseButtonPress) {
+    if (m_surveying && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton)
-            takePoint(m_window->imgMap->mapTo(m_window->sclBase, mouse->position().toPoint()));
+        const QPoint pos = mouse->position().toPoint();
+        if (mouse->button() != Qt::LeftButton)
+            return QObject::eventFilter(watched, event);
+        if (watched == m_window->imgMap) {
+            takePoint(m_window->imgMap->mapTo(m_window->sclBase, pos));
+        } else if (watched == m_window->sclBase && !m_window->imgMap->hasPicture() &&
+                   !m_window->sclBase->childAt(pos)) {
+            // The bare canvas; a press that a marker, panel or dot passed on comes with its widget
+            // under the mouse and takes no point.
+            takePoint(pos);
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -206,41 +289,129 @@ void SurveyController::takePoint(QPoint pos)
         return;
     }
     const EventTime now{m_window->clock().milliseconds(), m_window->clock().localTime().toMSecsSinceEpoch()};
-    const int number = m_points.isEmpty() ? 1 : m_points.last().number + 1;
+    const int number = std::max(m_lastLeftOutNumber, m_points.isEmpty() ? 0 : m_points.last().number) + 1;
     m_points.append(m_taker.take(number, pos, now));
     showDots();
-    saveAll();
+    saveUnsaved();
     emit pointsChanged();
 }
 
-void SurveyController::saveAll()
+bool SurveyController::saveUnsaved()
 {
-    SurveyFileWriter writer(surveyFilePath(m_layoutPath));
+    if (unsavedCount() == 0)
+        return true;
     QString error;
-    // After a failed write the file misses points: write it whole, then go on appending.
-    const bool ok = m_unsaved ? writer.rewrite(m_points, &error) : writer.append(m_points.last(), &error);
-    m_unsaved = !ok;
-    if (!ok)
-        m_window->dialogs().showError(
-            m_window,
-            QStringLiteral("The survey point was not saved (it is kept and saved with the next point): %1")
-                .arg(error));
+    if (SurveyFileWriter(m_filePath).append(m_points.mid(m_savedCount), &error)) {
+        m_savedCount = m_points.size();
+        m_failureTold = false;
+        return true;
+    }
+    // Said once: a box at every point would only get in the surveyor's way.
+    if (!m_failureTold) {
+        m_failureTold = true;
+        tell(QStringLiteral("The survey could not be written (%1).\n\nIts points are kept in this window and "
+                            "written as soon as the file takes them again. To keep them in another "
+                            "folder now, right-click the map and choose \"Save survey as…\".")
+                 .arg(error));
+    }
+    return false;
 }
 
 void SurveyController::undoLastPoint()
 {
     if (!m_surveying || m_points.isEmpty())
         return;
-    const SurveyPoint last = m_points.takeLast();
-    QString error;
-    if (!SurveyFileWriter(surveyFilePath(m_layoutPath)).rewrite(m_points, &error)) {
-        m_points.append(last);
-        m_window->dialogs().showError(m_window, QStringLiteral("The point was not removed: %1").arg(error));
-        return;
+    if (m_savedCount >= m_points.size()) {
+        QString error;
+        if (!SurveyFileWriter(m_filePath).removePoint(m_points.last(), &error)) {
+            tell(QStringLiteral("Point %1 was not removed: %2").arg(m_points.last().number).arg(error));
+            return;
+        }
+        m_savedCount = m_points.size() - 1;
     }
-    m_unsaved = false;
+    m_points.removeLast();
     showDots();
     emit pointsChanged();
+}
+
+bool SurveyController::saveSurveyAs()
+{
+    if (m_points.isEmpty())
+        return false;
+    const QString proposed =
+        QFileInfo(m_filePath.isEmpty() ? surveyFilePath(m_layoutPath) : m_filePath).fileName();
+    const std::optional<QString> chosen = m_window->dialogs().saveFile(
+        m_window, QDir::homePath(), proposed, QStringLiteral("Survey files (*.csv)"));
+    if (!chosen || chosen->isEmpty())
+        return false;
+    const QString path = QDir::fromNativeSeparators(*chosen);
+    if (!m_filePath.isEmpty() && QFileInfo(path) == QFileInfo(m_filePath)) {
+        // The survey's own file: what it holds stays, the points it misses are added.
+        QString error;
+        if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath).append(m_points.mid(m_savedCount), &error)) {
+            m_window->dialogs().showError(m_window,
+                                          QStringLiteral("The survey was not saved: %1").arg(error));
+            return false;
+        }
+        m_savedCount = m_points.size();
+        m_failureTold = false;
+        if (m_message)
+            m_message->close();
+        return true;
+    }
+    if (QFileInfo::exists(path) &&
+        !m_window->dialogs().askQuestion(
+            m_window,
+            QStringLiteral("%1 exists. Replace it with the %2 points of this survey?")
+                .arg(path)
+                .arg(m_points.size()),
+            QStringLiteral("Replace"), QStringLiteral("Cancel")))
+        return false;
+    QString error;
+    if (!writeFileAtomically(path, surveyFileBytes(m_points), &error)) {
+        m_window->dialogs().showError(m_window, QStringLiteral("The survey was not saved: %1").arg(error));
+        return false;
+    }
+    // The survey goes on in the new file.
+    m_filePath = path;
+    m_savedAs = true;
+    m_savedCount = m_points.size();
+    m_failureTold = false;
+    if (m_message)
+        m_message->close();
+    return true;
+}
+
+bool SurveyController::mayDropUnsaved(const QString &why, const QString &dropText)
+{
+    // The disk may take them by now.
+    if (saveUnsaved())
+        return true;
+    const QString text =
+        QStringLiteral("%1%2 survey point(s) are not on disk: %3 could not be written. Save them in "
+                       "another file?")
+            .arg(why.isEmpty() ? QString() : why + u' ')
+            .arg(unsavedCount())
+            .arg(QFileInfo(m_filePath).fileName());
+    // Closing the question without an answer keeps the points.
+    if (m_window->dialogs().askQuestion(m_window, text, dropText, QStringLiteral("Save survey as…")))
+        return true;
+    return saveSurveyAs();
+}
+
+void SurveyController::tell(const QString &text)
+{
+    if (m_message)
+        m_message->close();
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"), text,
+                                QMessageBox::Ok, m_window);
+    box->setObjectName(QStringLiteral("surveyMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    // The surveyor goes on clicking and pressing Ctrl+Z in the main window.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->show();
+    m_message = box;
 }
 
 void SurveyController::showCoverageMap()

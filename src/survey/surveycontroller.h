@@ -9,6 +9,7 @@
 
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QShortcut;
 class TfrmMain;
 
@@ -16,13 +17,23 @@ namespace korvi {
 
 class CoverageWindow;
 class RunEventSource;
+class SurveyLock;
 
 // The coverage survey beside the main window. It adds "Start survey" / "Stop survey", "Undo
 // last point" and "Coverage map" to the map's right-click menu. While a survey is on, a left
 // click on the floor plan takes a point where the surveyor stands from what the readers heard
 // of TAG 1 in the last seconds, shows it as a numbered dot and appends it to the layout's survey
-// file. Ctrl+Z removes the newest point. Nothing of the window's own mouse handling changes, and
-// without a survey the controller does nothing at all with clicks.
+// file (without a floor plan, a click anywhere on the map counts). Ctrl+Z removes the newest
+// point. Nothing of the window's own mouse handling changes, and without a survey the controller
+// does nothing at all with clicks.
+//
+// The survey file is only ever appended to or has the newest point's rows taken out: rows the
+// controller left out at loading stay as they are, and a file it cannot read is not written at
+// all (the survey goes into a new file beside it). While a window surveys, it holds the layout's
+// survey lock, so a second window does not number points into the same file. When the file
+// cannot be written (read-only folder, full disk) the points stay in the window, the user is
+// told once without a blocking box, "Save survey as…" writes them to another file, and closing
+// the window asks before points that are not on disk are lost.
 class SurveyController : public QObject
 {
     Q_OBJECT
@@ -36,6 +47,10 @@ public:
 
     bool isSurveying() const { return m_surveying; }
     const QList<SurveyPoint> &points() const { return m_points; }
+    // The file the points go into.
+    const QString &filePath() const { return m_filePath; }
+    // Points taken that are not in the file yet, because writing it failed.
+    qsizetype unsavedCount() const { return m_points.size() - m_savedCount; }
     // Readers of the current layout: slot and name.
     QList<SurveyReader> layoutReaders() const;
     // The coverage map window, once opened.
@@ -51,6 +66,9 @@ public:
     // mouse (a phone's browser).
     QString takePointAt(QPoint mapPos);
     void showCoverageMap();
+    // Asks for a file and writes every point into it; the survey goes on in that file. True when
+    // the points were written.
+    bool saveSurveyAs();
 
 signals:
     void pointsChanged();
@@ -68,19 +86,34 @@ private:
     void takePoint(QPoint pos);
     // Loads the survey file of the current layout when the layout changed since the last load.
     void loadForLayout();
+    // Reads the layout's survey file into the points. With `onlyNews`, says nothing when the
+    // findings are what was said last time.
+    void readSurveyFile(bool onlyNews);
+    // Writes the points not in the file yet; tells the user once when that fails.
+    bool saveUnsaved();
+    // Before points not on disk are dropped: asks to save them elsewhere. True when they may go.
+    bool mayDropUnsaved(const QString &why, const QString &dropText);
+    // A message that does not block the window or the run; replaces the previous one.
+    void tell(const QString &text);
     void showDots();
     void clearDots();
-    void saveAll();
 
     TfrmMain *m_window;
     SurveyPointTaker m_taker;
     QList<SurveyPoint> m_points;
-    QString m_layoutPath; // the layout the points belong to
+    QString m_layoutPath;        // the layout the points belong to
+    QString m_filePath;          // the file they go into
+    bool m_savedAs = false;      // m_filePath was chosen with "Save survey as…"
+    qsizetype m_savedCount = 0;  // the points before this index are in the file
+    int m_lastLeftOutNumber = 0; // highest point number of the file's rows that were left out
+    QString m_lastLoadMessage;
     bool m_loaded = false;
     bool m_surveying = false;
-    bool m_unsaved = false; // the file misses points after a failed write; the next write rewrites it
+    bool m_failureTold = false; // the user knows that writing fails; said again after a success
+    std::unique_ptr<SurveyLock> m_lock;
     QShortcut *m_undo = nullptr;
     QList<QPointer<QLabel>> m_dots;
+    QPointer<QMessageBox> m_message;
     std::unique_ptr<CoverageWindow> m_coverage;
 };
 

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,9 +28,11 @@ bool writeAll(int fd, const QByteArray &bytes)
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
             return false;
         }
         p += n;
@@ -47,15 +51,71 @@ bool parseInt(const QString &text, int min, int max, int *out)
     return true;
 }
 
+bool hasSurveyHeader(const QList<CsvRecord> &records)
+{
+    return !records.isEmpty() && records[0].fields.join(QLatin1Char(',')) == QLatin1String(kSurveyHeader);
+}
+
+QString notASurveyFile()
+{
+    return QStringLiteral("not a survey file: the first line is not \"%1\"").arg(kSurveyHeader);
+}
+
+// One row of a survey file: a reading of one point.
+struct SurveyRow
+{
+    int number = 0;
+    QPoint pos;
+    qint64 wallMs = 0;
+    SurveyReading reading;
+};
+
+// Reads one record after the header into `row`; returns what is wrong with it, or nothing.
+QString parseRow(const CsvRecord &rec, SurveyRow *row)
+{
+    if (!rec.complete)
+        return QStringLiteral("line %1: cut short (the last write did not finish)").arg(rec.line);
+    if (rec.fields.size() != 8)
+        return QStringLiteral("line %1: %2 fields instead of 8").arg(rec.line).arg(rec.fields.size());
+    SurveyReading &r = row->reading;
+    const std::optional<qint64> time = parseIsoTime(rec.fields[3]);
+    const bool heard = !rec.fields[6].isEmpty();
+    if (!parseInt(rec.fields[0], 1, 1000000, &row->number) ||
+        !parseInt(rec.fields[1], -100000, 100000, &row->pos.rx()) ||
+        !parseInt(rec.fields[2], -100000, 100000, &row->pos.ry()) || !time ||
+        !parseInt(rec.fields[4], 1, 100, &r.slot) || (heard && !parseInt(rec.fields[6], 0, 255, &r.value)) ||
+        !parseInt(rec.fields[7], 0, 1000000, &r.reports))
+        return QStringLiteral("line %1: not a valid row").arg(rec.line);
+    if (!heard) {
+        r.value = -1;
+        r.reports = 0;
+    }
+    r.reader = rec.fields[5];
+    row->wallMs = *time;
+    return {};
+}
+
+bool isEmptyLine(const CsvRecord &rec)
+{
+    return rec.fields.size() == 1 && rec.fields[0].isEmpty();
+}
+
+QString cannotWrite(const QString &path, int error)
+{
+    return QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 } // namespace
 
-QString surveyFilePath(const QString &layoutPath)
+QString surveyFilePath(const QString &layoutPath, int number)
 {
     const QFileInfo info(layoutPath);
     QString base = info.fileName();
     if (base.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
         base.chop(4);
-    return info.dir().filePath(base + QStringLiteral(".survey.csv"));
+    const QString suffix =
+        number <= 1 ? QStringLiteral(".survey.csv") : QStringLiteral(".survey-%1.csv").arg(number);
+    return info.dir().filePath(base + suffix);
 }
 
 QByteArray surveyRows(const SurveyPoint &point)
@@ -83,35 +143,48 @@ QByteArray surveyFileBytes(const QList<SurveyPoint> &points)
 
 bool SurveyFileWriter::append(const SurveyPoint &point, QString *error)
 {
+    return append(QList<SurveyPoint>{point}, error);
+}
+
+bool SurveyFileWriter::append(const QList<SurveyPoint> &points, QString *error)
+{
     const QByteArray path = QFile::encodeName(m_path);
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        *error =
-            QStringLiteral("cannot write %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = cannotWrite(m_path, errno);
         return false;
     }
     QByteArray bytes;
     struct stat st
     {
     };
-    const bool isNew = ::fstat(fd, &st) == 0 && st.st_size == 0;
+    if (::fstat(fd, &st) != 0) {
+        *error = cannotWrite(m_path, errno);
+        ::close(fd);
+        return false;
+    }
+    const bool isNew = st.st_size == 0;
     if (isNew) {
         bytes = QByteArray(kSurveyHeader) + '\n';
-    } else if (st.st_size > 0) {
+    } else {
         // A last line cut short (a power cut during a write) must not swallow this point's first row.
         char last = '\n';
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
             bytes = "\n";
     }
-    bytes += surveyRows(point);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
+    for (const SurveyPoint &point : points)
+        bytes += surveyRows(point);
+    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     if (!ok) {
-        *error = QStringLiteral("cannot write %1: %2")
-                     .arg(m_path, QString::fromLocal8Bit(std::strerror(savedErrno)));
+        const int savedErrno = errno;
+        // A full disk may have taken part of the rows: cut back to the whole lines that were there.
+        if (::ftruncate(fd, st.st_size) == 0)
+            ::fsync(fd);
+        ::close(fd);
+        *error = cannotWrite(m_path, savedErrno);
         return false;
     }
+    ::close(fd);
     if (isNew) {
         // The file's name must reach the disk too, or a crash could lose the whole file.
         const QByteArray dir = QFile::encodeName(QFileInfo(m_path).absolutePath());
@@ -124,9 +197,80 @@ bool SurveyFileWriter::append(const SurveyPoint &point, QString *error)
     return true;
 }
 
-bool SurveyFileWriter::rewrite(const QList<SurveyPoint> &points, QString *error)
+bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
 {
-    return writeFileAtomically(m_path, surveyFileBytes(points), error);
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QList<CsvRecord> records = splitCsvFile(bytes);
+    if (!hasSurveyHeader(records)) {
+        *error = QStringLiteral("%1 is %2").arg(m_path, notASurveyFile());
+        return false;
+    }
+    // Where each line starts (lineStart[n] for line n, from 1), to find a record's bytes.
+    QList<qsizetype> lineStart{0, 0};
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n')
+            lineStart.append(i + 1);
+    }
+    // The rows a load takes for this point: its number at its position, the first row of each
+    // of its readers.
+    struct Range
+    {
+        qsizetype from, to;
+    };
+    QList<Range> rows;
+    QSet<int> taken;
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        SurveyRow row;
+        if (!parseRow(records[i], &row).isEmpty() || row.number != point.number || row.pos != point.pos)
+            continue;
+        const SurveyReading *reading = point.readingOf(row.reading.slot);
+        if (!reading || reading->reader != row.reading.reader || taken.contains(row.reading.slot))
+            continue;
+        taken.insert(row.reading.slot);
+        const qsizetype to = i + 1 < records.size() ? lineStart[records[i + 1].line] : bytes.size();
+        rows.append({lineStart[records[i].line], to});
+    }
+    if (rows.isEmpty())
+        return true;
+
+    bool atTheEnd = rows.last().to == bytes.size();
+    for (qsizetype k = 1; k < rows.size() && atTheEnd; ++k)
+        atTheEnd = rows[k].from == rows[k - 1].to;
+    if (atTheEnd) {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CLOEXEC);
+        struct stat st
+        {
+        };
+        const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size == bytes.size() &&
+                        ::ftruncate(fd, rows.first().from) == 0 && ::fsync(fd) == 0;
+        const int savedErrno = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (ok)
+            return true;
+        *error =
+            fd >= 0 && st.st_size != bytes.size()
+                ? QStringLiteral("%1 changed while the point was taken out; nothing was removed").arg(m_path)
+                : cannotWrite(m_path, savedErrno);
+        return false;
+    }
+    QByteArray kept;
+    kept.reserve(bytes.size());
+    qsizetype at = 0;
+    for (const Range &r : rows) {
+        kept += bytes.mid(at, r.from - at);
+        at = r.to;
+    }
+    kept += bytes.mid(at);
+    return writeFileAtomically(m_path, kept, error);
 }
 
 SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &readers)
@@ -134,8 +278,10 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
     SurveyLoad result;
     result.found = true;
     const QList<CsvRecord> records = splitCsvFile(bytes);
-    if (records.isEmpty() || records[0].fields.join(QLatin1Char(',')) != QLatin1String(kSurveyHeader)) {
-        result.error = QStringLiteral("not a survey file: the first line is not \"%1\"").arg(kSurveyHeader);
+    if (records.isEmpty())
+        return result; // an empty file: made, but its first write failed
+    if (!hasSurveyHeader(records)) {
+        result.error = notASurveyFile();
         return result;
     }
 
@@ -146,61 +292,51 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
     QMap<int, SurveyPoint> points;
     // Rows of readers the layout does not have, counted per reader so the message stays short.
     QMap<QPair<int, QString>, int> unmatched;
-    int pointsWithRows = 0;
-    QMap<int, bool> seenPoint;
+    QSet<int> pointsWithRows;
     for (qsizetype i = 1; i < records.size(); ++i) {
         const CsvRecord &rec = records[i];
-        if (rec.fields.size() == 1 && rec.fields[0].isEmpty())
-            continue; // empty line
-        if (!rec.complete) {
-            result.skipped.append(
-                QStringLiteral("line %1: cut short (the last write did not finish)").arg(rec.line));
+        if (isEmptyLine(rec))
+            continue;
+        SurveyRow row;
+        const QString problem = parseRow(rec, &row);
+        // New points are numbered after the rows left out too, so that no row joins a new point.
+        const auto leftOut = [&] {
+            int number = 0;
+            if (!rec.fields.isEmpty() && parseInt(rec.fields[0], 1, 1000000, &number))
+                result.lastLeftOutNumber = std::max(result.lastLeftOutNumber, number);
+        };
+        if (!problem.isEmpty()) {
+            result.damaged.append(problem);
+            leftOut();
             continue;
         }
-        if (rec.fields.size() != 8) {
-            result.skipped.append(
-                QStringLiteral("line %1: %2 fields instead of 8").arg(rec.line).arg(rec.fields.size()));
-            continue;
-        }
-        SurveyPoint p;
-        SurveyReading r;
-        const std::optional<qint64> time = parseIsoTime(rec.fields[3]);
-        const bool heard = !rec.fields[6].isEmpty();
-        if (!parseInt(rec.fields[0], 1, 1000000, &p.number) ||
-            !parseInt(rec.fields[1], -100000, 100000, &p.pos.rx()) ||
-            !parseInt(rec.fields[2], -100000, 100000, &p.pos.ry()) || !time ||
-            !parseInt(rec.fields[4], 1, 100, &r.slot) ||
-            (heard && !parseInt(rec.fields[6], 0, 255, &r.value)) ||
-            !parseInt(rec.fields[7], 0, 1000000, &r.reports)) {
-            result.skipped.append(QStringLiteral("line %1: not a valid row").arg(rec.line));
-            continue;
-        }
-        if (!heard)
-            r.reports = 0;
-        r.reader = rec.fields[5];
-        p.wallMs = *time;
-        if (!seenPoint.contains(p.number)) {
-            seenPoint.insert(p.number, true);
-            ++pointsWithRows;
-        }
+        const SurveyReading &r = row.reading;
+        pointsWithRows.insert(row.number);
         const auto name = names.constFind(r.slot);
         if (name == names.constEnd() || *name != r.reader) {
             ++unmatched[qMakePair(r.slot, r.reader)];
+            leftOut();
             continue;
         }
-        auto it = points.find(p.number);
+        auto it = points.find(row.number);
         if (it == points.end()) {
-            it = points.insert(p.number, p);
-        } else if (it->pos != p.pos) {
-            result.skipped.append(QStringLiteral("line %1: point %2 stands elsewhere in an earlier row")
+            SurveyPoint p;
+            p.number = row.number;
+            p.pos = row.pos;
+            p.wallMs = row.wallMs;
+            it = points.insert(row.number, p);
+        } else if (it->pos != row.pos) {
+            result.damaged.append(QStringLiteral("line %1: point %2 stands elsewhere in an earlier row")
                                       .arg(rec.line)
-                                      .arg(p.number));
+                                      .arg(row.number));
+            leftOut();
             continue;
         } else if (it->readingOf(r.slot)) {
-            result.skipped.append(QStringLiteral("line %1: point %2 has reader %3 twice")
+            result.damaged.append(QStringLiteral("line %1: point %2 has reader %3 twice")
                                       .arg(rec.line)
-                                      .arg(p.number)
+                                      .arg(row.number)
                                       .arg(r.slot));
+            leftOut();
             continue;
         }
         it->readings.append(r);
@@ -213,7 +349,7 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
         result.skipped.append(
             QStringLiteral("%1 row(s) of reader \"%2\": %3").arg(it.value()).arg(it.key().second, why));
     }
-    const int lost = pointsWithRows - int(points.size());
+    const int lost = int(pointsWithRows.size()) - int(points.size());
     if (lost > 0)
         result.skipped.append(QStringLiteral("%1 point(s) with no reader of the layout left out").arg(lost));
     for (SurveyPoint &p : points) {
@@ -236,6 +372,61 @@ SurveyLoad loadSurveyFile(const QString &path, const QList<SurveyReader> &reader
         return result;
     }
     return parseSurveyFile(file.readAll(), readers);
+}
+
+} // namespace korvi
+
+namespace korvi {
+
+SurveyFileChoice chooseSurveyFile(const QString &layoutPath, const QList<SurveyReader> &readers)
+{
+    SurveyFileChoice choice;
+    // A bound, so a folder full of foreign files cannot keep the search going.
+    constexpr int kNames = 100;
+    for (int n = 1; n <= kNames; ++n) {
+        choice.path = surveyFilePath(layoutPath, n);
+        choice.load = loadSurveyFile(choice.path, readers);
+        if (choice.load.error.isEmpty())
+            return choice;
+        choice.refused.append(
+            QStringLiteral("%1: %2").arg(QFileInfo(choice.path).fileName(), choice.load.error));
+    }
+    choice.path.clear();
+    return choice;
+}
+
+SurveyLock::SurveyLock(const QString &layoutPath)
+    : m_lock(std::make_unique<QLockFile>(surveyFilePath(layoutPath) + QStringLiteral(".lock")))
+{
+    // A survey lasts hours: the lock is never stale by its age, only when its holder is gone.
+    m_lock->setStaleLockTime(0);
+}
+
+SurveyLock::~SurveyLock() = default;
+
+QString SurveyLock::path() const
+{
+    return m_lock->fileName();
+}
+
+SurveyLock::Result SurveyLock::take(QString *holder)
+{
+    if (m_lock->isLocked() || m_lock->tryLock(0))
+        return Result::Taken;
+    if (m_lock->error() != QLockFile::LockFailedError)
+        return Result::Unavailable;
+    qint64 pid = 0;
+    QString host, app;
+    if (m_lock->getLockInfo(&pid, &host, &app))
+        *holder = QStringLiteral("%1, process %2 on %3").arg(app).arg(pid).arg(host);
+    else
+        *holder = QFileInfo(m_lock->fileName()).fileName();
+    return Result::HeldElsewhere;
+}
+
+void SurveyLock::release()
+{
+    m_lock->unlock();
 }
 
 } // namespace korvi

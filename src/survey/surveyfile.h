@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QLockFile;
+
 namespace korvi {
 
 // Survey points are kept beside the layout as LAYOUT.survey.csv: CSV (RFC 4180, UTF-8, LF line
@@ -14,7 +18,11 @@ namespace korvi {
 // is the local time in ISO 8601 with milliseconds and its offset (+00:00; older files say Z);
 // `value` is empty when the reader did not hear
 // the tag (then `reports` is 0).
-QString surveyFilePath(const QString &layoutPath);
+//
+// When LAYOUT.survey.csv is a file the tool cannot read (another header, semicolons, no read
+// permission), it is left as it is and the survey goes on in LAYOUT.survey-2.csv, then -3, ...:
+// `number` 1 gives the first name, 2 and up the others.
+QString surveyFilePath(const QString &layoutPath, int number = 1);
 
 inline constexpr const char *kSurveyHeader = "point,x,y,time,slot,reader,value,reports";
 
@@ -23,9 +31,10 @@ QByteArray surveyRows(const SurveyPoint &point);
 // Header and rows of every point: a whole survey file.
 QByteArray surveyFileBytes(const QList<SurveyPoint> &points);
 
-// Appends each point to the file as it is taken. Every append writes the point's rows (and the
+// Appends each point to the file as it is taken. Every append writes the points' rows (and the
 // header, when the file is new or empty) in one write of whole lines and flushes them to the
-// disk before it returns, so a crash or kill at any moment afterwards loses no point.
+// disk before it returns, so a crash or kill at any moment afterwards loses no point. A write
+// that fails (a full disk) is cut back to where the file ended before, so no half line stays.
 class SurveyFileWriter
 {
 public:
@@ -33,22 +42,31 @@ public:
     const QString &path() const { return m_path; }
 
     bool append(const SurveyPoint &point, QString *error);
-    // Replaces the file with these points in one step (after Undo).
-    bool rewrite(const QList<SurveyPoint> &points, QString *error);
+    bool append(const QList<SurveyPoint> &points, QString *error);
+    // Takes the rows of `point` out of the file, as a load of it finds them: rows of its number,
+    // position and readers. Every other byte stays as it is, rows the tool left out at loading
+    // included. The point's rows at the end of the file (the usual case: it was the last point
+    // appended) are cut off; rows elsewhere are taken out by replacing the file in one step. A
+    // point without rows in the file is no error.
+    bool removePoint(const SurveyPoint &point, QString *error);
 
 private:
     QString m_path;
 };
 
-// What loading a survey file found. Rows that do not fit the layout (a reader renamed or gone),
-// malformed rows and a last line cut short are left out and described in `skipped`; points with
-// no row left are left out too. `error` is set when the file cannot be read or is no survey file.
+// What loading a survey file found. Rows that do not fit the layout (a reader renamed or gone)
+// are left out and described in `skipped`, and so are points with no row left. Lines that are no
+// whole row of their own (a last line cut short, a malformed row) are left out and described in
+// `damaged`. `error` is set when the file cannot be read or is no survey file; an empty file is
+// a survey without points.
 struct SurveyLoad
 {
     bool found = false;
     QList<SurveyPoint> points; // by number
     QStringList skipped;
+    QStringList damaged;
     QString error;
+    int lastLeftOutNumber = 0; // the highest point number of the rows left out
 };
 
 // Reads survey file bytes against the readers of the layout: a row counts only when its slot
@@ -56,5 +74,37 @@ struct SurveyLoad
 SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &readers);
 // Loads the file at `path`; a missing file is no error (found is false).
 SurveyLoad loadSurveyFile(const QString &path, const QList<SurveyReader> &readers);
+
+// The survey file of a layout and what it holds: LAYOUT.survey.csv, or the first file of the
+// numbered names after it that the tool can read or that does not exist yet. `refused` names the
+// files passed over, each with the reason.
+struct SurveyFileChoice
+{
+    QString path;
+    SurveyLoad load;
+    QStringList refused;
+};
+SurveyFileChoice chooseSurveyFile(const QString &layoutPath, const QList<SurveyReader> &readers);
+
+// Only one survey at a time writes the points of a layout: the window that surveys holds an
+// advisory lock, LAYOUT.survey.csv.lock beside the layout, which a crashed holder leaves stale
+// and the next taker clears.
+class SurveyLock
+{
+public:
+    explicit SurveyLock(const QString &layoutPath);
+    ~SurveyLock();
+
+    enum class Result { Taken, HeldElsewhere, Unavailable };
+    // Unavailable: the lock file cannot be made (a read-only folder or a full disk), where the
+    // survey goes on without a lock, as its writes fail there anyway. HeldElsewhere: another
+    // window or program surveys this layout; `holder` describes it.
+    Result take(QString *holder);
+    void release();
+    QString path() const;
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+};
 
 } // namespace korvi

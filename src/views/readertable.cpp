@@ -6,6 +6,7 @@
 #include "record/recordformat.h"
 #include "record/runsummary.h"
 #include "views/runtrace.h"
+#include "views/statustip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,9 +74,9 @@ QVariant ReaderTableModel::value(int row, int column) const
     case Model:
         return modelName(f.deviceType);
     case Link:
-        return f.link;
+        return linkWithDevice(f);
     case LinkState:
-        return f.linkKnown ? QVariant(linkStateWords(f.linkState)) : QVariant();
+        return f.linkKnown ? QVariant(linkStateText(f)) : QVariant();
     case Reports:
         return f.reports;
     case ReportsPerSecond:

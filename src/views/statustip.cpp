@@ -1,6 +1,7 @@
 #include "views/statustip.h"
 
 #include "app/clock.h"
+#include "serial/serialports.h"
 #include "views/runtrace.h"
 
 namespace korvi {
@@ -13,13 +14,31 @@ QString readingAge(quint32 ageMs)
     return QStringLiteral("%1 min ago").arg(seconds / 60);
 }
 
+QString linkWithDevice(const DeviceFigures &device)
+{
+    if (device.linkDevice.isEmpty())
+        return device.link;
+    return QStringLiteral("%1 → %2").arg(device.link, device.linkDevice);
+}
+
+QString linkStateText(const DeviceFigures &device)
+{
+    if (!device.linkKnown)
+        return {};
+    if (device.linkNotPermitted)
+        return QString::fromLatin1(kSerialNotPermittedText);
+    if (device.linkState == LinkState::PortMissing && !device.linkDevice.isEmpty())
+        return QStringLiteral("%1: %2").arg(linkStateWords(device.linkState), device.linkDevice);
+    return linkStateWords(device.linkState);
+}
+
 QString statusToolTip(const DeviceFigures &device, quint32 nowTick)
 {
     QStringList lines;
     lines << device.name;
-    QString link = device.link;
+    QString link = linkWithDevice(device);
     if (device.linkKnown)
-        link += QStringLiteral(" · ") + linkStateWords(device.linkState);
+        link += QStringLiteral(" · ") + linkStateText(device);
     lines << link;
     for (int box = 1; box <= 2; ++box) {
         const TagFigures &tag = device.tags[size_t(box - 1)];

@@ -1,6 +1,7 @@
 // The unattended run as a user starts it: the program as a child process with no display, against
 // the reader simulator, recorded, ended by SIGTERM or SIGKILL; and every way its start can fail.
 #include "app/colourscale.h"
+#include "app/textwidth.h"
 #include "record/recordformat.h"
 #include "simfixture.h"
 
@@ -74,6 +75,9 @@ private slots:
     void hardKillLeavesOnlyWholeRows();
     void badStartsWriteNothing_data();
     void badStartsWriteNothing();
+    void deletedRecordingFolderIsToldAndExitsOne();
+    void summaryShowsAMissingTagAsMissingInAlignedColumns();
+    void replayOfABadFileOnADesktopOpensTheWindow();
 };
 
 void TestHeadless::recordedRunMatchesWhatTheReadersSent()
@@ -284,6 +288,98 @@ void TestHeadless::badStartsWriteNothing()
     QCOMPARE(QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("keep me\n"));
+}
+
+void TestHeadless::deletedRecordingFolderIsToldAndExitsOne()
+{
+    QTemporaryDir dir;
+    Sim sim;
+    QVERIFY(sim.start(dir, {"--reader", "model=QL,tcp=0,tag=2010072910309001:100-200:20"}));
+    const QString layout =
+        writeLayout(dir, QStringLiteral("site.ini"), {{QStringLiteral("Hall"), 1, sim.ports[0]}});
+    const QString folder = dir.filePath(QStringLiteral("night"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString recording = folder + QStringLiteral("/run.csv");
+    QProcess app;
+    app.setProcessEnvironment(noDisplay());
+    app.start(QStringLiteral(KORVI_APP_PATH), {"--headless", layout, "--record", recording});
+    QVERIFY(app.waitForStarted());
+    auto rows = [&recording] {
+        QFile f(recording);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rows().contains(",reading,"), 15000);
+    QVERIFY(QDir(folder).removeRecursively());
+
+    QByteArray err;
+    const QByteArray told =
+        "korvi-signal-test: Recording stopped: " + recording.toUtf8() +
+        " could not be written (it is no longer there: the file or its folder was deleted "
+        "or moved). The run goes on without recording.\n";
+    QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError()).contains(told), 5000);
+    QCOMPARE(app.state(), QProcess::Running); // the run goes on, its summary still comes
+    QTest::qWait(1200);
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    err += app.readAllStandardError();
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 1);
+    QCOMPARE(err.count(told), 1);
+    QVERIFY(app.readAllStandardOutput().contains("Run of "));
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestHeadless::summaryShowsAMissingTagAsMissingInAlignedColumns()
+{
+    QTemporaryDir dir;
+    Sim sim;
+    QVERIFY(sim.start(dir, {"--reader", "model=QL,tcp=0,tag=2010072910309001:150:20"}));
+    // A wide name, a name with a tab, and a reader that refuses.
+    const QString layout = writeLayout(
+        dir, QStringLiteral("site.ini"),
+        {{QStringLiteral("車庫東側"), 1, sim.ports[0]}, {QStringLiteral("Hall\tEast"), 1, refusingPort()}});
+    // TAG 1 is a tag no reader has: the reporting reader's boxes are grey all run.
+    const Result r = runApp({"--headless", layout, "--tag1", "9999999999999999", "--duration", "3"});
+    QCOMPARE(r.exitCode, 0);
+    const QString out = QString::fromUtf8(r.out);
+    QStringList table = out.split(u'\n', Qt::SkipEmptyParts).mid(1);
+    QCOMPARE(table.size(), 3);
+    QVERIFY2(
+        table[0].endsWith(QStringLiteral("T1 no value  T2 last  T2 min  T2 median  T2 max  T2 no value")),
+        qPrintable(table[0]));
+    const QStringList cells =
+        table[1].split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
+    QCOMPARE(cells.size(), 15);
+    QCOMPARE(cells[1], QStringLiteral("車庫東側"));
+    QVERIFY(cells[4].toInt() > 0); // it reported, only never the tag
+    QCOMPARE(cells[9], QStringLiteral("100.0%"));
+    QCOMPARE(cells[14], QStringLiteral("100.0%"));
+    // Every line ends in the same character cell: wide characters count two, a tab one space.
+    QVERIFY(!out.contains(u'\t'));
+    QVERIFY(table[2].contains(QStringLiteral("Hall East")));
+    for (const QString &line : table)
+        QVERIFY2(korvi::displayCells(line) == korvi::displayCells(table[0]), qPrintable(out));
+}
+
+void TestHeadless::replayOfABadFileOnADesktopOpensTheWindow()
+{
+    // Started from a desktop (a display is there): the window opens and says it in a box, and
+    // the terminal still gets the line. Without a display it stays exit code 2 (see above).
+    QTemporaryDir dir;
+    const QString layout =
+        writeLayout(dir, QStringLiteral("site.ini"), {{QStringLiteral("Hall"), 1, refusingPort()}});
+    QProcess app;
+    QProcessEnvironment env = noDisplay();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(KORVI_APP_PATH), {"--replay", layout, layout});
+    QVERIFY(app.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError()).contains("is not a recording of this tool"),
+                             10000);
+    QVERIFY(!app.waitForFinished(1500)); // the window is open
+    app.kill();
+    app.waitForFinished(5000);
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -5,6 +5,7 @@
 #include "record/replaysource.h"
 #include "record/runrecorder.h"
 #include "record/scriptedsource.h"
+#include "survey/surveyfile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -143,6 +144,10 @@ private slots:
     void rowsReachTheFileDuringTheRun();
     void readBack_data();
     void readBack();
+    void spreadsheetSavedRecordingReadsTheSame();
+    void formulaTextsAreGuardedAndReadBack_data();
+    void formulaTextsAreGuardedAndReadBack();
+    void formulaLikeNamesSurviveRecordingReplayAndSurvey();
     void failingDiskIsToldOnceAndCutBackToWholeRows();
     void replayShowsWhatTheRunShowed();
     void replaySkipsForeignReadersAndSaysWhereItStopped();
@@ -192,41 +197,42 @@ void TestRecording::readBack_data()
     QTest::addColumn<QByteArray>("tail");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("firstBad"); // empty: no row was skipped
     const QByteArray whole(kExpected);
     const QByteArray body = whole.mid(whole.indexOf('\n') + 1);
-    QTest::newRow("whole") << body << 10 << QString();
+    QTest::newRow("whole") << body << 10 << QString() << QString();
     // A hard kill in the middle of a row: the half row is not data.
     QTest::newRow("cut in a row") << body.left(body.indexOf("stale") + 3) << 7
-                                  << QStringLiteral("line 10 is cut short");
+                                  << QStringLiteral("line 10 is cut short") << QString();
     // Cut inside the quoted tag that holds a line end.
     QTest::newRow("cut in quotes") << body.left(body.indexOf("\"X,") + 6) << 5
-                                   << QStringLiteral("line 7 is cut short");
+                                   << QStringLiteral("line 7 is cut short") << QString();
+    // A bad row is skipped and counted; the rows after it are read.
     QByteArray badValue = body;
     badValue.replace(",180,5", ",280,5");
-    QTest::newRow("value out of range")
-        << badValue << 4 << QStringLiteral("line 6 is not a valid row (bad value)");
+    QTest::newRow("value out of range") << badValue << 9 << QString() << QStringLiteral("line 6 (bad value)");
     QByteArray badColumns = body;
     badColumns.replace(",link,closed,,,,", ",link,closed,,,");
-    QTest::newRow("missing column") << badColumns << 8
-                                    << QStringLiteral(
-                                           "line 11 is not a valid row (11 columns instead of 12)");
+    QTest::newRow("missing column") << badColumns << 9 << QString()
+                                    << QStringLiteral("line 11 (11 columns instead of 12)");
     // A zero offset may be written Z (older survey files do); an offset is never left out.
     QByteArray zulu = body;
     zulu.replace("2026-12-16T15:15:04.250+01:00", "2026-12-16T14:15:04.250Z");
-    QTest::newRow("zero offset as Z") << zulu << 10 << QString();
+    QTest::newRow("zero offset as Z") << zulu << 10 << QString() << QString();
     QByteArray noOffset = body;
     noOffset.replace("2026-12-16T15:15:04.250+01:00", "2026-12-16T15:15:04.250");
-    QTest::newRow("no offset") << noOffset << 5 << QStringLiteral("line 7 is not a valid row (bad time)");
+    QTest::newRow("no offset") << noOffset << 9 << QString() << QStringLiteral("line 7 (bad time)");
     QByteArray badState = body;
     badState.replace("link,connecting", "link,asleep");
     QTest::newRow("unknown link state")
-        << badState << 1 << QStringLiteral("line 3 is not a valid row (bad link state)");
+        << badState << 9 << QString() << QStringLiteral("line 3 (bad link state)");
 }
 
 void TestRecording::readBack()
 {
     QFETCH(QByteArray, tail);
     QFETCH(int, rows);
+    QFETCH(QString, firstBad);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.csv"));
     QFile f(path);
@@ -241,19 +247,26 @@ void TestRecording::readBack()
         read.append(*row);
     QCOMPARE(read.size(), rows);
     QTEST(reader.error(), "error");
+    QCOMPARE(reader.badRows(), firstBad.isEmpty() ? 0 : 1);
+    QCOMPARE(reader.firstBadRow(), firstBad);
     QCOMPARE(read[0].tag, kTag1);
-    if (rows > 5) {
-        const korvi::RecordRow &odd = read[5];
-        QCOMPARE(odd.line, 7);
-        QCOMPARE(odd.reader, QStringLiteral("Hall, \"north\""));
-        QCOMPARE(odd.tag.toLatin1(), QByteArray("X,\"y\"\n\xe9z")); // the reader's bytes come back
-        QCOMPARE(odd.box, 0);
-        QCOMPARE(odd.wallMs, ScriptedSource::at(1250).wallMs);
+    auto atLine = [&read](int line) -> const korvi::RecordRow * {
+        for (const korvi::RecordRow &row : read) {
+            if (row.line == line)
+                return &row;
+        }
+        return nullptr;
+    };
+    if (const korvi::RecordRow *odd = atLine(7)) {
+        QCOMPARE(odd->reader, QStringLiteral("Hall, \"north\""));
+        QCOMPARE(odd->tag.toLatin1(), QByteArray("X,\"y\"\n\xe9z")); // the reader's bytes come back
+        QCOMPARE(odd->box, 0);
+        QCOMPARE(odd->wallMs, ScriptedSource::at(1250).wallMs);
     }
-    if (rows == 10) {
-        QCOMPARE(read[7].line, 10); // the quoted line end counts as a line
-        QCOMPARE(read[7].event, korvi::RecordRow::Event::Stale);
-        QCOMPARE(read[9].state, QStringLiteral("stop"));
+    if (rows >= 9) {
+        QVERIFY(atLine(10)); // the quoted line end counts as a line
+        QCOMPARE(atLine(10)->event, korvi::RecordRow::Event::Stale);
+        QCOMPARE(read.last().state, QStringLiteral("stop"));
     }
 
     // Not a recording at all.
@@ -264,6 +277,165 @@ void TestRecording::readBack()
     korvi::RecordReader wrong;
     QVERIFY(!wrong.open(other.fileName()));
     QVERIFY(wrong.error().contains(QStringLiteral("is not a recording")));
+}
+
+void TestRecording::spreadsheetSavedRecordingReadsTheSame()
+{
+    // The recording as a spreadsheet saves it: a byte order mark, CR LF, every field quoted, the
+    // columns in another order and one more column; a blank line at the end, and one row broken
+    // by hand in the middle.
+    const QList<korvi::CsvRecord> records = korvi::splitCsvFile(QByteArray(kExpected));
+    const QList<int> order{6, 0, 3, 2, 1, 8, 9, 10, 11, 7, 4, 5};
+    auto quoted = [](QString text) { return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    QByteArray saved = "\xEF\xBB\xBF";
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        if (records[r].fields.size() != korvi::kRecordColumns)
+            continue; // nothing after the last line end
+        QStringList fields;
+        for (int c : order)
+            fields << quoted(records[r].fields[c]);
+        fields.insert(2, quoted(r == 0 ? QStringLiteral("note") : QStringLiteral("checked, ok")));
+        saved += fields.join(u',').toUtf8() + "\r\n";
+        if (r == 4)
+            saved += "\"link\",\"soon\",\"x\",\"Hall\",\"1\",\"5\",,,,,\"connected\",,\r\n"; // line 6
+    }
+    saved += "\r\n";
+    QTemporaryDir dir;
+    auto readAllRows = [](const QString &path, korvi::RecordReader &reader) {
+        QList<korvi::RecordRow> rows;
+        if (reader.open(path)) {
+            while (const std::optional<korvi::RecordRow> row = reader.next())
+                rows.append(*row);
+        }
+        return rows;
+    };
+    const QString original = dir.filePath(QStringLiteral("run.csv"));
+    const QString touched = dir.filePath(QStringLiteral("touched.csv"));
+    for (const auto &[path, bytes] :
+         {std::pair{original, QByteArray(kExpected)}, std::pair{touched, saved}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    korvi::RecordReader a, b;
+    const QList<korvi::RecordRow> want = readAllRows(original, a);
+    const QList<korvi::RecordRow> got = readAllRows(touched, b);
+    QVERIFY2(b.error().isEmpty(), qPrintable(b.error()));
+    QCOMPARE(b.badRows(), 1);
+    QCOMPARE(b.firstBadRow(), QStringLiteral("line 6 (bad time)"));
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        QCOMPARE(got[i].wallMs, want[i].wallMs);
+        QCOMPARE(got[i].elapsedMs, want[i].elapsedMs);
+        QCOMPARE(got[i].slot, want[i].slot);
+        QCOMPARE(got[i].reader, want[i].reader);
+        QCOMPARE(got[i].link, want[i].link);
+        QCOMPARE(got[i].event, want[i].event);
+        QCOMPARE(got[i].state, want[i].state);
+        QCOMPARE(got[i].tag, want[i].tag);
+        QCOMPARE(got[i].box, want[i].box);
+        QCOMPARE(got[i].value, want[i].value);
+        QCOMPARE(got[i].band, want[i].band);
+    }
+
+    // A header without the recording's columns is refused, naming what is missing.
+    QFile f(touched);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("time,elapsed_ms,slot,reader,event,state,tag\n");
+    f.close();
+    korvi::RecordReader c;
+    QVERIFY(!c.open(touched));
+    QVERIFY2(c.error().endsWith(QStringLiteral(
+                 "is not a recording of this tool (its header lacks link, model, box, value, band)")),
+             qPrintable(c.error()));
+}
+
+void TestRecording::formulaTextsAreGuardedAndReadBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << QStringLiteral("Hall") << QByteArray("Hall");
+    QTest::newRow("=") << QStringLiteral("=HYPERLINK(\"x\")") << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+    QTest::newRow("+") << QStringLiteral("+4401") << QByteArray("'+4401");
+    QTest::newRow("-") << QStringLiteral("-Garage") << QByteArray("'-Garage");
+    QTest::newRow("@") << QStringLiteral("@SUM(1)") << QByteArray("'@SUM(1)");
+    QTest::newRow("tab") << QStringLiteral("\tx") << QByteArray("'\tx");
+    QTest::newRow("= and comma") << QStringLiteral("=1,2") << QByteArray("\"'=1,2\"");
+    QTest::newRow("inside") << QStringLiteral("a=b-c") << QByteArray("a=b-c");
+    // Texts that begin with apostrophes keep them.
+    QTest::newRow("apostrophe, =") << QStringLiteral("'=x") << QByteArray("''=x");
+    QTest::newRow("two apostrophes, -") << QStringLiteral("''-x") << QByteArray("'''-x");
+    QTest::newRow("apostrophe only") << QStringLiteral("'Hall") << QByteArray("'Hall");
+}
+
+void TestRecording::formulaTextsAreGuardedAndReadBack()
+{
+    QFETCH(QString, text);
+    QByteArray row;
+    korvi::appendCsvField(row, text);
+    QTEST(row, "written");
+    const std::optional<QList<QByteArray>> fields = korvi::splitCsvRecord(row + ",-5");
+    QVERIFY(fields);
+    QCOMPARE(*fields, (QList<QByteArray>{text.toUtf8(), "-5"})); // a number is never touched
+    const QList<korvi::CsvRecord> records = korvi::splitCsvFile(row + ",-5\n");
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].fields, (QStringList{text, QStringLiteral("-5")}));
+}
+
+void TestRecording::formulaLikeNamesSurviveRecordingReplayAndSurvey()
+{
+    const QString hall = QStringLiteral("=HYPERLINK(\"http://x\",\"Hall\")");
+    const QString garage = QStringLiteral("-Garage");
+    const QByteArray tag = "+4401";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    {
+        ScriptedSource source;
+        korvi::RunRecorder recorder([path](const korvi::RunStarted &, QString *p, QString *error) {
+            *p = path;
+            return korvi::RecordFile::create(path, error);
+        });
+        recorder.attach(&source);
+        QSignalSpy done(&recorder, &korvi::RunRecorder::done);
+        source.begin(0, QString::fromLatin1(tag), QString(),
+                     {{1, hall, 1, QStringLiteral("COM1")}, {2, garage, 2, QStringLiteral("COM2")}});
+        source.reading(100, 1, 1, tag, 150, 4);
+        source.reading(200, 2, 1, tag, 90, 1);
+        source.end(300);
+        QVERIFY(done.size() == 1 || done.wait(5000));
+    }
+    const QByteArray written = readAll(path);
+    QVERIFY2(written.contains(",1,\"'=HYPERLINK(") && written.contains(",2,'-Garage,") &&
+                 written.contains(",reading,,'+4401,1,150,4\n") && !written.contains(",=") &&
+                 !written.contains(",-G") && !written.contains(",+"),
+             written.constData());
+
+    // The replay matches the names to the layout's and plays the readings with their tag.
+    QList<korvi::DeviceRecord> layout = layoutDevices(garage);
+    layout[0].DeviceName = hall;
+    korvi::ReplaySource replay(path, layout, QString(), 100.0);
+    QList<QByteArray> tags;
+    connect(&replay, &korvi::RunEventSource::readingDecoded, this,
+            [&tags](const korvi::Reading &r) { tags << r.tag; });
+    replay.start();
+    QTRY_VERIFY_WITH_TIMEOUT(replay.hasEnded(), 5000);
+    QCOMPARE(replay.skippedRows(), 0);
+    QCOMPARE(tags, (QList<QByteArray>{tag, tag}));
+
+    // The survey file, through the same CSV.
+    korvi::SurveyPoint point;
+    point.number = 1;
+    point.pos = QPoint(-5, 40);
+    point.wallMs = ScriptedSource::kWall0;
+    point.readings = {{1, hall, 150, 3}, {2, garage, 90, 1}};
+    const QByteArray survey = korvi::surveyFileBytes({point});
+    QVERIFY2(survey.contains(",'-Garage,") && survey.contains("1,-5,40,"), survey.constData());
+    const korvi::SurveyLoad load = korvi::parseSurveyFile(survey, {{1, hall}, {2, garage}});
+    QVERIFY2(load.skipped.isEmpty(), qPrintable(load.skipped.join(u'\n')));
+    QCOMPARE(load.points.size(), 1);
+    QCOMPARE(load.points[0].pos, QPoint(-5, 40));
+    QCOMPARE(load.points[0].readings.size(), 2);
+    QCOMPARE(load.points[0].readings[0].reader, hall);
+    QCOMPARE(load.points[0].readings[1].reader, garage);
 }
 
 void TestRecording::failingDiskIsToldOnceAndCutBackToWholeRows()

@@ -85,7 +85,8 @@ void TestRunSummary::reportsLinkAndNoReadingShare()
 
     source.link(t0 + 10, 3, LinkState::Connecting);
     source.link(t0 + 500, 3, LinkState::Connected);
-    // Box 1 white until 1000, shows readings, stale grey from 4000, a reading again at 6000.
+    // Box 1 white until 1000, grey until TAG 1 is first heard at 2000, stale grey from 4000, a
+    // reading again at 6000.
     source.box(t0 + 1000, 3, 1, BoxState::Grey);
     source.box(t0 + 1000, 3, 2, BoxState::Grey);
     source.reading(t0 + 1000, 3, 0, "OTHER", 50, 1);
@@ -94,7 +95,7 @@ void TestRunSummary::reportsLinkAndNoReadingShare()
     source.box(t0 + 4000, 3, 1, BoxState::Grey, 0, 0, true);
     // While running, the open no-reading period counts up to "now".
     summary.advanceTo(t0 + 5000);
-    QCOMPARE(summary.figures(3).tags[0].noReadingMs, qint64(1000 + 1000));
+    QCOMPARE(summary.figures(3).tags[0].noReadingMs, qint64(2000 + 1000));
     QCOMPARE(summary.figures(7).tags[0].noReadingMs, qint64(5000));
     summary.advanceTo(t0 + 3000); // never goes back
     QCOMPARE(summary.figures(7).tags[0].noReadingMs, qint64(5000));
@@ -113,10 +114,10 @@ void TestRunSummary::reportsLinkAndNoReadingShare()
     QCOMPARE(hall.linkSince.tick, t0 + 500);
     QCOMPARE(hall.tags[0].last, 90);
     QCOMPARE(hall.tags[0].lastTime.tick, t0 + 6000);
-    QCOMPARE(hall.tags[0].noReadingMs, qint64(1000 + 2000));
-    QCOMPARE(hall.tags[0].noReadingShare, 0.3);
-    // Grey because the tag was never heard is not "white or stale".
-    QCOMPARE(hall.tags[1].noReadingShare, 0.1);
+    QCOMPARE(hall.tags[0].noReadingMs, qint64(2000 + 2000));
+    QCOMPARE(hall.tags[0].noReadingShare, 0.4);
+    // A tag the reader never heard had no value all run, though its box turned grey.
+    QCOMPARE(hall.tags[1].noReadingShare, 1.0);
     const korvi::DeviceFigures &garage = summary.figures(7);
     QCOMPARE(garage.reports, quint64(0));
     QCOMPARE(garage.linkState, LinkState::Refused);
@@ -130,7 +131,7 @@ void TestRunSummary::reportsLinkAndNoReadingShare()
     source.reading(t0 + 11000, 3, 1, kTag1, 200, 6);
     summary.advanceTo(t0 + 20000);
     QCOMPARE(summary.figures(3).reports, quint64(3));
-    QCOMPARE(summary.figures(3).tags[0].noReadingShare, 0.3);
+    QCOMPARE(summary.figures(3).tags[0].noReadingShare, 0.4);
 }
 
 void TestRunSummary::startsAfreshAndIgnoresStrangers()

@@ -2,10 +2,12 @@
 // point, read back against the layout's readers.
 #include "survey/surveyfile.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,8 +90,11 @@ private slots:
         for (int n = 1; n <= 3; ++n)
             comparePoints(load.points[n - 1], makePoint(n));
 
-        // Undo rewrites the file without the newest point.
-        QVERIFY(writer.rewrite(load.points.mid(0, 2), &error));
+        // Undo takes the newest point's rows off the end, and only those.
+        QVERIFY2(writer.removePoint(load.points[2], &error), qPrintable(error));
+        QCOMPARE(readAll(path), surveyFileBytes({makePoint(1), makePoint(2)}));
+        // A point that is not in the file (its write had failed) leaves the file alone.
+        QVERIFY(writer.removePoint(makePoint(9), &error));
         QCOMPARE(loadSurveyFile(path, kLayout).points.size(), 2);
         QVERIFY(!loadSurveyFile(dir.filePath("none.survey.csv"), kLayout).found);
     }
@@ -126,14 +131,17 @@ private slots:
         QCOMPARE(load.points.size(), 2);
         QCOMPARE(load.points[0].readings.size(), 1);
         QCOMPARE(load.points[0].readings[0].reader, QStringLiteral("Hall"));
+        // Rows of other readers are told apart from lines that are no whole row.
         const QString said = load.skipped.join('\n');
         QVERIFY2(said.contains("2 row(s) of reader \"Büro, \"Nord\"\": slot 2 holds \"Office\" now"),
                  qPrintable(said));
         QVERIFY2(said.contains("2 row(s) of reader \"倉庫\": slot 5 is empty"), qPrintable(said));
         QVERIFY2(said.contains("reader \"Gone\""), qPrintable(said));
-        QVERIFY2(said.contains("line 9: not a valid row"), qPrintable(said));
-        QVERIFY2(said.contains("line 10: cut short"), qPrintable(said));
         QVERIFY2(said.contains("1 point(s) with no reader of the layout"), qPrintable(said));
+        QCOMPARE(load.damaged, QStringList({"line 9: not a valid row",
+                                            "line 10: cut short (the last write did not finish)"}));
+        // A new point is numbered after every row left out, so that none of them joins it.
+        QCOMPARE(load.lastLeftOutNumber, 5);
 
         QVERIFY(!parseSurveyFile("slot,reader\n1,Hall\n", now).error.isEmpty());
     }
@@ -209,8 +217,80 @@ private slots:
         const SurveyLoad load = loadSurveyFile(path, kLayout);
         QCOMPARE(load.points.size(), 2);
         QCOMPARE(load.points[1].number, 3);
-        QCOMPARE(load.skipped.size(), 1);
-        QVERIFY(load.skipped[0].startsWith("line 5: "));
+        QVERIFY(load.skipped.isEmpty());
+        QCOMPARE(load.damaged.size(), 1);
+        QVERIFY(load.damaged[0].startsWith("line 5: "));
+    }
+
+    void failedAppendLeavesOnlyWholeLines()
+    {
+        // A file size limit stands in for a disk that fills in the middle of a point's rows: the
+        // write takes what fits, then fails. What the write added must go again.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("site.survey.csv");
+        const QByteArray before = surveyFileBytes({makePoint(1)});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+        f.close();
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(before.size() + 40), rlim_t(before.size() + 40)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(3);
+            QString error;
+            const bool written = SurveyFileWriter(path).append({makePoint(2), makePoint(3)}, &error);
+            ::_exit(written ? 2 : error.contains("File too large") ? 0 : 4);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(readAll(path), before);
+    }
+
+    void unreadableFilesAreLeftForTheNextName_data()
+    {
+        QTest::addColumn<QByteArrayList>("files"); // LAYOUT.survey.csv, -2, -3 ...
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("refused");
+        const QByteArray survey = surveyFileBytes({makePoint(1)});
+        QTest::newRow("none yet") << QByteArrayList() << "site.survey.csv" << 0 << 0;
+        QTest::newRow("readable") << QByteArrayList{survey} << "site.survey.csv" << 1 << 0;
+        QTest::newRow("empty") << QByteArrayList{""} << "site.survey.csv" << 0 << 0;
+        QTest::newRow("semicolons") << QByteArrayList{"point;x;y;time;slot;reader;value;reports\n"}
+                                    << "site.survey-2.csv" << 0 << 1;
+        QTest::newRow("reordered, then a survey")
+            << QByteArrayList{"x,y,point,time,slot,reader,value,reports\n", survey} << "site.survey-2.csv"
+            << 1 << 1;
+        QTest::newRow("two refused") << QByteArrayList{"a;b\n", "\xEF\xBB\xBF\"point\";x\n"}
+                                     << "site.survey-3.csv" << 0 << 2;
+    }
+    void unreadableFilesAreLeftForTheNextName()
+    {
+        QFETCH(QByteArrayList, files);
+        QFETCH(QString, chosen);
+        QFETCH(int, points);
+        QFETCH(int, refused);
+        QTemporaryDir dir;
+        const QString layout = dir.filePath("site.ini");
+        for (int n = 1; n <= files.size(); ++n) {
+            QFile f(surveyFilePath(layout, n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(files[n - 1]);
+        }
+        const SurveyFileChoice choice = chooseSurveyFile(layout, kLayout);
+        QCOMPARE(QFileInfo(choice.path).fileName(), chosen);
+        QVERIFY(choice.load.error.isEmpty());
+        QCOMPARE(choice.load.points.size(), points);
+        QCOMPARE(choice.refused.size(), refused);
+        if (refused > 0)
+            QVERIFY2(choice.refused[0].startsWith("site.survey.csv: not a survey file"),
+                     qPrintable(choice.refused[0]));
+        for (int n = 1; n <= files.size(); ++n)
+            QCOMPARE(readAll(surveyFilePath(layout, n)), files[n - 1]);
     }
 };
 

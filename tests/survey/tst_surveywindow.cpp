@@ -2,6 +2,7 @@
 // the floor plan, Ctrl+Z, the coverage map and its export. Readers are TCP servers on 127.0.0.1.
 #include "monitor/monitorfixture.h"
 #include "support/scripteddialogs.h"
+#include "support/userinput.h"
 
 #include "app/colourscale.h"
 #include "app/mapcanvas.h"
@@ -14,8 +15,18 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace monitortest;
 
@@ -72,6 +83,77 @@ QList<QLabel *> dots(TfrmMain *w)
             found.append(l);
     }
     return found;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A layout of West (slot 1) and East (slot 2), readers that nobody answers on 127.0.0.1: a run
+// goes on without readings, and every point is "not heard".
+QString writeLayout(const QString &folder, const QByteArray &more = {})
+{
+    const QString path = QDir(folder).filePath("site.ini");
+    writeBytes(path, "[KORVI001]\nName=West\nCommunication=127.0.0.1:1\nTop=40\nLeft=40\nType=1\n"
+                     "[KORVI002]\nName=East\nCommunication=127.0.0.1:2\nTop=40\nLeft=400\nType=2\n" +
+                         more + "[TAG01]\n01=" + kTag1.toLatin1() + "\n");
+    return path;
+}
+
+// A window with the survey on a layout, as the program sets it up, shown.
+struct Surveyor
+{
+    explicit Surveyor(const QString &layout)
+    {
+        w = win.w.get();
+        auto d = std::make_unique<ScriptedDialogs>();
+        answers = d.get();
+        w->setFileDialogs(std::move(d));
+        survey = new korvi::SurveyController(w);
+        w->OpenLayoutAtStart(layout);
+        w->show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(w); }
+    // Start, then "Start survey" from the map menu.
+    bool startSurvey()
+    {
+        if (!w->isRunning())
+            userinput::click(w->btnStart);
+        return w->isRunning() && chooseFromMapMenu(w, {450, 450}, "Start survey") && survey->isSurveying();
+    }
+    // The message that does not block the window, when one is shown.
+    QList<QMessageBox *> messages() const
+    {
+        QList<QMessageBox *> shown;
+        for (QMessageBox *box : w->findChildren<QMessageBox *>("surveyMessage")) {
+            if (box->isVisible())
+                shown.append(box);
+        }
+        return shown;
+    }
+
+    Window win;
+    TfrmMain *w = nullptr;
+    ScriptedDialogs *answers = nullptr;
+    korvi::SurveyController *survey = nullptr;
+};
+
+// The part of a message that starts with `heading`, up to the next empty line.
+QString messagePart(const QString &message, const QString &heading)
+{
+    for (const QString &part : message.split("\n\n")) {
+        if (part.contains(heading))
+            return part;
+    }
+    return {};
 }
 
 } // namespace
@@ -243,6 +325,302 @@ private slots:
                  qPrintable(answers->errors[0]));
         QVERIFY(survey->coverageWindow()->shareLabel->text().contains("below at least 141 (1 point)"));
         survey->coverageWindow()->close();
+    }
+
+    void undoTakesOutOnlyTheNewestPointsRows()
+    {
+        // A survey file a spreadsheet saved (byte order mark, CR LF), with rows of "Hall", the
+        // reader slot 2 had before it was renamed, and a row broken by hand. The window leaves
+        // those rows out; Undo must not take them out of the file.
+        QTemporaryDir dir;
+        const QString layout = writeLayout(dir.path());
+        const QByteArray t = "2026-12-16T09:00:00.000+01:00";
+        const QByteArray head = "\xEF\xBB\xBFpoint,x,y,time,slot,reader,value,reports\r\n";
+        const QByteArray west1 = "1,100,100," + t + ",1,West,170,4\r\n";
+        const QByteArray hall1 = "1,100,100," + t + ",2,Hall,90,2\r\n";
+        const QByteArray west2 = "2,200,150," + t + ",1,West,150,3\r\n";
+        const QByteArray hall2 = "2,200,150," + t + ",2,Hall,,0\r\n";
+        const QByteArray broken = "2,200,150," + t + ",East\r\n";
+        const QByteArray east2 = "2,200,150," + t + ",2,East,120,1\r\n";
+        const QByteArray hall7 = "7,300,300," + t + ",2,Hall,80,1\r\n";
+        const QByteArray original = head + west1 + hall1 + west2 + hall2 + broken + east2 + hall7;
+        const QString file = dir.filePath("site.survey.csv");
+        QVERIFY(writeBytes(file, original));
+
+        Surveyor s(layout);
+        QVERIFY(s.exposed());
+        QCOMPARE(s.survey->points().size(), 2);
+        QCOMPARE(s.answers->errors.size(), 1);
+        const QString said = s.answers->errors[0];
+        const QString mismatch = messagePart(said, "does not match the layout");
+        QVERIFY2(mismatch.contains("3 row(s) of reader \"Hall\": slot 2 holds \"East\" now"),
+                 qPrintable(said));
+        QVERIFY2(!mismatch.contains("line 6"), qPrintable(said));
+        QVERIFY2(messagePart(said, "not whole rows").contains("line 6: 5 fields instead of 8"),
+                 qPrintable(said));
+
+        QVERIFY(s.startSurvey());
+        userinput::click(s.w->imgMap, {400, 300});
+        // Numbered after the rows left out, so no old row of point 7 joins the new point.
+        QCOMPARE(s.survey->points().last().number, 8);
+        QVERIFY(readBytes(file).startsWith(original + "8,400,300,"));
+
+        userinput::key(s.w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(s.survey->points().size(), 2);
+        QCOMPARE(readBytes(file), original);
+        // Point 2 was loaded: its two rows go, the rows around them stay as they were.
+        userinput::key(s.w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(s.survey->points().size(), 1);
+        QCOMPARE(readBytes(file), head + west1 + hall1 + hall2 + broken + hall7);
+        QCOMPARE(korvi::loadSurveyFile(file, s.survey->layoutReaders()).points.size(), 1);
+        QCOMPARE(s.answers->errors.size(), 1);
+    }
+
+    void unreadableSurveyFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("foreign");
+        QTest::newRow("semicolons") << QByteArray("point;x;y;time;slot;reader;value;reports\r\n"
+                                                  "1;100;100;2026-12-16T09:00:00.000+01:00;1;West;170;4\r\n");
+        QTest::newRow("reordered columns")
+            << QByteArray("slot,reader,point,x,y,time,value,reports\n"
+                          "1,West,1,100,100,2026-12-16T09:00:00.000+01:00,170,4\n");
+    }
+    void unreadableSurveyFileIsLeftAlone()
+    {
+        QFETCH(QByteArray, foreign);
+        QTemporaryDir dir;
+        const QString layout = writeLayout(dir.path());
+        const QString file = dir.filePath("site.survey.csv");
+        QVERIFY(writeBytes(file, foreign));
+        {
+            Surveyor s(layout);
+            QVERIFY(s.exposed());
+            QCOMPARE(s.answers->errors.size(), 1);
+            const QString said = s.answers->errors[0];
+            QVERIFY2(said.contains("site.survey.csv: not a survey file"), qPrintable(said));
+            QVERIFY2(said.contains("left as it is"), qPrintable(said));
+            QVERIFY2(said.contains("go into site.survey-2.csv"), qPrintable(said));
+            QVERIFY(s.startSurvey());
+            userinput::click(s.w->imgMap, {300, 200});
+            QCOMPARE(s.survey->points().size(), 1);
+            QCOMPARE(s.answers->errors.size(), 1);
+        }
+        QCOMPARE(readBytes(file), foreign);
+        const QString next = dir.filePath("site.survey-2.csv");
+        const korvi::SurveyLoad load = korvi::loadSurveyFile(next, {{1, "West"}, {2, "East"}});
+        QVERIFY(load.error.isEmpty());
+        QCOMPARE(load.points.size(), 1);
+        // The layout opened again finds its survey in the new file.
+        Surveyor again(layout);
+        QCOMPARE(again.survey->points().size(), 1);
+        QCOMPARE(again.survey->filePath(), next);
+    }
+
+    void secondWindowDoesNotSurveyTheSameLayout()
+    {
+        QTemporaryDir dir;
+        const QString layout = writeLayout(dir.path());
+        const QString file = dir.filePath("site.survey.csv");
+        // A program that held the survey lock and was killed leaves it behind; it must not
+        // keep the layout locked.
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t crashed = ::fork();
+        QVERIFY(crashed >= 0);
+        if (crashed == 0) {
+            QString holder;
+            korvi::SurveyLock lock(layout);
+            const char taken = lock.take(&holder) == korvi::SurveyLock::Result::Taken ? 'y' : 'n';
+            if (::write(ready[1], &taken, 1) != 1)
+                ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        char taken = 0;
+        QCOMPARE(::read(ready[0], &taken, 1), ssize_t(1));
+        QCOMPARE(taken, 'y');
+        ::kill(crashed, SIGKILL);
+        ::waitpid(crashed, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+
+        Surveyor a(layout), b(layout);
+        QVERIFY(a.exposed() && b.exposed());
+        QVERIFY(a.startSurvey());
+        QVERIFY(!b.startSurvey());
+        QCOMPARE(b.answers->errors.size(), 1);
+        QVERIFY2(b.answers->errors[0].startsWith("Another window is surveying this layout"),
+                 qPrintable(b.answers->errors[0]));
+        userinput::click(a.w->imgMap, {300, 200});
+        userinput::click(b.w->imgMap, {350, 250});
+        QCOMPARE(a.survey->points().size(), 1);
+        QCOMPARE(b.survey->points().size(), 0);
+
+        // Once A stops, B surveys, after A's points.
+        QVERIFY(chooseFromMapMenu(a.w, {450, 450}, "Stop survey"));
+        QVERIFY(b.startSurvey());
+        QVERIFY(!a.startSurvey());
+        QVERIFY(a.answers->errors.last().startsWith("Another window is surveying this layout"));
+        userinput::click(b.w->imgMap, {350, 250});
+        QCOMPARE(b.survey->points().size(), 2);
+        QCOMPARE(b.survey->points().last().number, 2);
+        userinput::key(b.w, Qt::Key_Z, Qt::ControlModifier);
+        const korvi::SurveyLoad load = korvi::loadSurveyFile(file, b.survey->layoutReaders());
+        QCOMPARE(load.points.size(), 1);
+        QCOMPARE(load.points[0].pos, QPoint(300, 200));
+    }
+
+    void failingDiskKeepsThePoints_data()
+    {
+        QTest::addColumn<bool>("full"); // a full disk, else a read-only folder
+        QTest::newRow("full disk") << true;
+        QTest::newRow("read-only folder") << false;
+    }
+    void failingDiskKeepsThePoints()
+    {
+        QFETCH(bool, full);
+        QTemporaryDir dir;
+        const QString site = dir.filePath("site");
+        QVERIFY(QDir().mkpath(site));
+        // A small file system of its own (root only), which can fill up or turn read-only; a
+        // user without root makes a read-only folder with its permission bits.
+        const bool root = ::geteuid() == 0;
+        if (full && !root)
+            QSKIP("a full disk is a small file system of its own, which only root can mount");
+        const QByteArray siteName = QFile::encodeName(site);
+        if (root &&
+            ::mount("tmpfs", siteName.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        const auto unmount = qScopeGuard([&] {
+            if (root)
+                ::umount2(siteName.constData(), MNT_DETACH);
+            else
+                ::chmod(siteName.constData(), 0755);
+        });
+
+        const QString layout = writeLayout(site);
+        // The survey of an earlier day, whose last line a power cut left half written; its
+        // length puts the end of the file 40 bytes before the end of a page of the disk.
+        korvi::SurveyPoint earlier;
+        earlier.number = 1;
+        earlier.pos = {100, 100};
+        earlier.readings = {{1, "West", 170, 4}, {2, "East", -1, 0}};
+        const QByteArray whole = korvi::surveyFileBytes({earlier});
+        const QByteArray halfStart = "2,20,398,2026-12-16T05:00:00.000+01:00,1,";
+        const qsizetype page = ::sysconf(_SC_PAGESIZE);
+        const QByteArray original =
+            whole + halfStart + QByteArray(page - 40 - whole.size() - halfStart.size(), 'W');
+        const QString file = QDir(site).filePath("site.survey.csv");
+        QVERIFY(writeBytes(file, original));
+        if (!full && root)
+            QVERIFY(::mount("tmpfs", siteName.constData(), "tmpfs",
+                            MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") == 0);
+        if (!root)
+            QVERIFY(::chmod(siteName.constData(), 0555) == 0 && ::chmod(QFile::encodeName(file), 0444) == 0);
+
+        Surveyor s(layout);
+        QVERIFY(s.exposed());
+        // The half line is damage, not a reader the layout lacks.
+        QCOMPARE(s.answers->errors.size(), 1);
+        const QString said = s.answers->errors[0];
+        QVERIFY2(messagePart(said, "not whole rows").contains("line 4: cut short"), qPrintable(said));
+        QVERIFY2(!said.contains("does not match the layout"), qPrintable(said));
+        QVERIFY(s.startSurvey());
+        if (full) {
+            // The disk fills up during the survey.
+            QFile filler(QDir(site).filePath("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) > 0) {
+            }
+        }
+
+        // Every point stays in the window; the file keeps its whole lines; one message, which
+        // does not block the survey.
+        userinput::click(s.w->imgMap, {300, 200});
+        QCOMPARE(s.survey->unsavedCount(), 1);
+        QCOMPARE(readBytes(file), original);
+        QCOMPARE(s.messages().size(), 1);
+        QMessageBox *message = s.messages()[0];
+        QCOMPARE(message->windowModality(), Qt::NonModal);
+        QVERIFY2(message->text().contains("Save survey as…"), qPrintable(message->text()));
+        QVERIFY2(message->text().contains(full ? "No space left on device" : "site.survey.csv"),
+                 qPrintable(message->text()));
+        userinput::click(s.w->imgMap, {350, 250});
+        userinput::click(s.w->imgMap, {400, 300});
+        QCOMPARE(s.survey->unsavedCount(), 3);
+        QCOMPARE(s.messages(), QList<QMessageBox *>{message});
+        QCOMPARE(s.answers->errors.size(), 1);
+        QCOMPARE(readBytes(file), original);
+        // Undo of a point that never reached the disk, with the main window active again (the
+        // test platform makes a window it shows the active one; a click on the map does that on a
+        // desktop).
+        QVERIFY(userinput::activate(s.w));
+        userinput::key(s.w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(s.survey->unsavedCount(), 2);
+
+        // The window's close box asks first; without a file chosen the window stays open and
+        // the survey goes on.
+        QVERIFY(!s.w->windowHandle()->close());
+        QCOMPARE(s.answers->questions.size(), 1);
+        QVERIFY2(s.answers->questions[0].contains("2 survey point(s) are not on disk"),
+                 qPrintable(s.answers->questions[0]));
+        QVERIFY(s.w->isVisible());
+        QVERIFY(s.w->isRunning() && s.survey->isSurveying());
+
+        // "Save survey as…" to another folder: the points of the earlier day and the new ones.
+        QTemporaryDir elsewhere;
+        const QString saved = elsewhere.filePath("site.survey.csv");
+        s.answers->answers = {saved};
+        QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Save survey as…"));
+        QCOMPARE(s.survey->unsavedCount(), 0);
+        QVERIFY(s.messages().isEmpty());
+        const korvi::SurveyLoad load = korvi::loadSurveyFile(saved, s.survey->layoutReaders());
+        QCOMPARE(load.points.size(), 3);
+        QCOMPARE(load.points[2].pos, QPoint(350, 250));
+        // The survey goes on in that file.
+        QVERIFY(s.survey->isSurveying());
+        userinput::click(s.w->imgMap, {450, 350});
+        QCOMPARE(korvi::loadSurveyFile(saved, s.survey->layoutReaders()).points.size(), 4);
+        QCOMPARE(readBytes(file), original);
+
+        // Stop and Exit: every point is on disk, so nothing is asked.
+        userinput::click(s.w->btnStart);
+        userinput::click(s.w->btn_Exit);
+        QCOMPARE(s.answers->questions.size(), 1);
+        QVERIFY(!s.w->isVisible());
+    }
+
+    void withoutFloorPlanTheWholeMapCounts()
+    {
+        // No floor plan, and a reader far out: the map scrolls beyond its first screenful.
+        QTemporaryDir dir;
+        const QString layout = writeLayout(
+            dir.path(), "[KORVI003]\nName=Far\nCommunication=127.0.0.1:3\nTop=1200\nLeft=1500\nType=1\n");
+        Surveyor s(layout);
+        QVERIFY(s.exposed());
+        QVERIFY(!s.w->imgMap->hasPicture());
+        QVERIFY(s.startSurvey());
+        // Scrolled to the far corner as a user does it: clicks on the scroll bars' tracks.
+        QScrollArea *view = s.w->sclBaseView;
+        for (QScrollBar *bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
+            QVERIFY(bar->maximum() > 0);
+            const QPoint nearEnd = bar->orientation() == Qt::Vertical
+                                       ? QPoint(bar->width() / 2, bar->height() - 24)
+                                       : QPoint(bar->width() - 24, bar->height() / 2);
+            for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i)
+                userinput::click(bar, nearEnd);
+            QCOMPARE(bar->value(), bar->maximum());
+        }
+        const QPoint spot(1400, 1150); // bare map beside the far reader's panel
+        QVERIFY(view->viewport()->rect().contains(s.w->sclBase->mapTo(view->viewport(), spot)));
+        QVERIFY(!s.w->imgMap->geometry().contains(spot));
+        userinput::click(s.w->sclBase, spot);
+        QCOMPARE(s.survey->points().size(), 1);
+        QCOMPARE(s.survey->points()[0].pos, spot);
+        // A click on the far reader's status panel takes none.
+        userinput::click(s.w->KpanelU[3], {20, 20});
+        QCOMPARE(s.survey->points().size(), 1);
     }
 };
 

@@ -1,0 +1,57 @@
+// Any bytes as a recording (header, then rows) and as one CSV text: nothing crashes, the reader
+// always gets to an end, and every text written into a field reads back as it was.
+#include "record/csv.h"
+#include "record/recordformat.h"
+
+#include <QString>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    // The whole input as a recording file, read as replay reads it.
+    const int fd = ::memfd_create("recording", MFD_CLOEXEC);
+    if (fd >= 0) {
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size())) {
+            korvi::RecordReader reader;
+            if (reader.open(QStringLiteral("/proc/self/fd/%1").arg(fd))) {
+                qint64 rows = 0;
+                qint64 lastLine = 1;
+                while (const std::optional<korvi::RecordRow> row = reader.next()) {
+                    check(row->line > lastLine);
+                    lastLine = row->line;
+                    check(++rows <= bytes.count('\n'));
+                }
+                check(reader.atEnd() || !reader.error().isEmpty());
+            }
+        }
+        ::close(fd);
+    }
+
+    // The same bytes split as a survey file is.
+    korvi::splitCsvFile(bytes);
+
+    // Any text as one field: written guarded and quoted, read back unchanged.
+    const QString text = QString::fromUtf8(bytes);
+    QByteArray row;
+    korvi::appendCsvField(row, text);
+    row += ",x";
+    const std::optional<QList<QByteArray>> fields = korvi::splitCsvRecord(row);
+    check(fields && fields->size() == 2 && QString::fromUtf8(fields->at(0)) == text);
+    const QList<korvi::CsvRecord> records = korvi::splitCsvFile(row + '\n');
+    check(records.size() == 1 && records[0].fields.size() == 2);
+    return 0;
+}

@@ -1,0 +1,60 @@
+#include "serial/seriallinknotices.h"
+
+#include "serial/serialports.h"
+
+namespace korvi {
+
+SerialLinkNotices::SerialLinkNotices(Notice failure, Notice notPermitted, QObject *parent)
+    : QObject(parent), m_failure(std::move(failure)), m_notPermitted(std::move(notPermitted))
+{
+}
+
+void SerialLinkNotices::attach(RunEventSource *source)
+{
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    m_devices.clear();
+    if (!source)
+        return;
+    connect(source, &RunEventSource::runStarted, this, &SerialLinkNotices::onRunStarted);
+    connect(source, &RunEventSource::linkChanged, this, &SerialLinkNotices::onLinkChanged);
+}
+
+void SerialLinkNotices::onRunStarted(const RunStarted &event)
+{
+    m_devices = event.devices;
+}
+
+void SerialLinkNotices::onLinkChanged(const LinkChange &event)
+{
+    const bool failed = event.state == LinkState::PortMissing || event.state == LinkState::PortBusy ||
+                        event.state == LinkState::PortError;
+    if (!failed)
+        return;
+    if (m_failure) {
+        QString who = QStringLiteral("slot %1").arg(event.slot);
+        for (const RunDevice &d : std::as_const(m_devices)) {
+            if (d.slot == event.slot) {
+                who = QStringLiteral("%1 (%2)").arg(d.link, d.name);
+                break;
+            }
+        }
+        QString why = event.state == LinkState::PortMissing ? QStringLiteral("port missing")
+                      : event.state == LinkState::PortBusy  ? QStringLiteral("port busy")
+                      : event.notPermitted                  ? QStringLiteral("not permitted")
+                                                            : QStringLiteral("port error");
+        m_failure(event.device.isEmpty() ? QStringLiteral("%1: %2").arg(who, why)
+                                         : QStringLiteral("%1: %2: %3").arg(who, why, event.device));
+    }
+    if (event.notPermitted && !m_notPermittedTold) {
+        m_notPermittedTold = true;
+        if (m_notPermitted)
+            m_notPermitted(event.device.isEmpty()
+                               ? QString::fromLatin1(kSerialNotPermittedText)
+                               : QStringLiteral("%1: %2").arg(event.device,
+                                                              QString::fromLatin1(kSerialNotPermittedText)));
+    }
+}
+
+} // namespace korvi
