@@ -250,7 +250,7 @@ QString SurveyController::takePointAt(QPoint mapPos)
     if (m_window->sclBase->childAt(mapPos) != m_window->imgMap)
         return QStringLiteral("a reader or a point lies there; tap the floor plan beside it");
     takePoint(mapPos);
-    if (m_unsaved)
+    if (unsavedCount() > 0)
         return QStringLiteral("the point is kept but the survey file could not be written; the window says why");
     return QString();
 }

@@ -70,7 +70,8 @@ int httpGet(quint16 port, const QByteArray &request, QByteArray *body = nullptr)
         return -1;
     s.write(request);
     QByteArray reply;
-    QTest::qWaitFor(
+    // A reply cut short is judged by what came (a refused request may get no reply at all).
+    const bool whole = QTest::qWaitFor(
         [&] {
             reply += s.readAll();
             const qsizetype end = reply.indexOf("\r\n\r\n");
@@ -81,6 +82,7 @@ int httpGet(quint16 port, const QByteArray &request, QByteArray *body = nullptr)
             return reply.size() >= end + 4 + length;
         },
         5000);
+    Q_UNUSED(whole);
     if (body)
         *body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
     return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
