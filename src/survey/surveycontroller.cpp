@@ -244,11 +244,14 @@ QString SurveyController::takePointAt(QPoint mapPos)
         return QStringLiteral("no survey is on; start one in the window");
     if (!m_window->isRunning())
         return QStringLiteral("the run has stopped");
-    if (!m_window->imgMap->geometry().contains(mapPos))
-        return QStringLiteral("the position lies outside the floor plan");
-    // What a click there would hit: the topmost widget on the map canvas.
-    if (m_window->sclBase->childAt(mapPos) != m_window->imgMap)
-        return QStringLiteral("a reader or a point lies there; tap the floor plan beside it");
+    // What a click there would hit, as eventFilter() judges it: the floor plan, or without a
+    // plan the bare canvas; never a marker, a status panel or a dot.
+    if (!m_window->sclBase->rect().contains(mapPos))
+        return QStringLiteral("the position lies outside the map");
+    const QWidget *hit = m_window->sclBase->childAt(mapPos);
+    if (hit != m_window->imgMap && (hit || m_window->imgMap->hasPicture()))
+        return hit ? QStringLiteral("a reader or a point lies there; tap the floor plan beside it")
+                   : QStringLiteral("the position lies outside the floor plan");
     takePoint(mapPos);
     if (unsavedCount() > 0)
         return QStringLiteral("the point is kept but the survey file could not be written; the window says why");

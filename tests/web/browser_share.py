@@ -223,7 +223,8 @@ class SharedPage(unittest.TestCase):
     def test_forbidden_without_token(self):
         base = "http://127.0.0.1:%d" % self.port
         token = self.links["view"].split("/")[3]
-        for path in ("/", "/app.js", "/" + token[:-1] + "0/", "/ws"):
+        near_miss = token[:-1] + ("1" if token.endswith("0") else "0")  # one digit off
+        for path in ("/", "/app.js", "/" + near_miss + "/", "/ws"):
             self.assertEqual(status(base + path), 403, path)
         self.assertEqual(status(self.links["view"] + "..%2Fapp.js"), 404)
         self.browser.get(base + "/")

@@ -192,6 +192,8 @@ private slots:
         QCOMPARE(port, freePort);
         QCOMPARE(m_share->server()->address(), QHostAddress(QHostAddress::LocalHost));
         const QByteArray view = m_share->server()->tokens().view;
+        // The view token with its last digit changed: one digit off.
+        const QByteArray nearMiss = view.left(31) + (view.endsWith('0') ? "1" : "0");
         int codes = 0;
         bool viewShown = false;
         for (QLabel *l : dialog->findChildren<QLabel *>()) {
@@ -211,7 +213,7 @@ private slots:
         } refusals[] = {
             {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", 403},
             {"GET /app.js HTTP/1.1\r\nHost: x\r\n\r\n", 403},
-            {"GET /" + view.left(31) + "0/ HTTP/1.1\r\nHost: x\r\n\r\n", 403},
+            {"GET /" + nearMiss + "/ HTTP/1.1\r\nHost: x\r\n\r\n", 403},
             {"GET /" + view + "/%2e%2e/" + view + "/app.js HTTP/1.1\r\nHost: x\r\n\r\n", 404},
             {"GET /" + view + "/..%2Fapp.js HTTP/1.1\r\nHost: x\r\n\r\n", 404},
             {"POST /" + view + "/ HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab", 405},
@@ -228,9 +230,9 @@ private slots:
         // A WebSocket handshake with a wrong token is refused before any upgrade.
         const QByteArray handshake = " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-        QCOMPARE(httpGet(port, "GET /" + view.left(31) + "0/ws" + handshake), 403);
+        QCOMPARE(httpGet(port, "GET /" + nearMiss + "/ws" + handshake), 403);
         QCOMPARE(httpGet(port, "GET /" + view + "/app.js" + handshake), 404);
-        Page stranger(QStringLiteral("ws://127.0.0.1:%1/%2/ws").arg(port).arg(QString(view.left(31) + "0")));
+        Page stranger(QStringLiteral("ws://127.0.0.1:%1/%2/ws").arg(port).arg(QString(nearMiss)));
         QVERIFY(QTest::qWaitFor([&] { return stranger.closed; }, 5000));
         QVERIFY(stranger.messages.isEmpty());
     }
