@@ -2,10 +2,9 @@
 // korvi-reader-sim on loopback TCP and on serial pseudo-terminals. For each run it prints how many
 // reports reach a status box, whether any shown value is one the reader never sent, how old the
 // values are when their box is painted, and what the run costs this process in CPU and memory.
-#include "app/clock.h"
 #include "app/filedialogs.h"
-#include "app/frmmain.h"
-#include "app/korviunit.h"
+#include "app/mapwindow.h"
+#include "app/runfeatures.h"
 #include "monitor/runengine.h"
 #include "views/historywindow.h"
 #include "views/readertable.h"
@@ -14,7 +13,6 @@
 #include "benchsupport.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QFile>
@@ -127,9 +125,9 @@ public:
         qint64 paintNs = 0; // 0: overwritten before its box was painted
     };
 
-    explicit Recorder(TfrmMain &w) : m_window(w)
+    explicit Recorder(korvi::MapWindow &w) : m_window(w)
     {
-        connect(&w, &TfrmMain::readingShown, this, &Recorder::reading);
+        connect(&w, &korvi::MapWindow::readingShown, this, &Recorder::reading);
     }
 
     // A reading of `box` for `slot`. Without a window (`decodedIsShown`), decoding counts as
@@ -155,9 +153,11 @@ public:
         m_slotOfBox.clear();
         wrongBox = 0;
         for (int s = 1; s <= korvi::kMaxSlot; ++s) {
-            if (TKorviPanel *p = m_window.KpanelU[size_t(s)]) {
-                m_slotOfBox.insert(p->pnl01, s);
-                p->pnl01->installEventFilter(this);
+            // The TAG 1 box of the slot's status panel.
+            QWidget *panel = m_window.deviceWidget(s);
+            if (QWidget *box = panel ? panel->findChild<QWidget *>(QStringLiteral("pnl01")) : nullptr) {
+                m_slotOfBox.insert(box, s);
+                box->installEventFilter(this);
             }
         }
     }
@@ -203,7 +203,7 @@ protected:
     }
 
 private:
-    TfrmMain &m_window;
+    korvi::MapWindow &m_window;
     QHash<const QObject *, int> m_slotOfBox;
     std::array<qsizetype, korvi::kSlotTableSize> m_unpainted{};
     std::array<bool, korvi::kSlotTableSize> m_paintedOnce{};
@@ -367,7 +367,7 @@ bool writeLayout(const QString &path, const RunPlan &plan, const QStringList &li
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(ini) == ini.size();
 }
 
-Result runOnce(TfrmMain &w, korvi::RunViews &views, Recorder &rec, const RunPlan &plan, int seconds)
+Result runOnce(korvi::MapWindow &w, korvi::RunViews &views, Recorder &rec, const RunPlan &plan, int seconds)
 {
     Result r;
     QTemporaryDir dir;
@@ -376,13 +376,15 @@ Result runOnce(TfrmMain &w, korvi::RunViews &views, Recorder &rec, const RunPlan
     if (!r.error.isEmpty())
         return r;
     const QString layout = dir.filePath(QStringLiteral("bench.ini"));
-    if (!writeLayout(layout, plan, links, w.EmptyMapSize())) {
+    // The visible part of the map less 4 pixels each way, where the panels are laid out.
+    const QSize map = w.mapCanvas()->parentWidget()->size() - QSize(4, 4);
+    if (!writeLayout(layout, plan, links, map)) {
         r.error = QStringLiteral("unexpected READY line: %1").arg(links.join(u' '));
         return r;
     }
-    w.LoadLayout(layout);
-    w.cmbTag01->setEditText(kTag1);
-    w.cmbTag02->setEditText(kTag2);
+    w.OpenLayoutAtStart(layout);
+    w.setRunTagText(1, kTag1);
+    w.setRunTagText(2, kTag2);
     if (plan.serial)
         qputenv("KORVI_SERIAL_DIR", dir.path().toLocal8Bit());
 
@@ -399,7 +401,7 @@ Result runOnce(TfrmMain &w, korvi::RunViews &views, Recorder &rec, const RunPlan
     double cpu0 = cpuSeconds();
     qint64 t0 = monotonicNs();
     w.btnStartClick();
-    if (!w.isRunning()) {
+    if (!w.showsRun()) {
         r.error = QStringLiteral("the window did not start");
         return r;
     }
@@ -652,15 +654,15 @@ int main(int argc, char *argv[])
                 runs.append({true, false, n, rate});
     }
 
-    TfrmMain w;
-    w.setClock(std::make_unique<korvi::Clock>());
+    const std::unique_ptr<korvi::MapWindow> window = korvi::createMainWindow();
+    korvi::MapWindow &w = *window;
     w.setFileDialogs(std::make_unique<QuietDialogs>());
     // A work area larger than the window's own size: a normal window, whose map holds 100 panels.
     w.placeOnScreen(QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000));
     w.show();
     runEventLoop(200);
     Recorder rec(w);
-    auto *views = new korvi::RunViews(&w); // owned by the window
+    korvi::RunViews *views = korvi::addRunFeatures(w).views; // owned by the window
 
     std::fprintf(
         text, "machine: %s, %ld cores, load average %s; Qt %s, platform %s; %d s per run\n",

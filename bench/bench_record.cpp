@@ -9,10 +9,10 @@
 // korvi-reader-sim over loopback TCP. The simulator logs the send time of every report
 // (CLOCK_MONOTONIC); each report carries the next value of a sequence, so every decoded reading
 // is matched to the report it came from.
-#include "monitor/runengine.h"
 #include "record/recordfile.h"
 #include "record/runrecorder.h"
 #include "record/runsummary.h"
+#include "session/runsession.h"
 
 #include "benchsupport.h"
 
@@ -111,9 +111,8 @@ Figures run(int rate, int seconds, const QString &recording, bool matchAges, boo
                      qPrintable(error.isEmpty() ? QStringLiteral("simulator not ready") : error));
         return f;
     }
-    korvi::RunEngine engine(devices(ports), kTag1, QString());
-    korvi::RunSummary summary;
-    summary.attach(&engine);
+    // A session running the live engine, with its trace and summary, as the unattended mode runs it.
+    korvi::RunSession session;
     std::unique_ptr<korvi::RunRecorder> recorder;
     if (!recording.isEmpty()) {
         recorder = std::make_unique<korvi::RunRecorder>(
@@ -123,18 +122,21 @@ Figures run(int rate, int seconds, const QString &recording, bool matchAges, boo
             });
         QObject::connect(recorder.get(), &korvi::RunRecorder::failed,
                          [](const QString &m) { std::fprintf(stderr, "bench_record: %s\n", qPrintable(m)); });
-        recorder->attach(&engine);
     }
     std::vector<Received> received;
-    if (matchAges) {
+    if (matchAges)
         received.reserve(size_t(kReaders) * size_t(rate) * size_t(seconds + 5));
-        QObject::connect(&engine, &korvi::RunEventSource::readingDecoded,
-                         [&received](const korvi::Reading &r) {
-                             received.push_back({r.slot, r.value, monotonicNs()});
-                         });
-    }
+    QObject::connect(&session, &korvi::RunSession::sourceCreated, [&](korvi::RunEventSource *source) {
+        if (recorder)
+            recorder->attach(source);
+        if (matchAges)
+            QObject::connect(source, &korvi::RunEventSource::readingDecoded, [&received](const korvi::Reading &r) {
+                received.push_back({r.slot, r.value, monotonicNs()});
+            });
+    });
+    const korvi::RunSummary &summary = session.summary();
     const qint64 startNs = monotonicNs();
-    engine.start();
+    session.start(devices(ports), kTag1, QString());
     bench::runEventLoop(2000); // connections up, first rounds done
     const double cpu0 = cpuSeconds();
     const qint64 t0 = monotonicNs();
@@ -150,7 +152,7 @@ Figures run(int rate, int seconds, const QString &recording, bool matchAges, boo
     }
     const double cpu1 = cpuSeconds();
     const qint64 t1 = monotonicNs();
-    engine.stop();
+    session.stop();
     if (recorder)
         recorder->finish();
     const qint64 endNs = monotonicNs();

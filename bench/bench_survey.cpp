@@ -3,14 +3,12 @@
 //     with 100 readers each: the best of all readers, one reader, and the exported picture;
 //  2. the time from a click on the floor plan to the painted survey point, while the window
 //     monitors 100 simulated readers over loopback TCP.
-#include "app/frmmain.h"
-#include "app/mapcanvas.h"
-#include "app/picturebox.h"
+#include "app/mapwindow.h"
+#include "app/runfeatures.h"
 #include "survey/coveragepicture.h"
 #include "survey/surveycontroller.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
@@ -152,10 +150,12 @@ int clickFigures()
         return 1;
     f.close();
 
-    TfrmMain w;
-    auto *survey = new korvi::SurveyController(&w);
-    w.OpenLayoutAtStart(layout);
-    w.cmbTag01->setEditText(kTag1);
+    const std::unique_ptr<korvi::MapWindow> window = korvi::createMainWindow();
+    korvi::MapWindow &w = *window;
+    korvi::RunFeatureOptions options;
+    options.layout = layout;
+    korvi::SurveyController *survey = korvi::addRunFeatures(w, options).survey;
+    w.setRunTagText(1, kTag1);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
@@ -167,11 +167,11 @@ int clickFigures()
     QRandomGenerator rng(5);
     std::vector<double> ms;
     int heard = 0;
+    QWidget *plan = w.floorPlanWidget();
     for (int i = 1; i <= 60; ++i) {
-        const QPoint at(10 + int(rng.bounded(w.imgMap->width() - 20)),
-                        10 + int(rng.bounded(w.imgMap->height() - 20)));
-        QWidget *target = w.sclBase->childAt(at);
-        if (target != w.imgMap) {
+        const QPoint at(10 + int(rng.bounded(plan->width() - 20)), 10 + int(rng.bounded(plan->height() - 20)));
+        QWidget *target = w.mapCanvas()->childAt(at);
+        if (target != plan) {
             QTest::qWait(50);
             continue; // on a status panel or an earlier point: takes none
         }
@@ -179,7 +179,7 @@ int clickFigures()
         watch.painted = false;
         QElapsedTimer t;
         t.start();
-        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.imgMap->mapTo(&w, at));
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, plan->mapTo(&w, at));
         while (!watch.painted && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ms.push_back(double(t.nsecsElapsed()) / 1e6);

@@ -1,17 +1,15 @@
 // korvi-walk-survey: a coverage survey without a surveyor. It starts korvi-reader-sim with a
-// scenario whose walker carries TAG 1, listens to every reader over loopback TCP as the tool
-// does, and takes a survey point at the walker's position at fixed intervals. The points go to
+// scenario whose walker carries TAG 1, runs the tool's run engine on every reader over loopback
+// TCP, and takes a survey point at the walker's position at fixed intervals. The points go to
 // the layout's survey file; a coverage map picture can be drawn at the end.
 
 #include "scenario.h"
 #include "simlog.h"
 #include "walker.h"
 
-#include "layout/inidocument.h"
-#include "layout/layoutcodec.h"
-#include "monitor/commandframe.h"
-#include "monitor/reportdecoder.h"
-#include "monitor/reportframer.h"
+#include "core/clock.h"
+#include "layout/layoutsnapshot.h"
+#include "session/runsession.h"
 #include "survey/coveragepicture.h"
 #include "survey/pointtaker.h"
 #include "survey/surveyfile.h"
@@ -23,7 +21,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <cmath>
@@ -40,14 +37,6 @@ int fail(const QString &text)
     std::fprintf(stderr, "korvi-walk-survey: %s\n", qPrintable(text));
     return 1;
 }
-
-struct Link
-{
-    int slot = 0;
-    qint32 deviceType = 1;
-    QTcpSocket *socket = nullptr;
-    ReportFramer framer;
-};
 
 } // namespace
 
@@ -114,30 +103,30 @@ int main(int argc, char *argv[])
         return fail("no reader of the scenario has a \"walker\" tag");
 
     const QString layoutPath = parser.value(layoutOption);
-    IniDocument ini;
     QString err;
-    bool existed = false;
-    if (!ini.load(layoutPath, &err, &existed) || !existed)
-        return fail(existed ? err : QStringLiteral("%1 does not exist").arg(layoutPath));
-    const LayoutContent layout = readLayout(ini);
+    if (!QFileInfo::exists(layoutPath))
+        return fail(QStringLiteral("%1 does not exist").arg(layoutPath));
+    const std::optional<LayoutSnapshot> read = readLayoutSnapshot(layoutPath, CodePage::utf8(), &err);
+    if (!read)
+        return fail(err);
+    const LayoutSnapshot &layout = *read;
 
-    // Scenario readers in order; each must be a device of the layout with the same name.
-    QList<Link> links;
+    // Scenario readers in order; each must be a device of the layout with the same name. The
+    // device runs with the reader model of the scenario, on the link the simulator gives it.
+    QList<DeviceRecord> links;
     QList<RunDevice> devices;
     for (const ReaderConfig &r : scenario.readers) {
         int slot = 0;
-        for (qsizetype i = 0; i < layout.devices.size(); ++i) {
-            if (layout.devices[i].DeviceName == r.name)
-                slot = int(i) + 1;
+        for (const DeviceRecord &d : layout.devices) {
+            if (d.DeviceName == r.name)
+                slot = d.UnitNo;
         }
         if (slot == 0)
             return fail(QStringLiteral("the layout has no device named \"%1\"").arg(r.name));
-        Link link;
-        link.slot = slot;
-        link.deviceType = r.model == ReaderModel::QL ? 1 : 2;
-        link.framer.setDeviceType(link.deviceType);
+        DeviceRecord link = *layout.device(slot);
+        link.DeviceType = r.model == ReaderModel::QL ? kTypeQL : kTypeRM800;
         links.append(link);
-        devices.append({slot, r.name, link.deviceType, QString()});
+        devices.append({slot, r.name, link.DeviceType, QString()});
     }
     std::sort(devices.begin(), devices.end(),
               [](const RunDevice &a, const RunDevice &b) { return a.slot < b.slot; });
@@ -172,39 +161,36 @@ int main(int argc, char *argv[])
     if (tokens.value(0) != "READY" || tokens.size() != links.size() + 1)
         return fail(QStringLiteral("unexpected answer from the simulator: %1").arg(QString::fromUtf8(ready)));
 
+    // Readers on TCP are run by the engine; offline or serial ones are not heard, but stay in
+    // every point as readers that did not hear the walker.
+    QList<DeviceRecord> heard;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QList<QByteArray> parts = tokens[i + 1].split(':');
+        if (parts.value(0) != "tcp")
+            continue;
+        DeviceRecord device = links[i];
+        device.Manner = kMannerTcp;
+        device.IPAddress = QStringLiteral("127.0.0.1");
+        device.PortNo = qint32(parts.value(2).toUInt());
+        heard.append(device);
+    }
+
+    const Clock clock;
+    const auto now = [&clock] { return EventTime{clock.milliseconds(), QDateTime::currentMSecsSinceEpoch()}; };
     SurveyPointTaker taker;
-    const auto now = [&] {
-        return EventTime{quint32(monotonicNs() / 1000000), QDateTime::currentMSecsSinceEpoch()};
-    };
     RunStarted started;
     started.time = now();
     started.tag1 = QString::fromLatin1(tag1);
     started.devices = devices;
     taker.runStarted(started);
 
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        const QList<QByteArray> parts = tokens[i + 1].split(':');
-        if (parts.value(0) != "tcp")
-            continue; // offline or serial readers are not heard
-        Link &link = links[i];
-        link.socket = new QTcpSocket(&app);
-        QObject::connect(link.socket, &QTcpSocket::connected, link.socket,
-                         [&link] { link.socket->write(buildCommandFrame(link.deviceType, "A2")); });
-        QObject::connect(link.socket, &QTcpSocket::readyRead, link.socket, [&link, &taker, &now, &tag1] {
-            const QByteArray bytes = link.socket->readAll();
-            link.framer.feed(bytes, [&](QByteArrayView frame) {
-                const TagReport report = decodeReport(link.deviceType, frame);
-                Reading r;
-                r.time = now();
-                r.slot = link.slot;
-                r.tag = report.tagId.toLatin1();
-                r.value = report.value;
-                r.box = r.tag == tag1 ? 1 : 0;
-                taker.reading(r);
-            });
-        });
-        link.socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(parts.value(2).toUInt()));
-    }
+    RunSession session;
+    session.setClock(&clock);
+    QObject::connect(&session, &RunSession::sourceCreated, &app, [&taker](RunEventSource *source) {
+        QObject::connect(source, &RunEventSource::readingDecoded, source,
+                         [&taker](const Reading &reading) { taker.reading(reading); });
+    });
+    session.start(heard, QString::fromLatin1(tag1), QString());
 
     SurveyFileWriter writer(outPath);
     QList<SurveyPoint> points;
@@ -234,6 +220,7 @@ int main(int argc, char *argv[])
         app.quit();
     });
     app.exec();
+    session.stop();
     QObject::disconnect(&sim, nullptr, &app, nullptr);
     sim.terminate();
     sim.waitForFinished(5000);
@@ -242,20 +229,21 @@ int main(int argc, char *argv[])
 
     // The summary, and the picture of the best of all readers.
     QImage plan;
-    if (!layout.picture.isEmpty()) {
-        const QFileInfo pic(layout.picture);
+    if (!layout.pictureName.isEmpty()) {
+        const QFileInfo pic(layout.pictureName);
         // Relative names belong to the program folder in the tool; here the layout's folder is tried first.
         if (!plan.load(pic.isAbsolute() ? pic.filePath()
-                                        : QFileInfo(layoutPath).dir().filePath(layout.picture)))
-            plan.load(QDir(QCoreApplication::applicationDirPath()).filePath(layout.picture));
+                                        : QFileInfo(layoutPath).dir().filePath(layout.pictureName)))
+            plan.load(QDir(QCoreApplication::applicationDirPath()).filePath(layout.pictureName));
     }
     const QSize area = plan.isNull() ? QSize(800, 600) : plan.size();
     CoverageScene scene = makeCoverageScene(points, 0, area);
     scene.plan = plan;
     scene.thresholdBand = thresholdBandFor(threshold);
     for (const RunDevice &d : devices) {
-        const DeviceRecord &rec = layout.devices[d.slot - 1];
-        scene.readers.append({d.slot, d.name, QPoint(rec.SavedLeft + 16, rec.SavedTop + 16)});
+        const DeviceRecord &rec = *layout.device(d.slot);
+        scene.readers.append(
+            {d.slot, d.name, QPoint(rec.SavedLeft + kMarkerSize / 2, rec.SavedTop + kMarkerSize / 2)});
     }
     const HoleSummary holes = summariseHoles(scene.grid, scene.thresholdBand);
     std::printf("%d points in %s; %.1f %% of the surveyed area below %s\n", int(points.size()),

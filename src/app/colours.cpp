@@ -1,6 +1,6 @@
 #include "app/colours.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 
 namespace korvi {
 

@@ -1,12 +1,12 @@
 #include "app/frmmain.h"
 
 #include "app/colours.h"
-#include "app/colourscale.h"
 #include "app/korviunit.h"
 #include "app/mapcanvas.h"
 #include "app/picturebox.h"
 #include "app/textwidth.h"
 #include "app/windowplacement.h"
+#include "monitor/colourscale.h"
 #include "monitor/runlinks.h"
 
 #include <QAbstractButton>
@@ -86,6 +86,11 @@ QString programFolder(const QString &dir)
 
 } // namespace
 
+std::unique_ptr<korvi::MapWindow> korvi::createMainWindow(QWidget *parent, const QString &appDir)
+{
+    return std::make_unique<TfrmMain>(parent, appDir);
+}
+
 // The built-in pictures live in a static library, whose resources must be registered by hand.
 static void initPictures()
 {
@@ -93,7 +98,7 @@ static void initPictures()
 }
 
 TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
-    : QWidget(parent), m_clock(std::make_unique<korvi::Clock>()),
+    : korvi::MapWindow(parent), m_clock(std::make_unique<korvi::Clock>()),
       m_dialogs(std::make_unique<korvi::FileDialogs>())
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -119,22 +124,118 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
 
     fillFileList();
     connectHandlers();
+
+    // The window paints every run of its session; it connects first, so it is the first
+    // listener of each run beside the session's own trace and summary.
+    m_session.setClock(m_clock.get());
+    connect(&m_session, &korvi::RunSession::sourceCreated, this, [this](korvi::RunEventSource *source) {
+        connect(source, &korvi::RunEventSource::readingDecoded, this, &TfrmMain::RunReadingDecoded);
+        connect(source, &korvi::RunEventSource::boxChanged, this, &TfrmMain::RunBoxChanged);
+    });
+    TakeLayoutSnapshot();
 }
 
 TfrmMain::~TfrmMain()
 {
     // A run still going (the window destroyed without closing) ends first, so no event of it
     // reaches a half-destroyed window.
-    if (m_runSource) {
-        disconnect(m_runSource.get(), nullptr, this, nullptr);
-        m_runSource->stop();
-        m_runSource.reset();
+    if (korvi::RunEventSource *source = m_session.source()) {
+        disconnect(source, nullptr, this, nullptr);
+        m_session.stop();
     }
+    // Then everything the window owns as a child: what lives beside it (views, recording, the
+    // survey) follows the session and the snapshot, which are members and go after this body.
+    // One at a time: a child may delete others of them (the views close their windows).
+    while (!children().isEmpty())
+        delete children().constFirst();
 }
 
 void TfrmMain::setClock(std::unique_ptr<korvi::Clock> clock)
 {
     m_clock = std::move(clock);
+    m_session.setClock(m_clock.get());
+}
+
+QWidget *TfrmMain::mapCanvas() const
+{
+    return sclBase;
+}
+
+QAbstractScrollArea *TfrmMain::mapView() const
+{
+    return sclBaseView;
+}
+
+korvi::MapWindow::FloorPlan TfrmMain::floorPlan() const
+{
+    if (!imgMap->hasPicture())
+        return {QImage(), imgMap->geometry()};
+    // The picture is drawn centred in the control, which normally has the picture's size.
+    const QSize pic = imgMap->picture().size();
+    const QPoint offset((imgMap->width() - pic.width()) / 2, (imgMap->height() - pic.height()) / 2);
+    return {imgMap->picture(), QRect(imgMap->pos() + offset, pic)};
+}
+
+QWidget *TfrmMain::floorPlanWidget() const
+{
+    return imgMap;
+}
+
+TKorviUnit *TfrmMain::unit(int slot) const
+{
+    return korvi::isValidSlot(slot) ? KorviU[size_t(slot)] : nullptr;
+}
+
+TKorviPanel *TfrmMain::statusPanel(int slot) const
+{
+    return korvi::isValidSlot(slot) ? KpanelU[size_t(slot)] : nullptr;
+}
+
+QWidget *TfrmMain::deviceWidget(int slot) const
+{
+    if (TKorviPanel *panel = Running ? statusPanel(slot) : nullptr)
+        return panel;
+    return unit(slot);
+}
+
+int TfrmMain::statusPanelSlot(const QWidget *widget) const
+{
+    // Only status panels (and their boxes) count: a direct child of the map that is one.
+    const TKorviPanel *panel = nullptr;
+    for (const QWidget *w = widget; w && w != sclBase && !panel; w = w->parentWidget()) {
+        if (w->parentWidget() == sclBase)
+            panel = qobject_cast<const TKorviPanel *>(w);
+    }
+    if (!panel)
+        return 0;
+    for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
+        if (KpanelU[size_t(slot)] == panel)
+            return slot;
+    }
+    return 0;
+}
+
+void TfrmMain::TakeLayoutSnapshot()
+{
+    korvi::LayoutSnapshot snapshot;
+    snapshot.file = CurFile;
+    snapshot.codePage = m_codePage;
+    snapshot.pictureName = MapPictureName();
+    snapshot.pictureSize = imgMap->size();
+    for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
+        if (const TKorviUnit *m = KorviU[size_t(slot)]) {
+            snapshot.devices.append(m->Device);
+            snapshot.devices.last().UnitNo = slot;
+        }
+    }
+    for (int i = 0; i < cmbTag01->count(); ++i)
+        snapshot.tags1.append(cmbTag01->itemText(i));
+    for (int i = 0; i < cmbTag02->count(); ++i)
+        snapshot.tags2.append(cmbTag02->itemText(i));
+    snapshot.tag1 = cmbTag01->currentText();
+    snapshot.tag2 = cmbTag02->currentText();
+    m_snapshot = std::move(snapshot);
+    emit layoutSnapshotChanged(m_snapshot);
 }
 
 void TfrmMain::setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs)
@@ -145,11 +246,10 @@ void TfrmMain::setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs)
 void TfrmMain::placeOnScreen(const QRect &workArea, const QRect &screen)
 {
     const korvi::WindowPlacement p = korvi::placeMainWindow(workArea, screen);
+    // Full screen on a small work area is a window the size of the screen at its corner; either
+    // way the window stands where the placement puts it.
     setFixedSize(p.geometry.size());
-    if (p.fullScreen)
-        move(p.geometry.topLeft());
-    else
-        move(p.geometry.topLeft());
+    move(p.geometry.topLeft());
 }
 
 void TfrmMain::buildControls()
@@ -548,6 +648,16 @@ TKorviUnit *TfrmMain::CreateUnit(int slot, const korvi::DeviceRecord &values)
     m->Device.SavedTop = values.SavedTop;
     SetUnitPicture(m);
     m->show();
+    return m;
+}
+
+TKorviUnit *TfrmMain::PlaceUnit(int slot, const korvi::DeviceRecord &values)
+{
+    TKorviUnit *m = CreateUnit(slot, values);
+    if (m) {
+        m->raise();
+        ++UnitCount;
+    }
     return m;
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "app/appfolders.h"
-#include "app/clock.h"
-#include "app/devicerecord.h"
 #include "app/filedialogs.h"
+#include "app/mapwindow.h"
+#include "core/clock.h"
+#include "core/devicerecord.h"
 #include "layout/codepage.h"
+#include "layout/filefingerprint.h"
+#include "layout/layoutsnapshot.h"
 #include "monitor/runevents.h"
+#include "session/runsession.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QWidget>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -39,13 +43,15 @@ class QTimer;
 
 // The main window: the command column on the left, the map on the right. It owns every
 // control, the device table and all state. Its handlers do the widget part of each command
-// and leave the rest to the widget-free library.
+// and leave the rest to the widget-free library. A run goes through its korvi::RunSession; code
+// beside the window reaches it through korvi::MapWindow and reads the layout from the
+// korvi::LayoutSnapshot it hands out, never from the fields here.
 //
 // The class spans several source files, one per subsystem: construction and closing here,
 // edit commands and the parameter dialog in editor/, layout files in layout/, the run display
 // in frmmain_monitor.cpp (the run itself is korvi::RunEngine), tag lists in tags/, setup tools
 // in tools/.
-class TfrmMain : public QWidget
+class TfrmMain : public korvi::MapWindow
 {
     Q_OBJECT
 public:
@@ -56,15 +62,51 @@ public:
 
     // Seams for tests.
     void setClock(std::unique_ptr<korvi::Clock> clock);
-    const korvi::Clock &clock() const { return *m_clock; }
-    void setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs);
-    korvi::FileDialogs &dialogs() { return *m_dialogs; }
+    const korvi::Clock &clock() const override { return *m_clock; }
+    void setFileDialogs(std::unique_ptr<korvi::FileDialogs> dialogs) override;
+    korvi::FileDialogs &dialogs() override { return *m_dialogs; }
     // Where layouts, picture copies and setup tools go, decided once from `AppDir`.
-    const korvi::AppFolders &folders() const { return m_folders; }
+    const korvi::AppFolders &folders() const override { return m_folders; }
     const korvi::CodePage &layoutCodePage() const { return m_codePage; }
 
+    // --- For code beside the window (korvi::MapWindow) ---
+    korvi::RunSession &session() override { return m_session; }
+    const korvi::LayoutSnapshot &layoutSnapshot() const override { return m_snapshot; }
+    QWidget *mapCanvas() const override;
+    QAbstractScrollArea *mapView() const override;
+    FloorPlan floorPlan() const override;
+    QWidget *floorPlanWidget() const override;
+    QWidget *deviceWidget(int slot) const override;
+    int statusPanelSlot(const QWidget *widget) const override;
+    bool showsRun() const override { return Running; }
+    void setRunTagText(int listNumber, const QString &text) override;
+
+    // --- The window's state, read-only, for tests ---
+    // Program folder with one trailing '/' (`AppDir`), and the current layout file (`CurFile`).
+    const QString &appDir() const { return AppDir; }
+    const QString &currentFile() const { return CurFile; }
+    // The marker of `slot` (`KorviU`), its status panel while a run lasts (`KpanelU`); nullptr
+    // for an empty or invalid slot.
+    TKorviUnit *unit(int slot) const;
+    TKorviPanel *statusPanel(int slot) const;
+    int unitCount() const { return UnitCount; }
+    int selectedUnit() const { return SelectedUnit; }
+    bool editMode() const { return EditMode; }
+    bool dialogOpen() const { return DialogOpen; }
+    // The drag fields, as the marker handlers last left them.
+    struct DragFields
+    {
+        int DragLeft = 0;
+        int DragTop = 0;
+        int GrabX = 0;
+        int GrabY = 0;
+        int MoveTop = 0;
+        int MoveLeft = 0;
+    };
+    DragFields dragFields() const { return {DragLeft, DragTop, GrabX, GrabY, MoveTop, MoveLeft}; }
+
     // Places a window for the given work area and screen (full screen when the work area is small).
-    void placeOnScreen(const QRect &workArea, const QRect &screen);
+    void placeOnScreen(const QRect &workArea, const QRect &screen) override;
 
     // Shared helpers of the device table.
     void PlaceUnitCaption(TKorviUnit *m);
@@ -75,6 +117,9 @@ public:
     // Standard marker set-up: creates the marker of `slot` from `values` (name, type, link,
     // position) and attaches the marker handlers. Returns the marker, or nullptr for a bad slot.
     TKorviUnit *CreateUnit(int slot, const korvi::DeviceRecord &values);
+    // The loader's creation of a device: the standard set-up, the marker raised above the map,
+    // and the device counted in `UnitCount`.
+    TKorviUnit *PlaceUnit(int slot, const korvi::DeviceRecord &values);
     // Gives a marker the picture of its device type.
     void SetUnitPicture(TKorviUnit *m);
     // Frees every status panel and every marker and empties both tables.
@@ -92,7 +137,7 @@ public:
     // --- Layout files ---
     void LoadLayout(const QString &path);
     // Opens a layout named on the command line, as LOAD INI FILE does with that file chosen.
-    void OpenLayoutAtStart(const QString &path);
+    void OpenLayoutAtStart(const QString &path) override;
     // Writes the picture name and the device table; false with a reason when the file cannot be written.
     bool WriteLayout(const QString &path, QString *error = nullptr);
     bool SaveTagList(int listNumber, QComboBox *combo);
@@ -105,12 +150,8 @@ public:
     bool ConfirmReplace(const QString &path);
 
     // --- Monitoring ---
-    // Start creates the run's event source with this factory and the window paints its events.
-    // The default creates the live engine (korvi::RunEngine); a replay of a recorded run plugs
-    // in here and plays through the same display.
-    using RunSourceFactory = std::function<std::unique_ptr<korvi::RunEventSource>(
-        const QList<korvi::DeviceRecord> &devices, const QString &tag1, const QString &tag2)>;
-    void setRunSourceFactory(RunSourceFactory factory);
+    // Start runs the layout's devices through the session (the live engine unless the session was
+    // given another source, such as a replay); the window paints the run's events.
     // Run display: status panels in place of the markers at Start, markers back at Stop.
     void OpenStatusPanels();
     void CloseStatusPanels();
@@ -119,45 +160,16 @@ public:
     void RunBoxChanged(const korvi::BoxChange &event);
     // Puts what changed since the last screen frame into the status boxes.
     void PaintBoxes();
-    // The run's source while a run lasts, else nullptr; the live engine and its links when the
-    // source is one.
-    korvi::RunEventSource *runSource() const { return m_runSource.get(); }
+    // The live engine and its links while a run of one lasts, else nullptr.
     korvi::RunEngine *runEngine() const;
     korvi::RunLinks *runLinks() const;
 
     // --- Setup tools ---
     void RunSetupTool(const QString &name);
 
-    // --- The map's right-click menu ---
-    // Features beside the window (recording, views, survey) add their entries here. When the
-    // user right-clicks the map outside edit mode, every provider is asked in the order added,
-    // with the position on the map canvas `sclBase` (where markers are placed) and the slot of the marker or
-    // status panel under the mouse (0 for none). No menu opens when no provider adds an entry.
-    using MapMenuProvider = std::function<void(QMenu *menu, const QPoint &mapPos, int slot)>;
-    void addMapMenuProvider(MapMenuProvider provider);
-    // Slot of the marker or status panel at `mapPos` in map coordinates, 0 for none.
-    int slotAtMapPos(const QPoint &mapPos) const;
-
-    // Program folder with one trailing '/', and the current layout file.
-    QString AppDir;
-    QString CurFile;
-
-    // Device table: entry k (1..100) holds the marker of slot k; entry 0 never holds one.
-    std::array<TKorviUnit *, korvi::kSlotTableSize> KorviU{};
-    // Status panels of the devices while a run lasts.
-    std::array<TKorviPanel *, korvi::kSlotTableSize> KpanelU{};
-
-    int SelectedUnit = 0;
-    int DragLeft = 0;
-    int DragTop = 0;
-    int GrabX = 0;
-    int GrabY = 0;
-    int MoveTop = 0;
-    int MoveLeft = 0;
-    int UnitCount = 0;
-    bool EditMode = false;
-    bool DialogOpen = false;
-    bool Running = false; // the run flag: true while monitoring runs
+    // --- The map's right-click menu (see korvi::MapWindow) ---
+    void addMapMenuProvider(MapMenuProvider provider) override;
+    int slotAtMapPos(const QPoint &mapPos) const override;
 
     // Controls: the left column.
     QFrame *pnl01 = nullptr;
@@ -239,7 +251,7 @@ public slots:
     void btn_LoadClick();
     void btn_SaveClick();
     // Monitoring.
-    void btnStartClick();
+    void btnStartClick() override;
     // Tag lists. The key handlers return true when they consume the key.
     void btnAddTag01Click();
     void btnAddTag02Click();
@@ -254,18 +266,6 @@ public slots:
     void btn_SetupT5Click();
     void btn_SetupT7Click();
 
-signals:
-    // A reading of TAG 1 or TAG 2 (`box` 1 or 2) arrived for the device in `slot`; its box shows
-    // it from the next screen frame on, unless a newer one replaces it first. For tools that watch
-    // a run, such as the benchmark.
-    void readingShown(int slot, int box, int value);
-    // Start created the run's source; it starts right after this, so listeners (recording, views)
-    // connected here see every event of the run.
-    void runSourceCreated(korvi::RunEventSource *source);
-    // LoadLayout has rebuilt the map and the device table from `CurFile` (also the reload after
-    // Save and Cancel), so files kept beside the layout can be read with it.
-    void layoutLoaded();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -277,13 +277,51 @@ private:
     void showViewMode();
     void showEditMode();
     QComboBox *tagCombo(int listNumber) const;
+    // The entries of tag list 1 or 2, in list order.
+    QStringList tagEntries(int listNumber) const;
+    // Save's question for a layout on screen that someone else changed on disk after this
+    // window read or wrote it: true to replace it anyway, false to go back to editing.
+    bool ConfirmReplaceChanged(const QString &path);
+    // A tag list change's question when someone else changed that list in the file since this
+    // window read or wrote it: true to replace it, false to keep (and show) the file's list.
+    bool ConfirmReplaceTagList(int listNumber);
     // Setup tools: fills the hidden file list with the program folder's executables.
     void fillFileList();
+
+    // Makes the layout snapshot anew from the device table, the map and the tag lists, and hands
+    // it out.
+    void TakeLayoutSnapshot();
+
+    // Program folder with one trailing '/', and the current layout file.
+    QString AppDir;
+    QString CurFile;
+
+    // Device table: entry k (1..100) holds the marker of slot k; entry 0 never holds one.
+    std::array<TKorviUnit *, korvi::kSlotTableSize> KorviU{};
+    // Status panels of the devices while a run lasts.
+    std::array<TKorviPanel *, korvi::kSlotTableSize> KpanelU{};
+
+    int SelectedUnit = 0;
+    int DragLeft = 0;
+    int DragTop = 0;
+    int GrabX = 0;
+    int GrabY = 0;
+    int MoveTop = 0;
+    int MoveLeft = 0;
+    int UnitCount = 0;
+    bool EditMode = false;
+    bool DialogOpen = false;
+    bool Running = false; // the run flag: true while monitoring runs
 
     std::unique_ptr<korvi::Clock> m_clock;
     std::unique_ptr<korvi::FileDialogs> m_dialogs;
     korvi::AppFolders m_folders;
     korvi::CodePage m_codePage = korvi::CodePage::utf8(); // text encoding of layout files
+    // The layout file as this window last read or wrote it, to notice another writer before a
+    // save undoes its changes.
+    korvi::FileFingerprint m_layoutOnDisk;
+    // The two tag lists as this window last read or wrote them in that file.
+    std::array<QStringList, 2> m_tagListsOnDisk;
     // The run going on: its source, and what its boxes are to show at the next screen frame.
     void EndRun();
     void scheduleBoxPaint();
@@ -294,8 +332,8 @@ private:
         int value = 0;
         int band = 0;
     };
-    RunSourceFactory m_runSourceFactory;
-    std::unique_ptr<korvi::RunEventSource> m_runSource;
+    korvi::RunSession m_session;
+    korvi::LayoutSnapshot m_snapshot;
     std::array<std::array<PendingBox, 2>, korvi::kSlotTableSize> m_pendingBoxes{};
     std::vector<int> m_dirtyBoxes; // slot * 2 + box - 1 of every dirty entry
     QTimer *m_frameTimer = nullptr;

@@ -5,7 +5,7 @@
 // Boxes are painted at most once per screen frame: the events of a frame are collected per box
 // and only the newest state of a box that changed is put into its widget.
 #include "app/colours.h"
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "app/mapcanvas.h"
@@ -24,6 +24,12 @@
 
 namespace {
 
+// The band of a reading as the scale has it; a band number out of 1..8 counts as the nearest.
+const korvi::SignalBand &signalBand(int band)
+{
+    return korvi::kSignalBands[size_t(std::clamp(band, 1, 8) - 1)];
+}
+
 const char *boxColourText(korvi::BoxState state, int band)
 {
     switch (state) {
@@ -32,21 +38,16 @@ const char *boxColourText(korvi::BoxState state, int band)
     case korvi::BoxState::Grey:
         return korvi::kGreyText;
     case korvi::BoxState::Band:
-        return korvi::kSignalBands[size_t(std::clamp(band, 1, 8) - 1)].colourText;
+        return signalBand(band).colourText;
     }
     return korvi::kWhiteText;
 }
 
 } // namespace
 
-void TfrmMain::setRunSourceFactory(RunSourceFactory factory)
-{
-    m_runSourceFactory = std::move(factory);
-}
-
 korvi::RunEngine *TfrmMain::runEngine() const
 {
-    return qobject_cast<korvi::RunEngine *>(m_runSource.get());
+    return m_session.engine();
 }
 
 korvi::RunLinks *TfrmMain::runLinks() const
@@ -76,33 +77,20 @@ void TfrmMain::btnStartClick()
     cmbTag02->setEditText(korvi::trimControls(cmbTag02->currentText()));
 
     if (UnitCount > 0 && !cmbTag01->currentText().isEmpty()) {
-        QList<korvi::DeviceRecord> devices;
-        for (int s = 1; s <= korvi::kMaxSlot; ++s) {
-            if (const TKorviUnit *m = KorviU[size_t(s)]) {
-                devices.append(m->Device);
-                devices.last().UnitNo = s;
-            }
-        }
-        const QString tag1 = cmbTag01->currentText();
-        const QString tag2 = cmbTag02->currentText();
-        if (m_runSourceFactory)
-            m_runSource = m_runSourceFactory(devices, tag1, tag2);
-        else
-            m_runSource = std::make_unique<korvi::RunEngine>(devices, tag1, tag2, m_clock.get());
-        if (m_runSource) {
-            OpenStatusPanels();
-            korvi::RunEventSource *source = m_runSource.get();
-            connect(source, &korvi::RunEventSource::readingDecoded, this, &TfrmMain::RunReadingDecoded);
-            connect(source, &korvi::RunEventSource::boxChanged, this, &TfrmMain::RunBoxChanged);
-            // The run panel stays disabled for the whole run, so the tag texts cannot change.
-            pnl01->setEnabled(true);
-            pnl02->setEnabled(true);
-            btnStart->setText(QStringLiteral("Stop"));
-            Running = true;
-            emit runSourceCreated(source);
-            source->start();
+        TakeLayoutSnapshot();
+        // The status panels stand before the run's first event.
+        OpenStatusPanels();
+        // The run panel stays disabled for the whole run, so the tag texts cannot change.
+        pnl01->setEnabled(true);
+        pnl02->setEnabled(true);
+        btnStart->setText(QStringLiteral("Stop"));
+        Running = true;
+        if (m_session.start(m_snapshot.devices, m_snapshot.tag1, m_snapshot.tag2))
             return;
-        }
+        // No source to run: back to view mode as it was.
+        Running = false;
+        btnStart->setText(QStringLiteral("Start"));
+        CloseStatusPanels();
     }
 
     pnlRun->setEnabled(true);
@@ -112,12 +100,11 @@ void TfrmMain::btnStartClick()
 
 void TfrmMain::EndRun()
 {
-    if (m_runSource) {
-        // Every listener gets runStopped; then the source goes once control is back in the event
-        // loop, in case this Stop was asked for from inside one of its own events.
-        m_runSource->stop();
-        disconnect(m_runSource.get(), nullptr, this, nullptr);
-        m_runSource.release()->deleteLater();
+    if (korvi::RunEventSource *source = m_session.source()) {
+        // Every listener gets runStopped; the session lets the source go once control is back in
+        // the event loop, in case this Stop was asked for from inside one of its own events.
+        m_session.stop();
+        disconnect(source, nullptr, this, nullptr);
     }
     CloseStatusPanels();
 }
@@ -206,6 +193,11 @@ void TfrmMain::RunReadingDecoded(const korvi::Reading &event)
     TKorviPanel *panel = KpanelU[size_t(event.slot)];
     (event.box == 1 ? panel->pnl01 : panel->pnl02)->ReadingTime = event.time.tick;
     emit readingShown(event.slot, event.box, event.value);
+    // The same tag in both lists is shown in both boxes (the tag texts are fixed for the run).
+    if (event.box == 1 && cmbTag02->currentText() == cmbTag01->currentText()) {
+        panel->pnl02->ReadingTime = event.time.tick;
+        emit readingShown(event.slot, 2, event.value);
+    }
 }
 
 void TfrmMain::RunBoxChanged(const korvi::BoxChange &event)
@@ -250,8 +242,7 @@ void TfrmMain::PaintBoxes()
         // Each setter repaints the box only when what it shows differs.
         box->setColourText(boxColourText(state, p.band));
         if (state == korvi::BoxState::Band) {
-            const bool whiteCaption = korvi::kSignalBands[size_t(std::clamp(p.band, 1, 8) - 1)].whiteCaption;
-            box->setCaptionColour(whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
+            box->setCaptionColour(signalBand(p.band).whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
         }
         const QString text = state == korvi::BoxState::Band ? QString::number(p.value) : QString();
         if (box->text() != text)

@@ -1,16 +1,13 @@
 #include "app/commandline.h"
 #include "app/demo.h"
-#include "app/frmmain.h"
+#include "app/mapwindow.h"
+#include "app/runfeatures.h"
 #include "app/selftest.h"
-#include "monitor/runengine.h"
-#include "record/headlessrun.h"
-#include "record/recordingcontrol.h"
 #include "record/replaysource.h"
+#include "record/unattendedrun.h"
 #include "serial/seriallinknotices.h"
 #include "serial/serialports.h"
-#include "serial/serialportswindow.h"
-#include "survey/surveycontroller.h"
-#include "views/runviews.h"
+#include "session/runsession.h"
 #include "web/sharelayoutfile.h"
 #include "web/sharestate.h"
 #include "web/shareserver.h"
@@ -109,21 +106,19 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvi-signal-test"));
+    korvi::RunSession session; // the live engine
     // Serial links that fail are named with the device tried, the way out of missing rights once.
     const auto printNotice = [](const QString &text) {
         std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(text));
         std::fflush(stderr);
     };
     korvi::SerialLinkNotices notices(printNotice, printNotice);
-    // The shared pages follow the run from its start (--web).
+    QObject::connect(&session, &korvi::RunSession::sourceCreated, &notices,
+                     &korvi::SerialLinkNotices::attach);
+    // The shared pages follow the session's run from its start (--web).
     korvi::ShareState shareState;
-    korvi::HeadlessRun run(options, [&notices, &shareState](const QList<korvi::DeviceRecord> &devices,
-                                                            const QString &tag1, const QString &tag2) {
-        auto engine = std::make_unique<korvi::RunEngine>(devices, tag1, tag2);
-        notices.attach(engine.get());
-        shareState.followRun(engine.get());
-        return engine;
-    });
+    shareState.followSession(session);
+    korvi::UnattendedRun run(options, session);
     QString error;
     if (!run.prepare(&error))
         return fail(error);
@@ -135,10 +130,11 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         if (address.isNull() || !share->start(address, options.webPort, &error))
             return fail(address.isNull() ? QStringLiteral("--web: \"%1\" is not an address").arg(options.webAddress)
                                          : error);
-        share->setLayout(korvi::shareLayoutFromFile(options.layout, korvi::AppFolders::forProgram().pictureFolder()));
+        share->setLayout(
+            korvi::shareLayoutWithPlanFile(run.layout(), korvi::AppFolders::forProgram().pictureFolder()));
         printShareLinks(*share);
     }
-    QObject::connect(&run, &korvi::HeadlessRun::finished, &app, &QCoreApplication::exit,
+    QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();
     run.start();
@@ -207,35 +203,32 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         layout = demo.layoutPath();
     }
     try {
-        TfrmMain frmMain;
-        new korvi::RunViews(&frmMain); // owned by the window
-        // The coverage survey works beside the window, from its map menu; the window owns it.
-        auto *survey = new korvi::SurveyController(&frmMain);
-        new korvi::SerialPortsControl(&frmMain); // owned by the window
-        // Sharing the live map with browsers (map menu, --web); owned by the window.
-        auto *share = new korvi::ShareControl(&frmMain, survey);
-        if (!layout.isEmpty())
-            frmMain.OpenLayoutAtStart(QFileInfo(layout).absoluteFilePath());
-        auto *recording = new korvi::RecordingControl(&frmMain); // owned by the window
-        if (!options.recordDir.isEmpty())
-            recording->setFolder(QFileInfo(options.recordDir).absoluteFilePath());
-        if (options.action == korvi::CommandLine::Action::Replay)
-            korvi::installReplay(&frmMain, QFileInfo(options.replay).absoluteFilePath(), options.speed);
-        frmMain.show();
+        const std::unique_ptr<korvi::MapWindow> frmMain = korvi::createMainWindow();
+        korvi::RunFeatureOptions features;
+        features.layout = layout;
+        features.recordFolder = options.recordDir;
+        if (options.action == korvi::CommandLine::Action::Replay) {
+            features.replayFile = options.replay;
+            features.replaySpeed = options.speed;
+        }
+        const korvi::RunFeatures added = korvi::addRunFeatures(*frmMain, features);
+        frmMain->show();
         if (options.web) {
             QString error;
-            if (!share->startShare(options.webAddress, options.webPort, &error))
+            if (!added.share->startShare(options.webAddress, options.webPort, &error))
                 return fail(QStringLiteral("--web: %1").arg(error));
-            printShareLinks(*share->server());
-            share->showDialog();
+            printShareLinks(*added.share->server());
+            added.share->showDialog();
         }
-        app.exec();
+        return app.exec();
     } catch (const std::exception &e) {
+        std::fprintf(stderr, "korvi-signal-test: %s\n", e.what());
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString::fromLocal8Bit(e.what()));
     } catch (...) {
+        std::fprintf(stderr, "korvi-signal-test: an unexpected error ended the program\n");
         QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"), QString());
     }
-    return 0;
+    return 1;
 }
 
 } // namespace

@@ -86,15 +86,15 @@ int runSelfTest()
 
     // LOAD INI FILE with the demo layout: its readers, its floor plan found beside it.
     w.btn_Load->click();
-    report.check(w.UnitCount > 0, QStringLiteral("demo layout opened: %1 readers from %2")
-                                      .arg(w.UnitCount)
+    report.check(w.unitCount() > 0, QStringLiteral("demo layout opened: %1 readers from %2")
+                                      .arg(w.unitCount())
                                       .arg(native(dialogs->layout)));
     report.check(!w.imgMap->picture().isNull() && w.MapPictureName() == QLatin1String("floorplan.jpg"),
                  QStringLiteral("demo floor plan shown"));
 
     // EDIT, then LOAD MAP with the demo's floor plan: a copy in the map folder.
     w.btn_Edit->click();
-    report.check(w.EditMode, QStringLiteral("edit mode"));
+    report.check(w.editMode(), QStringLiteral("edit mode"));
     w.btn_LOADPIC->click();
     const QString name = w.MapPictureName();
     const QString copy = folders.pictureFolder() + name;
@@ -111,7 +111,7 @@ int runSelfTest()
     if (copied)
         QFile::remove(copy);
     w.btn_Cancel->click();
-    report.check(!w.EditMode, QStringLiteral("edit cancelled"));
+    report.check(!w.editMode(), QStringLiteral("edit cancelled"));
     w.close();
     return report.finish();
 }

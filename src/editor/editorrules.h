@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 
 #include <QDateTime>
 #include <QString>

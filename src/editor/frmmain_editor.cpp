@@ -35,15 +35,15 @@ TKorviUnit *senderMarker(const TfrmMain &w, QObject *sender)
     auto *m = qobject_cast<TKorviUnit *>(sender);
     if (!m || !korvi::isValidSlot(m->Tag))
         return nullptr;
-    return w.KorviU[m->Tag] == m ? m : nullptr;
+    return w.unit(m->Tag) == m ? m : nullptr;
 }
 
 // The marker of the selected device, or nullptr when there is none.
 TKorviUnit *selectedMarker(const TfrmMain &w)
 {
-    if (w.UnitCount <= 0 || !korvi::isValidSlot(w.SelectedUnit))
+    if (w.unitCount() <= 0)
         return nullptr;
-    return w.KorviU[w.SelectedUnit];
+    return w.unit(w.selectedUnit());
 }
 
 } // namespace
@@ -74,6 +74,7 @@ void TfrmMain::btn_NewClick()
     ShowSelectedPosition();
     showEditMode();
     pnl01->setEnabled(true);
+    TakeLayoutSnapshot();
 }
 
 void TfrmMain::btn_EditClick()
@@ -138,6 +139,7 @@ void TfrmMain::btn_CancelClick()
         UnitCount = 0;
         SelectedUnit = 0;
         ShowSelectedPosition();
+        TakeLayoutSnapshot();
     }
     btnStart->setEnabled(UnitCount > 0);
     btn_Edit->setEnabled(!CurFile.isEmpty());
@@ -290,7 +292,6 @@ void TfrmMain::UnitDblClick(QObject *Sender)
         auto *dialog = new TfrmParameter(this);
         frmParameter = dialog;
         dialog->edtName->setText(d.DeviceName);
-        dialog->rbtnType01->setChecked(true);
         if (d.DeviceType == korvi::kTypeQL)
             dialog->rbtnType01->setChecked(true);
         else

@@ -7,6 +7,7 @@
 #include "layout/layoutcommands.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -40,8 +41,12 @@ void TfrmMain::LoadLayout(const QString &path)
     QString error;
     if (!document.load(path, &error)) {
         qWarning("korvi-signal-test: %s", qPrintable(error));
+        m_layoutOnDisk = {};
+        m_tagListsOnDisk = {};
     } else {
+        m_layoutOnDisk = korvi::FileFingerprint::of(path, document.toBytes());
         const korvi::LayoutContent layout = korvi::readLayout(document);
+        m_tagListsOnDisk = {layout.tags1, layout.tags2};
 
         // A picture that is missing or cannot be decoded leaves the map blank, but its name is
         // kept and written back by the next save: the plan may only be out of reach for now.
@@ -65,12 +70,8 @@ void TfrmMain::LoadLayout(const QString &path)
             }
         }
 
-        for (const korvi::DeviceRecord &device : layout.devices) {
-            if (TKorviUnit *m = CreateUnit(device.UnitNo, device)) {
-                m->raise();
-                ++UnitCount;
-            }
-        }
+        for (const korvi::DeviceRecord &device : layout.devices)
+            PlaceUnit(device.UnitNo, device);
         cmbTag01->addItems(layout.tags1);
         cmbTag02->addItems(layout.tags2);
     }
@@ -96,6 +97,7 @@ void TfrmMain::LoadLayout(const QString &path)
 
     pnl01->setEnabled(true);
     pnl02->setEnabled(true);
+    TakeLayoutSnapshot();
     emit layoutLoaded();
 }
 
@@ -106,7 +108,18 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
     if (!document.load(path, error))
         return false;
     korvi::writeLayout(document, MapPictureName(), DeviceTable());
-    return document.save(path, error);
+    // A file without tag lists (a new one above all) gets the lists on screen: the reload would
+    // otherwise empty them. A file's own lists are never replaced here.
+    for (int k = 1; k <= 2; ++k) {
+        const QStringList entries = tagEntries(k);
+        if (!entries.isEmpty() && !document.hasSection(korvi::tagSectionName(k)))
+            korvi::writeTagList(document, k, entries);
+    }
+    if (!document.save(path, error))
+        return false;
+    m_layoutOnDisk = korvi::FileFingerprint::of(path, document.toBytes());
+    m_tagListsOnDisk = {korvi::readTagList(document, 1), korvi::readTagList(document, 2)};
+    return true;
 }
 
 std::array<const korvi::DeviceRecord *, korvi::kSlotTableSize> TfrmMain::DeviceTable() const
@@ -159,6 +172,17 @@ void TfrmMain::btn_SaveClick()
                                                        QLatin1String(korvi::kProposedLayoutName),
                                                        QLatin1String(korvi::kLayoutFilter))) {
             const QString chosen = korvi::layoutSavePath(*answer);
+            if (!CurFile.isEmpty() && m_layoutOnDisk.isOf(CurFile) && m_layoutOnDisk.isOf(chosen) &&
+                !m_layoutOnDisk.matchesDisk()) {
+                if (!ConfirmReplaceChanged(chosen)) {
+                    // Back to editing: nothing is written.
+                    pnl01->setEnabled(true);
+                    pnl02->setEnabled(true);
+                    return;
+                }
+                path = chosen;
+                break;
+            }
             if (ConfirmReplace(chosen)) {
                 path = chosen;
                 break;
@@ -212,12 +236,30 @@ bool TfrmMain::ConfirmReplace(const QString &path)
     const QFileInfo chosen(path);
     if (!chosen.exists())
         return true;
-    // Saving over the layout on screen asks nothing, however its path is spelled.
-    if (!CurFile.isEmpty() && chosen.canonicalFilePath() == QFileInfo(CurFile).canonicalFilePath())
+    // Saving over the layout on screen, as this window read or wrote it, asks nothing, however
+    // its path is spelled. A file that only appeared under its name since (it was missing when
+    // chosen) or could not be read is another's.
+    if (!CurFile.isEmpty() && m_layoutOnDisk.isOf(CurFile) && m_layoutOnDisk.isOf(path))
         return true;
     return m_dialogs->askQuestion(this,
                                   tr("%1\nalready exists and is not the layout being edited.\n\n"
                                      "Replace it with this layout?")
                                       .arg(QDir::toNativeSeparators(path)),
                                   tr("Replace"), tr("Don't replace"));
+}
+
+bool TfrmMain::ConfirmReplaceChanged(const QString &path)
+{
+    const QDateTime changed = m_layoutOnDisk.modifiedOnDisk();
+    const QString when =
+        changed.isValid()
+            ? tr(" (last changed %1)").arg(changed.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"))
+            : QString();
+    return m_dialogs->askQuestion(this,
+                                  tr("%1\nhas been changed on disk%2 since this window loaded or saved "
+                                     "it, perhaps by another window or program.\n\n"
+                                     "Replacing it loses those changes. Back to editing writes nothing; "
+                                     "the layout can then be saved under another name.")
+                                      .arg(QDir::toNativeSeparators(path), when),
+                                  tr("Replace anyway"), tr("Back to editing"));
 }

@@ -83,16 +83,23 @@ LayoutContent readLayout(const IniDocument &document)
         device.SavedLeft = document.readInteger(section, kLeftKey, kDefaultLeftStep * slot);
         content.devices.append(device);
     }
-    for (int list = 1; list <= 2; ++list) {
-        const QString section = tagSectionName(list);
-        QStringList &tags = list == 1 ? content.tags1 : content.tags2;
-        for (int entry = 1; entry <= kMaxTagEntries; ++entry) {
-            const QString tag = document.readString(section, tagKeyName(entry));
-            if (!tag.isEmpty())
-                tags.append(tag);
-        }
-    }
+    content.tags1 = readTagList(document, 1);
+    content.tags2 = readTagList(document, 2);
     return content;
+}
+
+QStringList readTagList(const IniDocument &document, int listNumber)
+{
+    QStringList tags;
+    if (listNumber != 1 && listNumber != 2)
+        return tags;
+    const QString section = tagSectionName(listNumber);
+    for (int entry = 1; entry <= kMaxTagEntries; ++entry) {
+        const QString tag = document.readString(section, tagKeyName(entry));
+        if (!tag.isEmpty())
+            tags.append(tag);
+    }
+    return tags;
 }
 
 void writeLayout(IniDocument &document, const QString &pictureName,

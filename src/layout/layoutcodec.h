@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "layout/inidocument.h"
 
 #include <QList>
@@ -75,6 +75,9 @@ struct UnholdableName
 };
 QList<UnholdableName> unholdableDeviceNames(const CodePage &codePage,
                                             const std::array<const DeviceRecord *, kSlotTableSize> &table);
+
+// Tag list 1 or 2 as a load reads it: the non-empty values of keys "01".."100", in key order.
+QStringList readTagList(const IniDocument &document, int listNumber);
 
 // Rewrites tag list 1 or 2: deletes keys "01".."100" of its section, then writes the entries
 // as "01", "02", ... in list order (all of them, even beyond 100). Returns false, changing

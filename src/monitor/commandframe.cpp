@@ -1,6 +1,6 @@
 #include "monitor/commandframe.h"
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 
 namespace korvi {
 

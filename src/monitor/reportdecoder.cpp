@@ -1,6 +1,6 @@
 #include "monitor/reportdecoder.h"
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "monitor/commandframe.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "monitor/reportframer.h"
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,12 +15,6 @@ constexpr char kRm800Start = 0x06;
 constexpr int kRm800HeaderSize = 3; // start byte and the two length bytes
 
 } // namespace
-
-QByteArrayView keepNewest(QByteArrayView bytes, qsizetype limit)
-{
-    limit = std::max<qsizetype>(limit, 0);
-    return bytes.size() > limit ? bytes.last(limit) : bytes;
-}
 
 bool ReportFramer::isQl(qint32 deviceType)
 {

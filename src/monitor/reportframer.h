@@ -12,13 +12,11 @@ namespace korvi {
 // Largest report frame a reader sends; an incomplete frame that reaches it is dropped.
 inline constexpr qsizetype kMaxFrameSize = 512;
 
-// Most input one poll step hands to a framer. When more waits, only the newest bytes are kept
-// (see ReportFramer::feedNewest): older data is stale anyway, and the bound keeps one step short.
+// Most input one poll step hands to a framer. When more waits, only the newest bytes are kept and
+// the framer is reset (RunEngine::PollDevice): older data is stale anyway, and the bound keeps
+// one step short.
 inline constexpr qsizetype kSerialKeepLimit = 1024;
 inline constexpr qsizetype kSocketKeepLimit = 2047;
-
-// The last `limit` bytes of `bytes` (all of them when there are no more than that).
-QByteArrayView keepNewest(QByteArrayView bytes, qsizetype limit);
 
 // Cuts one reader's byte stream into report frames. One framer per device slot; it keeps the
 // partial frame between feeds, so a frame may arrive spread over any number of reads.
@@ -57,10 +55,6 @@ public:
     // framer nor `bytes` is touched again, so onFrame may destroy both before returning false.
     // Returns the number of frames handed to onFrame.
     template <class F> int feed(QByteArrayView bytes, F &&onFrame);
-
-    // Feeds the newest `limit` bytes of `bytes`. When older bytes have to go, the partial frame
-    // goes too (reset()), so the kept bytes never continue a frame begun before the gap.
-    template <class F> int feedNewest(QByteArrayView bytes, qsizetype limit, F &&onFrame);
 
 private:
     struct Frame
@@ -103,14 +97,6 @@ template <class F> int ReportFramer::feed(QByteArrayView bytes, F &&onFrame)
         }
     }
     return frames;
-}
-
-template <class F> int ReportFramer::feedNewest(QByteArrayView bytes, qsizetype limit, F &&onFrame)
-{
-    const QByteArrayView kept = keepNewest(bytes, limit);
-    if (kept.size() < bytes.size())
-        reset();
-    return feed(kept, std::forward<F>(onFrame));
 }
 
 } // namespace korvi

@@ -1,12 +1,13 @@
 #include "monitor/runengine.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "monitor/commandframe.h"
 #include "monitor/reportdecoder.h"
 #include "monitor/reportframer.h"
 #include "monitor/runlinks.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
@@ -280,6 +281,8 @@ void RunEngine::PollRound()
     if (!m_running || !m_links)
         return;
     RunLinks *const run = m_links.get();
+    QElapsedTimer roundTime;
+    roundTime.start();
     bool input = false;
     for (qsizetype i = 0; i < m_order.size(); ++i) {
         const bool decoded = PollDevice();
@@ -291,7 +294,11 @@ void RunEngine::PollRound()
     // A socket that still holds its input back would wait the whole idle pause out.
     if (!input)
         run->endBatching();
-    armPollTimer(m_nextPauseMs);
+    // After a round with input the pause counts from the round's start: a long round (many
+    // readers, a busy machine) would otherwise add its own length to the time input waits in a
+    // socket that holds it back, and with it to how late a reading reaches its box.
+    const qint64 pause = input ? std::max<qint64>(0, m_nextPauseMs - roundTime.elapsed()) : m_nextPauseMs;
+    armPollTimer(int(pause));
 }
 
 bool RunEngine::PollDevice()
@@ -384,17 +391,19 @@ bool RunEngine::DecodeReport(int slot, qint32 deviceType, QByteArrayView frame)
             return true;
     }
 
-    int box = 0;
-    if (!report.tagId.isEmpty() && report.tagId == m_tag1)
-        box = 1;
-    else if (!report.tagId.isEmpty() && report.tagId == m_tag2)
-        box = 2;
+    // The same text in both tag lists measures that tag in both boxes: the user asked for it
+    // twice, and a box that stays grey while its tag is heard would read as a tag gone missing.
+    const bool inBox1 = !report.tagId.isEmpty() && report.tagId == m_tag1;
+    const bool inBox2 = !report.tagId.isEmpty() && report.tagId == m_tag2;
+    const int box = inBox1 ? 1 : inBox2 ? 2 : 0;
     const int band = signalBandIndex(report.value) + 1;
 
     emit readingDecoded({time, slot, box, report.tagId.toLatin1(), report.value, band});
-    if (box != 0 && m_running && m_links.get() == run) {
-        s.boxes[size_t(box - 1)].readingTime = time.tick;
-        setBox(slot, box, BoxState::Band, report.value, band, false, time);
+    for (int shown = 1; shown <= 2; ++shown) {
+        if (!(shown == 1 ? inBox1 : inBox2) || !m_running || m_links.get() != run)
+            continue;
+        s.boxes[size_t(shown - 1)].readingTime = time.tick;
+        setBox(slot, shown, BoxState::Band, report.value, band, false, time);
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/clock.h"
-#include "app/devicerecord.h"
+#include "core/clock.h"
+#include "core/devicerecord.h"
 #include "monitor/runevents.h"
 #include "monitor/runlinks.h"
 
@@ -24,7 +24,7 @@ class RunLinks;
 // views and headless logging are others.
 //
 // Pacing: each poll step serves one device, in turn from the one served last. The steps run in
-// rounds over every device; after a round that found input the next one follows after 1 ms, after
+// rounds over every device; after a round that found input the next one follows after 20 ms, after
 // a round that found none after 50 ms, or at once when a link delivers data during that pause.
 // A link is read whole unless more waits than one step takes (the keep limits); only then are
 // the oldest bytes dropped.
@@ -86,7 +86,8 @@ public:
     RunLinks *links() const { return m_links.get(); }
     // The timer that runs the next round; stopping it lets a test run the steps itself.
     QTimer *pollTimer() const;
-    // Pause before the next round as last chosen: 20 after a round with input, else 50 (ms).
+    // Pause before the next round as last chosen: 20 after a round with input, else 50 (ms); 0
+    // before the first round.
     int nextPauseMs() const { return m_nextPauseMs; }
 
     // Link text of a device: "COM3", "127.0.0.1:5001", or empty for a device without a link.
@@ -121,7 +122,7 @@ private:
     bool m_stepHadInput = false;
     QByteArray m_receiveBuffer; // input of the current step, kept to reuse its memory
     bool m_idlePause = false; // the timer waits out a pause after a round without input
-    int m_nextPauseMs = 10;
+    int m_nextPauseMs = 0;
 };
 
 } // namespace korvi

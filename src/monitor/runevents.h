@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 
 #include <QByteArray>
 #include <QList>
@@ -55,7 +55,8 @@ struct RunStarted
 };
 
 // One decoded report. `box` is 1 or 2 when the report's tag is TAG 1 or TAG 2 and was shown
-// in that box, 0 for any other tag.
+// in that box, 0 for any other tag. When TAG 1 and TAG 2 are the same text, a report of it is
+// one Reading with `box` 1, and is shown in both boxes (a BoxChange for each).
 struct Reading
 {
     EventTime time;

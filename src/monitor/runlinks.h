@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "monitor/reportframer.h"
 #include "monitor/runevents.h"
 

@@ -1,6 +1,6 @@
 #include "record/recordformat.h"
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 
 #include <QDateTime>
 

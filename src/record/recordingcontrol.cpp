@@ -1,12 +1,14 @@
 #include "record/recordingcontrol.h"
 
+#include "app/appfolders.h"
 #include "app/filedialogs.h"
-#include "app/frmmain.h"
+#include "app/mapwindow.h"
+#include "layout/layoutsnapshot.h"
 #include "record/mapnote.h"
 #include "record/replaysource.h"
+#include "session/runsession.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -37,10 +39,10 @@ const QString kReplayNoteOwner = QStringLiteral("replay");
 
 } // namespace
 
-RecordingControl::RecordingControl(TfrmMain *window) : QObject(window), m_window(window)
+RecordingControl::RecordingControl(MapWindow &window) : QObject(&window), m_window(window)
 {
-    connect(window, &TfrmMain::runSourceCreated, this, &RecordingControl::onRunSourceCreated);
-    window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
+    connect(&window.session(), &RunSession::sourceCreated, this, &RecordingControl::onRunSourceCreated);
+    window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
         QAction *action = menu->addAction(kMenuText);
         action->setObjectName(QStringLiteral("actionRecordRuns"));
         action->setCheckable(true);
@@ -85,8 +87,8 @@ void RecordingControl::toggle()
         setFolder(QString());
         return;
     }
-    const QString start = m_lastFolder.isEmpty() ? m_window->AppDir : m_lastFolder;
-    const std::optional<QString> chosen = m_window->dialogs().chooseFolder(m_window, start);
+    const QString start = m_lastFolder.isEmpty() ? m_window.folders().programFolder() : m_lastFolder;
+    const std::optional<QString> chosen = m_window.dialogs().chooseFolder(&m_window, start);
     if (!chosen)
         return;
     const QFileInfo info(*chosen);
@@ -104,7 +106,8 @@ void RecordingControl::onRunSourceCreated(RunEventSource *source)
     if (!isOn() || !source)
         return;
     const QString folder = m_folder;
-    const QString layout = m_window->CurFile;
+    // The window made the snapshot at this Start.
+    const QString layout = m_window.layoutSnapshot().file;
     auto recorder = std::make_unique<RunRecorder>(
         [folder, layout](const RunStarted &event, QString *path, QString *error) {
             // Two Starts within one second get "_02", "_03", ...: an earlier file is never replaced.
@@ -121,7 +124,7 @@ void RecordingControl::onRunSourceCreated(RunEventSource *source)
     connect(r, &RunRecorder::failed, this, &RecordingControl::tell);
     recorder->attach(source);
     // After the recorder's own handlers: by then the file is open, or recording has failed.
-    MapNote *note = MapNote::on(m_window->sclBaseView);
+    MapNote *note = MapNote::on(m_window.mapView());
     const QPointer<MapNote> guard(note);
     connect(source, &RunEventSource::runStarted, r, [r, guard] {
         if (guard && !r->hasFailed())
@@ -147,37 +150,37 @@ void RecordingControl::tell(const QString &message)
 {
     if (m_message)
         m_message->close();
-    m_message = showNonModal(m_window, QStringLiteral("recordingMessage"), message);
+    m_message = showNonModal(&m_window, QStringLiteral("recordingMessage"), message);
 }
 
-void installReplay(TfrmMain *window, const QString &path, double speed)
+void installReplay(MapWindow &window, const QString &path, double speed)
 {
     const QString name = QFileInfo(path).fileName();
     auto message = std::make_shared<QPointer<QMessageBox>>();
-    auto tell = [window, message](const QString &text) {
+    MapWindow *w = &window;
+    auto tell = [w, message](const QString &text) {
         if (*message)
             (*message)->close();
-        *message = showNonModal(window, QStringLiteral("replayMessage"), text);
+        *message = showNonModal(w, QStringLiteral("replayMessage"), text);
     };
     QString tag1;
     if (const std::optional<QString> problem = ReplaySource::check(path, &tag1)) {
         // Start stays a replay of this file (it would say the same again); a run against the
         // readers is never started in its place.
         tell(QStringLiteral("Replay of %1 cannot be played: %2").arg(name, *problem));
-    } else if (!tag1.isEmpty() && window->cmbTag01->currentText() != tag1) {
-        window->cmbTag01->setEditText(tag1); // Start needs a TAG 1; show the one the recording measured
+    } else if (!tag1.isEmpty()) {
+        window.setRunTagText(1, tag1); // Start needs a TAG 1; show the one the recording measured
     }
-    const QPointer<MapNote> note = MapNote::on(window->sclBaseView);
-    window->setRunSourceFactory([window, path, name, speed, tell, note](const QList<DeviceRecord> &devices,
-                                                                        const QString &,
-                                                                        const QString &tag2) {
-        auto source = std::make_unique<ReplaySource>(path, devices, tag2, speed, &window->clock());
+    const QPointer<MapNote> note = MapNote::on(window.mapView());
+    window.session().setSourceFactory([w, path, name, speed, tell, note](const QList<DeviceRecord> &devices,
+                                                                         const QString &,
+                                                                         const QString &tag2) {
+        auto source = std::make_unique<ReplaySource>(path, devices, tag2, speed, &w->clock());
         ReplaySource *replay = source.get();
         if (note)
             note->setLine(kReplayNoteOwner, QStringLiteral("▶ Replay of %1").arg(name));
         QObject::connect(
-            replay, &ReplaySource::playbackEnded, window,
-            [window, replay, name, tell, note](const QString &text) {
+            replay, &ReplaySource::playbackEnded, w, [w, replay, name, tell, note](const QString &text) {
                 if (!text.isEmpty())
                     tell(text);
                 if (!replay->reachedEnd()) {
@@ -189,9 +192,9 @@ void installReplay(TfrmMain *window, const QString &path, double speed)
                     note->setLine(kReplayNoteOwner,
                                   QStringLiteral("Replay of %1 ended. Start plays it again.").arg(name));
                 // The run ends as Stop would end it, once the source's own signal is over.
-                QTimer::singleShot(0, window, [window, stopped = QPointer<ReplaySource>(replay)] {
-                    if (stopped && window->isRunning() && window->runSource() == stopped)
-                        window->btnStartClick();
+                QTimer::singleShot(0, w, [w, stopped = QPointer<ReplaySource>(replay)] {
+                    if (stopped && w->showsRun() && w->session().source() == stopped)
+                        w->btnStartClick();
                 });
             });
         return std::unique_ptr<RunEventSource>(std::move(source));

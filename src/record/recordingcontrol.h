@@ -9,12 +9,13 @@
 #include <vector>
 
 class QMessageBox;
-class TfrmMain;
 
 namespace korvi {
 
-// "Record runs…" on the map's right-click menu: while it is on, every Start of the window writes
-// its run into a new file of the chosen folder, named after the layout file and the start time.
+class MapWindow;
+
+// "Record runs…" on the map's right-click menu: while it is on, every run of the window's session
+// is written into a new file of the chosen folder, named after the layout file and the start time.
 // While a run is recorded, a note in the corner of the map names the file. A recording that
 // cannot be written ends on its own; the run goes on and the user is told once, in a box that
 // does not block the window.
@@ -22,8 +23,8 @@ class RecordingControl : public QObject
 {
     Q_OBJECT
 public:
-    explicit RecordingControl(TfrmMain *window);
-    ~RecordingControl() override; // waits for recordings still being written
+    explicit RecordingControl(MapWindow &window); // owned by the window
+    ~RecordingControl() override;                 // waits for recordings still being written
 
     // Turns recording on into `folder`, or off for an empty text. Applies from the next Start.
     void setFolder(const QString &folder);
@@ -47,7 +48,7 @@ private:
     void tell(const QString &message);
     void dropFinished();
 
-    TfrmMain *m_window;
+    MapWindow &m_window;
     QString m_folder;
     QString m_lastFolder;
     std::vector<std::unique_ptr<RunRecorder>> m_recorders;
@@ -55,10 +56,10 @@ private:
 };
 
 // Makes Start and Stop of the window play and stop the recording `path`, `speed` times as fast
-// as it was recorded. A recording that cannot be played is said at once, in a box. When the
-// playback comes to its end the run stops by itself (Start comes back) and a note on the map
-// says so; what there is to report (skipped rows, where a damaged file stopped) is shown in a box
-// that does not block.
-void installReplay(TfrmMain *window, const QString &path, double speed);
+// as it was recorded: the window's session gets a replay as its source. A recording that cannot
+// be played is said at once, in a box. When the playback comes to its end the run stops by itself
+// (Start comes back) and a note on the map says so; what there is to report (skipped rows, where
+// a damaged file stopped) is shown in a box that does not block.
+void installReplay(MapWindow &window, const QString &path, double speed);
 
 } // namespace korvi

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/clock.h"
-#include "app/devicerecord.h"
+#include "core/clock.h"
+#include "core/devicerecord.h"
 #include "monitor/runevents.h"
 #include "record/recordformat.h"
 

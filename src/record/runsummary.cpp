@@ -1,6 +1,6 @@
 #include "record/runsummary.h"
 
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 
 namespace korvi {
 

@@ -116,7 +116,7 @@ private:
 
     QPointer<RunEventSource> m_source;
     QList<int> m_slots;
-    std::array<int, 101> m_index{}; // slot -> index into m_devices + 1, 0 = not in the run
+    std::array<int, kSlotTableSize> m_index{}; // slot -> index into m_devices + 1, 0 = not in the run
     mutable std::vector<Device> m_devices;
     DeviceFigures m_empty;
     QString m_tag1;

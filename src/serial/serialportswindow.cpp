@@ -1,7 +1,8 @@
 #include "serial/serialportswindow.h"
 
-#include "app/frmmain.h"
+#include "app/mapwindow.h"
 #include "serial/seriallinknotices.h"
+#include "session/runsession.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -252,14 +253,14 @@ void SerialPortsWindow::removeMapping()
     rescan();
 }
 
-SerialPortsControl::SerialPortsControl(TfrmMain *window)
-    : QObject(window), m_window(window),
+SerialPortsControl::SerialPortsControl(MapWindow &window)
+    : QObject(&window), m_window(window),
       m_notices(new SerialLinkNotices(
           {},
           [this](const QString &text) {
               auto *box =
                   new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"),
-                                  QStringLiteral("Serial port %1").arg(text), QMessageBox::Ok, m_window);
+                                  QStringLiteral("Serial port %1").arg(text), QMessageBox::Ok, &m_window);
               box->setObjectName(QStringLiteral("serialNotPermittedBox"));
               box->setAttribute(Qt::WA_DeleteOnClose);
               // Not modal: the run goes on behind it.
@@ -269,10 +270,10 @@ SerialPortsControl::SerialPortsControl(TfrmMain *window)
           },
           this))
 {
-    connect(window, &TfrmMain::runSourceCreated, m_notices, &SerialLinkNotices::attach);
-    window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
+    connect(&window.session(), &RunSession::sourceCreated, m_notices, &SerialLinkNotices::attach);
+    window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
         // The map is read when a run opens its links; changing it belongs between runs.
-        if (m_window->isRunning())
+        if (m_window.showsRun())
             return;
         QAction *action = menu->addAction(QString::fromUtf16(kSerialPortsMenuText));
         action->setObjectName(QStringLiteral("actionSerialPorts"));
@@ -283,7 +284,7 @@ SerialPortsControl::SerialPortsControl(TfrmMain *window)
 void SerialPortsControl::showWindow()
 {
     if (!m_ports)
-        m_ports = new SerialPortsWindow(m_window);
+        m_ports = new SerialPortsWindow(&m_window);
     m_ports->show();
     m_ports->raise();
     m_ports->activateWindow();

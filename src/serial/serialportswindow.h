@@ -11,10 +11,10 @@ class QLabel;
 
 class QPushButton;
 class QTableWidget;
-class TfrmMain;
 
 namespace korvi {
 
+class MapWindow;
 class SerialLinkNotices;
 
 // "Serial ports": the COM numbers 1..32 with the device each is mapped to, and every serial port
@@ -86,7 +86,7 @@ class SerialPortsControl : public QObject
 {
     Q_OBJECT
 public:
-    explicit SerialPortsControl(TfrmMain *window); // owned by the window
+    explicit SerialPortsControl(MapWindow &window); // owned by the window
 
     void showWindow();
     SerialPortsWindow *portsWindow() const { return m_ports; }
@@ -94,7 +94,7 @@ public:
     QMessageBox *notPermittedBox() const { return m_box; }
 
 private:
-    TfrmMain *m_window;
+    MapWindow &m_window;
     QPointer<SerialPortsWindow> m_ports;
     QPointer<QMessageBox> m_box;
     SerialLinkNotices *m_notices;

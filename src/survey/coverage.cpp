@@ -1,6 +1,6 @@
 #include "survey/coverage.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 
 #include <algorithm>
 #include <cmath>

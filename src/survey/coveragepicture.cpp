@@ -1,6 +1,6 @@
 #include "survey/coveragepicture.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 
 #include <QFileInfo>
 #include <QFont>

@@ -1,8 +1,9 @@
 #include "survey/coveragewindow.h"
 
-#include "app/frmmain.h"
-#include "app/korviunit.h"
-#include "app/picturebox.h"
+#include "app/filedialogs.h"
+#include "app/mapwindow.h"
+#include "core/clock.h"
+#include "layout/layoutsnapshot.h"
 #include "survey/surveycontroller.h"
 
 #include <QComboBox>
@@ -38,7 +39,7 @@ void CoverageView::paintEvent(QPaintEvent *)
     paintCoverage(p, *m_scene);
 }
 
-CoverageWindow::CoverageWindow(SurveyController *survey, TfrmMain *window)
+CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     : QWidget(nullptr, Qt::Window), m_survey(survey), m_window(window)
 {
     setObjectName(QStringLiteral("coverageWindow"));
@@ -102,17 +103,13 @@ void CoverageWindow::refresh()
 {
     if (readerBox->count() != m_survey->layoutReaders().size() + 1)
         fillReaders();
-    const QImage &plan = m_window->imgMap->picture();
-    const QSize area = plan.isNull() ? m_window->imgMap->size() : plan.size();
-    m_scene = makeCoverageScene(m_survey->points(), readerBox->currentData().toInt(), area);
-    m_scene.plan = plan;
+    const MapWindow::FloorPlan plan = m_window->floorPlan();
+    m_scene = makeCoverageScene(m_survey->points(), readerBox->currentData().toInt(), plan.area.size());
+    m_scene.plan = plan.picture;
     m_scene.thresholdBand = thresholdBox->currentData().toInt();
-    for (int s = 1; s <= kMaxSlot; ++s) {
-        if (const TKorviUnit *m = m_window->KorviU[size_t(s)])
-            m_scene.readers.append(
-                {s, m->Device.DeviceName,
-                 QPoint(m->Device.SavedLeft + m->width() / 2, m->Device.SavedTop + m->height() / 2)});
-    }
+    for (const DeviceRecord &d : m_window->layoutSnapshot().devices)
+        m_scene.readers.append({d.UnitNo, d.DeviceName,
+                                QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});
     const HoleSummary holes = summariseHoles(m_scene.grid, m_scene.thresholdBand);
     shareLabel->setText(
         m_scene.points.isEmpty()
@@ -126,14 +123,14 @@ void CoverageWindow::refresh()
 
 bool CoverageWindow::exportTo(const QString &path, QString *error) const
 {
-    const CoverageCaption caption{QFileInfo(m_window->CurFile).fileName(), readerText(),
+    const CoverageCaption caption{m_window->layoutSnapshot().fileName(), readerText(),
                                   m_window->clock().localTime()};
     return exportCoveragePicture(path, m_scene, caption, error);
 }
 
 void CoverageWindow::exportClicked()
 {
-    const QFileInfo layout(m_window->CurFile);
+    const QFileInfo layout(m_window->layoutSnapshot().file);
     const std::optional<QString> chosen =
         m_window->dialogs().saveFile(this, layout.absolutePath(), layout.completeBaseName() + "-coverage.png",
                                      QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"));

@@ -8,10 +8,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class TfrmMain;
 
 namespace korvi {
 
+class MapWindow;
 class SurveyController;
 
 // Paints a coverage scene at the floor plan's size.
@@ -38,7 +38,7 @@ class CoverageWindow : public QWidget
 {
     Q_OBJECT
 public:
-    CoverageWindow(SurveyController *survey, TfrmMain *window);
+    CoverageWindow(SurveyController *survey, MapWindow *window);
 
     // Recomputes the map from the survey's points and the current layout.
     void refresh();
@@ -58,7 +58,7 @@ private:
     void fillReaders();
 
     SurveyController *m_survey;
-    TfrmMain *m_window;
+    MapWindow *m_window;
     QScrollArea *m_scroll = nullptr;
     CoverageScene m_scene;
 };

@@ -1,6 +1,6 @@
 #include "survey/pointtaker.h"
 
-#include "app/clock.h"
+#include "core/clock.h"
 
 namespace korvi {
 

@@ -1,10 +1,11 @@
 #include "survey/surveycontroller.h"
 
-#include "app/frmmain.h"
-#include "app/korviunit.h"
-#include "app/mapcanvas.h"
-#include "app/picturebox.h"
+#include "app/filedialogs.h"
+#include "app/mapwindow.h"
+#include "core/clock.h"
+#include "layout/layoutsnapshot.h"
 #include "monitor/runevents.h"
+#include "session/runsession.h"
 #include "survey/coveragewindow.h"
 #include "survey/surveyfile.h"
 
@@ -41,23 +42,23 @@ QString pointTooltip(const SurveyPoint &p)
 
 } // namespace
 
-SurveyController::SurveyController(TfrmMain *window) : QObject(window), m_window(window)
+SurveyController::SurveyController(MapWindow &window) : QObject(&window), m_window(window)
 {
-    m_window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int) { addMenuEntries(menu); });
+    m_window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) { addMenuEntries(menu); });
     // Presses on the floor plan itself; markers and status panels are widgets of their own
     // above it and never reach this filter.
-    m_window->imgMap->installEventFilter(this);
+    m_window.floorPlanWidget()->installEventFilter(this);
     // Without a floor plan the whole map canvas is the site, beyond the first screenful too.
-    m_window->sclBase->installEventFilter(this);
+    m_window.mapCanvas()->installEventFilter(this);
     // Closing the window with points that are not on disk asks first.
-    m_window->installEventFilter(this);
-    m_undo = new QShortcut(QKeySequence::Undo, m_window);
+    m_window.installEventFilter(this);
+    m_undo = new QShortcut(QKeySequence::Undo, &m_window);
     m_undo->setContext(Qt::WindowShortcut);
     m_undo->setEnabled(false); // only while a survey is on
     connect(m_undo, &QShortcut::activated, this, &SurveyController::undoLastPoint);
-    connect(m_window, &TfrmMain::runSourceCreated, this, &SurveyController::followRun);
+    connect(&m_window.session(), &RunSession::sourceCreated, this, &SurveyController::followRun);
     // The survey beside a layout comes with it; a reload of the same layout keeps the points.
-    connect(m_window, &TfrmMain::layoutLoaded, this, &SurveyController::loadForLayout);
+    connect(&m_window, &MapWindow::layoutLoaded, this, &SurveyController::loadForLayout);
 }
 
 SurveyController::~SurveyController()
@@ -76,10 +77,8 @@ void SurveyController::followRun(RunEventSource *source)
 QList<SurveyReader> SurveyController::layoutReaders() const
 {
     QList<SurveyReader> readers;
-    for (int s = 1; s <= kMaxSlot; ++s) {
-        if (const TKorviUnit *m = m_window->KorviU[size_t(s)])
-            readers.append({s, m->Device.DeviceName});
-    }
+    for (const DeviceRecord &device : m_window.layoutSnapshot().devices)
+        readers.append({device.UnitNo, device.DeviceName});
     return readers;
 }
 
@@ -100,7 +99,7 @@ void SurveyController::addMenuEntries(QMenu *menu)
         QAction *start =
             menu->addAction(QStringLiteral("Start survey"), this, &SurveyController::startSurvey);
         // Points are measured from a running monitor.
-        start->setEnabled(m_window->isRunning());
+        start->setEnabled(m_window.session().isRunning());
     }
     if (m_surveying || unsavedCount() > 0) {
         QAction *saveAs =
@@ -130,11 +129,12 @@ void SurveyController::runStopped()
 
 void SurveyController::loadForLayout()
 {
-    if (m_loaded && m_layoutPath == m_window->CurFile)
+    const QString &layoutFile = m_window.layoutSnapshot().file;
+    if (m_loaded && m_layoutPath == layoutFile)
         return;
     if (m_loaded && unsavedCount() > 0)
         mayDropUnsaved(QStringLiteral("Another layout was loaded."), QStringLiteral("Discard them"));
-    m_layoutPath = m_window->CurFile;
+    m_layoutPath = layoutFile;
     m_loaded = true;
     m_lock.reset();
     m_savedAs = false;
@@ -182,18 +182,18 @@ void SurveyController::readSurveyFile(bool onlyNews)
     }
     const QString message = parts.join(QStringLiteral("\n\n"));
     if (!message.isEmpty() && !(onlyNews && message == m_lastLoadMessage))
-        m_window->dialogs().showError(m_window, message);
+        m_window.dialogs().showError(&m_window, message);
     m_lastLoadMessage = message;
     emit pointsChanged();
 }
 
 void SurveyController::startSurvey()
 {
-    if (m_surveying || !m_window->isRunning())
+    if (m_surveying || !m_window.session().isRunning())
         return;
-    if (m_window->CurFile.isEmpty()) {
-        m_window->dialogs().showError(
-            m_window, QStringLiteral("Save the layout first: the survey is kept beside the layout file."));
+    if (m_window.layoutSnapshot().file.isEmpty()) {
+        m_window.dialogs().showError(
+            &m_window, QStringLiteral("Save the layout first: the survey is kept beside the layout file."));
         return;
     }
     loadForLayout();
@@ -201,10 +201,10 @@ void SurveyController::startSurvey()
         m_lock = std::make_unique<SurveyLock>(m_layoutPath);
     QString holder;
     if (m_lock->take(&holder) == SurveyLock::Result::HeldElsewhere) {
-        m_window->dialogs().showError(
-            m_window, QStringLiteral("Another window is surveying this layout (%1). Stop the survey there "
-                                     "first: two surveys in one file would mix up their points.")
-                          .arg(holder));
+        m_window.dialogs().showError(
+            &m_window, QStringLiteral("Another window is surveying this layout (%1). Stop the survey there "
+                                      "first: two surveys in one file would mix up their points.")
+                           .arg(holder));
         return;
     }
     // Another window may have surveyed this layout since it was loaded: go on after its points.
@@ -242,14 +242,15 @@ QString SurveyController::takePointAt(QPoint mapPos)
 {
     if (!m_surveying)
         return QStringLiteral("no survey is on; start one in the window");
-    if (!m_window->isRunning())
+    if (!m_window.session().isRunning())
         return QStringLiteral("the run has stopped");
     // What a click there would hit, as eventFilter() judges it: the floor plan, or without a
     // plan the bare canvas; never a marker, a status panel or a dot.
-    if (!m_window->sclBase->rect().contains(mapPos))
+    const QWidget *canvas = m_window.mapCanvas();
+    if (!canvas->rect().contains(mapPos))
         return QStringLiteral("the position lies outside the map");
-    const QWidget *hit = m_window->sclBase->childAt(mapPos);
-    if (hit != m_window->imgMap && (hit || m_window->imgMap->hasPicture()))
+    const QWidget *hit = canvas->childAt(mapPos);
+    if (hit != m_window.floorPlanWidget() && (hit || !m_window.floorPlan().picture.isNull()))
         return hit ? QStringLiteral("a reader or a point lies there; tap the floor plan beside it")
                    : QStringLiteral("the position lies outside the floor plan");
     takePoint(mapPos);
@@ -260,7 +261,7 @@ QString SurveyController::takePointAt(QPoint mapPos)
 
 bool SurveyController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close) {
+    if (watched == &m_window && event->type() == QEvent::Close) {
         if (unsavedCount() > 0 && !mayDropUnsaved(QString(), QStringLiteral("Close and lose them"))) {
             event->ignore();
             return true;
@@ -273,10 +274,11 @@ bool SurveyController::eventFilter(QObject *watched, QEvent *event)
         const QPoint pos = mouse->position().toPoint();
         if (mouse->button() != Qt::LeftButton)
             return QObject::eventFilter(watched, event);
-        if (watched == m_window->imgMap) {
-            takePoint(m_window->imgMap->mapTo(m_window->sclBase, pos));
-        } else if (watched == m_window->sclBase && !m_window->imgMap->hasPicture() &&
-                   !m_window->sclBase->childAt(pos)) {
+        QWidget *plan = m_window.floorPlanWidget();
+        QWidget *canvas = m_window.mapCanvas();
+        if (watched == plan) {
+            takePoint(plan->mapTo(canvas, pos));
+        } else if (watched == canvas && m_window.floorPlan().picture.isNull() && !canvas->childAt(pos)) {
             // The bare canvas; a press that a marker, panel or dot passed on comes with its widget
             // under the mouse and takes no point.
             takePoint(pos);
@@ -287,11 +289,11 @@ bool SurveyController::eventFilter(QObject *watched, QEvent *event)
 
 void SurveyController::takePoint(QPoint pos)
 {
-    if (!m_window->isRunning()) {
+    if (!m_window.session().isRunning()) {
         runStopped();
         return;
     }
-    const EventTime now{m_window->clock().milliseconds(), m_window->clock().localTime().toMSecsSinceEpoch()};
+    const EventTime now{m_window.clock().milliseconds(), m_window.clock().localTime().toMSecsSinceEpoch()};
     const int number = std::max(m_lastLeftOutNumber, m_points.isEmpty() ? 0 : m_points.last().number) + 1;
     m_points.append(m_taker.take(number, pos, now));
     showDots();
@@ -343,8 +345,8 @@ bool SurveyController::saveSurveyAs()
         return false;
     const QString proposed =
         QFileInfo(m_filePath.isEmpty() ? surveyFilePath(m_layoutPath) : m_filePath).fileName();
-    const std::optional<QString> chosen = m_window->dialogs().saveFile(
-        m_window, QDir::homePath(), proposed, QStringLiteral("Survey files (*.csv)"));
+    const std::optional<QString> chosen = m_window.dialogs().saveFile(&m_window, QDir::homePath(), proposed,
+                                                                      QStringLiteral("Survey files (*.csv)"));
     if (!chosen || chosen->isEmpty())
         return false;
     const QString path = QDir::fromNativeSeparators(*chosen);
@@ -352,8 +354,8 @@ bool SurveyController::saveSurveyAs()
         // The survey's own file: what it holds stays, the points it misses are added.
         QString error;
         if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath).append(m_points.mid(m_savedCount), &error)) {
-            m_window->dialogs().showError(m_window,
-                                          QStringLiteral("The survey was not saved: %1").arg(error));
+            m_window.dialogs().showError(&m_window,
+                                         QStringLiteral("The survey was not saved: %1").arg(error));
             return false;
         }
         m_savedCount = m_points.size();
@@ -363,8 +365,8 @@ bool SurveyController::saveSurveyAs()
         return true;
     }
     if (QFileInfo::exists(path) &&
-        !m_window->dialogs().askQuestion(
-            m_window,
+        !m_window.dialogs().askQuestion(
+            &m_window,
             QStringLiteral("%1 exists. Replace it with the %2 points of this survey?")
                 .arg(path)
                 .arg(m_points.size()),
@@ -372,7 +374,7 @@ bool SurveyController::saveSurveyAs()
         return false;
     QString error;
     if (!writeFileAtomically(path, surveyFileBytes(m_points), &error)) {
-        m_window->dialogs().showError(m_window, QStringLiteral("The survey was not saved: %1").arg(error));
+        m_window.dialogs().showError(&m_window, QStringLiteral("The survey was not saved: %1").arg(error));
         return false;
     }
     // The survey goes on in the new file.
@@ -397,7 +399,7 @@ bool SurveyController::mayDropUnsaved(const QString &why, const QString &dropTex
             .arg(unsavedCount())
             .arg(QFileInfo(m_filePath).fileName());
     // Closing the question without an answer keeps the points.
-    if (m_window->dialogs().askQuestion(m_window, text, dropText, QStringLiteral("Save survey as…")))
+    if (m_window.dialogs().askQuestion(&m_window, text, dropText, QStringLiteral("Save survey as…")))
         return true;
     return saveSurveyAs();
 }
@@ -407,7 +409,7 @@ void SurveyController::tell(const QString &text)
     if (m_message)
         m_message->close();
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"), text,
-                                QMessageBox::Ok, m_window);
+                                QMessageBox::Ok, &m_window);
     box->setObjectName(QStringLiteral("surveyMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -421,7 +423,7 @@ void SurveyController::showCoverageMap()
 {
     loadForLayout();
     if (!m_coverage)
-        m_coverage = std::make_unique<CoverageWindow>(this, m_window);
+        m_coverage = std::make_unique<CoverageWindow>(this, &m_window);
     m_coverage->refresh();
     m_coverage->show();
     m_coverage->raise();
@@ -436,7 +438,7 @@ void SurveyController::showDots()
         const SurveyPoint &p = m_points[i];
         QLabel *dot = i < m_dots.size() ? m_dots[i].data() : nullptr;
         if (!dot) {
-            dot = new QLabel(m_window->sclBase);
+            dot = new QLabel(m_window.mapCanvas());
             dot->setAlignment(Qt::AlignCenter);
             dot->setFixedSize(kDotSize, kDotSize);
             if (i < m_dots.size())

@@ -11,11 +11,11 @@ class QLabel;
 class QMenu;
 class QMessageBox;
 class QShortcut;
-class TfrmMain;
 
 namespace korvi {
 
 class CoverageWindow;
+class MapWindow;
 class RunEventSource;
 class SurveyLock;
 
@@ -38,11 +38,11 @@ class SurveyController : public QObject
 {
     Q_OBJECT
 public:
-    explicit SurveyController(TfrmMain *window);
+    explicit SurveyController(MapWindow &window); // owned by the window
     ~SurveyController() override;
 
-    // Follows the events of a run: the readings feed the points. The window's runs are followed
-    // from their start on; this is for other sources.
+    // Follows the events of a run: the readings feed the points. The runs of the window's session
+    // are followed from their start on; this is for other sources.
     void followRun(RunEventSource *source);
 
     bool isSurveying() const { return m_surveying; }
@@ -51,7 +51,7 @@ public:
     const QString &filePath() const { return m_filePath; }
     // Points taken that are not in the file yet, because writing it failed.
     qsizetype unsavedCount() const { return m_points.size() - m_savedCount; }
-    // Readers of the current layout: slot and name.
+    // Readers of the current layout (its snapshot): slot and name.
     QList<SurveyReader> layoutReaders() const;
     // The coverage map window, once opened.
     CoverageWindow *coverageWindow() const;
@@ -98,7 +98,7 @@ private:
     void showDots();
     void clearDots();
 
-    TfrmMain *m_window;
+    MapWindow &m_window;
     SurveyPointTaker m_taker;
     QList<SurveyPoint> m_points;
     QString m_layoutPath;        // the layout the points belong to

@@ -79,18 +79,46 @@ QComboBox *TfrmMain::tagCombo(int listNumber) const
     return listNumber == 1 ? cmbTag01 : cmbTag02;
 }
 
+QStringList TfrmMain::tagEntries(int listNumber) const
+{
+    return entries(tagCombo(listNumber));
+}
+
 bool TfrmMain::SaveTagList(int listNumber, QComboBox *combo)
 {
     pnlRun->setEnabled(false);
     // Without an existing layout file the change stays in memory.
     if (CurFile.isEmpty() || !QFileInfo(CurFile).isFile())
         return true;
+    // This write keeps what another writer put into the file since this window read it, so it
+    // does not make their change this window's own: Save is still to notice it.
+    const bool unchangedOnDisk = m_layoutOnDisk.isOf(CurFile) && m_layoutOnDisk.matchesDisk();
     korvi::IniDocument document(m_codePage);
     QString error;
     bool ok = document.load(CurFile, &error);
+    QStringList &listOnDisk = m_tagListsOnDisk[size_t(listNumber - 1)];
+    if (ok && !unchangedOnDisk && m_layoutOnDisk.isOf(CurFile)) {
+        // Someone else wrote the file since: if they changed this very list, writing it would
+        // undo their change without a word.
+        const QStringList fileList = korvi::readTagList(document, listNumber);
+        if (fileList != listOnDisk && !ConfirmReplaceTagList(listNumber)) {
+            // Keep the file's list: the window shows it, the typed text stays, nothing is written.
+            const QString text = combo->currentText();
+            combo->clear();
+            combo->addItems(fileList);
+            combo->setEditText(text);
+            listOnDisk = fileList;
+            return true;
+        }
+    }
     if (ok) {
         korvi::writeTagList(document, listNumber, entries(combo));
         ok = document.save(CurFile, &error);
+    }
+    if (ok) {
+        listOnDisk = korvi::readTagList(document, listNumber);
+        if (unchangedOnDisk)
+            m_layoutOnDisk = korvi::FileFingerprint::of(CurFile, document.toBytes());
     }
     if (!ok) {
         m_dialogs->showError(
@@ -186,3 +214,22 @@ bool TfrmMain::cmbTag02KeyDown(int key)
 
 // Releasing a key in list 1 needs nothing more: the Delete key has already selected entry 0.
 void TfrmMain::cmbTag01KeyUp(int) {}
+
+void TfrmMain::setRunTagText(int listNumber, const QString &text)
+{
+    QComboBox *combo = tagCombo(listNumber);
+    if (combo && combo->currentText() != text)
+        combo->setEditText(text);
+}
+
+bool TfrmMain::ConfirmReplaceTagList(int listNumber)
+{
+    return m_dialogs->askQuestion(
+        this,
+        tr("The tag list TAG %1 in\n%2\nhas been changed by another window or program since this "
+           "window loaded or saved it.\n\nReplace it with the list shown here, or keep the file's "
+           "list (the window then shows it)?")
+            .arg(listNumber)
+            .arg(QDir::toNativeSeparators(CurFile)),
+        tr("Replace"), tr("Keep the file's list"));
+}

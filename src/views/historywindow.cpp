@@ -1,9 +1,9 @@
 #include "views/historywindow.h"
 
 #include "app/colours.h"
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "record/recordformat.h"
-#include "views/runtrace.h"
+#include "record/runtrace.h"
 
 #include <QAreaSeries>
 #include <QChart>

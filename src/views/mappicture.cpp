@@ -1,11 +1,9 @@
 #include "views/mappicture.h"
 
 #include "app/colours.h"
-#include "app/colourscale.h"
-#include "app/frmmain.h"
-#include "app/korviunit.h"
-#include "app/mapcanvas.h"
-#include "app/picturebox.h"
+#include "app/mapwindow.h"
+#include "layout/layoutsnapshot.h"
+#include "monitor/colourscale.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -23,33 +21,14 @@ constexpr int kPad = 6;
 constexpr int kSwatchW = 60;
 constexpr int kSwatchH = 18;
 
-// The widget that stands for a device on the map right now: its status panel in a run, else its marker.
-const QWidget *deviceWidget(const TfrmMain &window, int slot)
-{
-    if (window.Running && window.KpanelU[size_t(slot)])
-        return window.KpanelU[size_t(slot)];
-    return window.KorviU[size_t(slot)];
-}
-
-QRect floorPlanRect(const TfrmMain &window)
-{
-    const PictureBox *map = window.imgMap;
-    if (!map->hasPicture())
-        return map->geometry();
-    // The picture is drawn centred in the control, which normally has the picture's size.
-    const QSize pic = map->picture().size();
-    const QPoint offset((map->width() - pic.width()) / 2, (map->height() - pic.height()) / 2);
-    return QRect(map->pos() + offset, pic);
-}
-
 } // namespace
 
-MapPicture::MapPicture(const TfrmMain &window, MapPictureInfo info)
+MapPicture::MapPicture(const MapWindow &window, MapPictureInfo info)
     : m_window(window), m_info(std::move(info))
 {
-    m_area = floorPlanRect(window);
+    m_area = window.floorPlan().area;
     for (int slot = 1; slot <= kMaxSlot; ++slot) {
-        if (const QWidget *w = deviceWidget(window, slot))
+        if (const QWidget *w = window.deviceWidget(slot))
             m_area = m_area.united(w->geometry());
     }
     if (m_area.isEmpty())
@@ -71,20 +50,19 @@ void MapPicture::paint(QPainter &painter) const
     painter.translate(-m_area.topLeft());
     painter.setFont(m_window.font());
 
-    const QRect plan = floorPlanRect(m_window);
-    if (m_window.imgMap->hasPicture())
-        painter.drawImage(plan.topLeft(), m_window.imgMap->picture());
+    const MapWindow::FloorPlan plan = m_window.floorPlan();
+    if (!plan.picture.isNull())
+        painter.drawImage(plan.area.topLeft(), plan.picture);
 
     const QFontMetrics fm(painter.font());
     for (int slot = 1; slot <= kMaxSlot; ++slot) {
-        const QWidget *w = deviceWidget(m_window, slot);
+        const QWidget *w = m_window.deviceWidget(slot);
         if (!w)
             continue;
         const QRect r = w->geometry();
         // The panel or marker as the window paints it, also when it is scrolled out of view.
         painter.drawPixmap(r.topLeft(), const_cast<QWidget *>(w)->grab());
-        const QString name =
-            m_window.KorviU[size_t(slot)] ? m_window.KorviU[size_t(slot)]->Device.DeviceName : QString();
+        const QString name = m_window.layoutSnapshot().deviceName(slot);
         if (name.isEmpty())
             continue;
         // The name centred 2 pixels above the device, as the map's caption label stands, kept
@@ -134,7 +112,7 @@ void MapPicture::paintInfo(QPainter &painter) const
         const QRect candidate(QPoint(std::max(0, c.x()), std::max(0, c.y())), QSize(w, h));
         int covered = 0;
         for (int slot = 1; slot <= kMaxSlot; ++slot) {
-            if (const QWidget *dw = deviceWidget(m_window, slot))
+            if (const QWidget *dw = m_window.deviceWidget(slot))
                 covered += candidate.intersects(dw->geometry().translated(-m_area.topLeft())) ? 1 : 0;
         }
         if (covered < fewest) {

@@ -5,9 +5,10 @@
 #include <QString>
 
 class QPainter;
-class TfrmMain;
 
 namespace korvi {
+
+class MapWindow;
 
 // What the map picture says besides the map.
 struct MapPictureInfo
@@ -24,7 +25,7 @@ struct MapPictureInfo
 class MapPicture
 {
 public:
-    MapPicture(const TfrmMain &window, MapPictureInfo info);
+    MapPicture(const MapWindow &window, MapPictureInfo info);
 
     // Size of the picture: the floor plan, grown only where a device lies outside it.
     QSize size() const { return m_area.size(); }
@@ -41,7 +42,7 @@ private:
     void paint(QPainter &painter) const;
     void paintInfo(QPainter &painter) const;
 
-    const TfrmMain &m_window;
+    const MapWindow &m_window;
     MapPictureInfo m_info;
     QRect m_area; // the part of the map canvas the picture shows
 };

@@ -1,11 +1,11 @@
 #include "views/readertable.h"
 
-#include "app/clock.h"
 #include "app/colours.h"
-#include "app/colourscale.h"
+#include "core/clock.h"
+#include "monitor/colourscale.h"
 #include "record/recordformat.h"
 #include "record/runsummary.h"
-#include "views/runtrace.h"
+#include "record/runtrace.h"
 #include "views/statustip.h"
 
 #include <QAction>

@@ -1,15 +1,17 @@
 #include "views/runviews.h"
 
-#include "app/frmmain.h"
-#include "app/korviunit.h"
-#include "app/mapcanvas.h"
+#include "app/appfolders.h"
+#include "app/filedialogs.h"
+#include "app/mapwindow.h"
+#include "core/clock.h"
+#include "layout/layoutsnapshot.h"
+#include "session/runsession.h"
 #include "views/historywindow.h"
 #include "views/mappicture.h"
 #include "views/readertable.h"
 #include "views/statustip.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QMenu>
@@ -17,10 +19,9 @@
 
 namespace korvi {
 
-RunViews::RunViews(TfrmMain *window) : QObject(window), m_window(window)
+RunViews::RunViews(MapWindow &window) : QObject(&window), m_window(window)
 {
-    window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int slot) { addMenuEntries(menu, slot); });
-    connect(window, &TfrmMain::runSourceCreated, this, &RunViews::attach);
+    window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int slot) { addMenuEntries(menu, slot); });
     // Tooltips reach the status box under the mouse and travel up to its panel; catching them
     // on their way lets the panel's own tooltip (the device name) stand outside a run.
     qApp->installEventFilter(this);
@@ -34,11 +35,14 @@ RunViews::~RunViews()
         delete window;
 }
 
-void RunViews::attach(RunEventSource *source)
+const RunTrace &RunViews::trace() const
 {
-    // The summary first: the table, which reads it, is told of a new run by the trace.
-    m_summary.attach(source);
-    m_trace.attach(source);
+    return m_window.session().trace();
+}
+
+const RunSummary &RunViews::summary() const
+{
+    return m_window.session().summary();
 }
 
 ReaderTableWindow *RunViews::readerTable() const
@@ -54,16 +58,14 @@ SignalHistoryWindow *RunViews::signalHistory(int slot) const
 
 QString RunViews::deviceName(int slot) const
 {
-    if (const RunTrace::Device *device = m_trace.device(slot))
+    if (const RunTrace::Device *device = trace().device(slot))
         return device->device.name;
-    if (isValidSlot(slot) && m_window->KorviU[size_t(slot)])
-        return m_window->KorviU[size_t(slot)]->Device.DeviceName;
-    return QString();
+    return m_window.layoutSnapshot().deviceName(slot);
 }
 
 qint64 RunViews::nowMs() const
 {
-    return m_window->clock().localTime().toMSecsSinceEpoch();
+    return m_window.clock().localTime().toMSecsSinceEpoch();
 }
 
 void RunViews::addMenuEntries(QMenu *menu, int slot)
@@ -79,7 +81,8 @@ void RunViews::showReaderTable()
 {
     if (!m_table) {
         m_table = new ReaderTableWindow(
-            m_summary, m_trace, [this] { return m_window->clock().milliseconds(); }, m_window);
+            m_window.session().summary(), trace(), [this] { return m_window.clock().milliseconds(); },
+            &m_window);
         m_table->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_table->show();
@@ -94,7 +97,7 @@ void RunViews::showSignalHistory(int slot)
     QPointer<SignalHistoryWindow> &window = m_histories[slot];
     if (!window) {
         window = new SignalHistoryWindow(
-            m_trace, slot, deviceName(slot), [this] { return nowMs(); }, m_window);
+            trace(), slot, deviceName(slot), [this] { return nowMs(); }, &m_window);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     window->show();
@@ -106,21 +109,23 @@ void RunViews::showSignalHistory(int slot)
 
 void RunViews::saveMapPicture()
 {
+    const LayoutSnapshot &layout = m_window.layoutSnapshot();
     MapPictureInfo info;
-    info.layoutName = m_window->CurFile.isEmpty() ? QString() : QFileInfo(m_window->CurFile).fileName();
-    if (const RunStarted *run = m_trace.isRunning() ? m_trace.started() : nullptr) {
+    info.layoutName = layout.fileName();
+    if (const RunStarted *run = trace().isRunning() ? trace().started() : nullptr) {
         info.tag1 = run->tag1;
         info.tag2 = run->tag2;
     } else {
-        info.tag1 = m_window->cmbTag01->currentText().trimmed();
-        info.tag2 = m_window->cmbTag02->currentText().trimmed();
+        info.tag1 = layout.tag1.trimmed();
+        info.tag2 = layout.tag2.trimmed();
     }
-    info.time = m_window->clock().localTime();
+    info.time = m_window.clock().localTime();
     // The boxes as they are when the user chose the entry, not after the dialog.
-    const MapPicture picture(*m_window, info);
-    const QString proposed = MapPicture::defaultPath(m_window->CurFile, m_window->AppDir, info.time);
-    const std::optional<QString> chosen = m_window->dialogs().saveFile(
-        m_window, QFileInfo(proposed).absolutePath(), QFileInfo(proposed).fileName(),
+    const MapPicture picture(m_window, info);
+    const QString proposed =
+        MapPicture::defaultPath(layout.file, m_window.folders().programFolder(), info.time);
+    const std::optional<QString> chosen = m_window.dialogs().saveFile(
+        &m_window, QFileInfo(proposed).absolutePath(), QFileInfo(proposed).fileName(),
         QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"));
     if (!chosen || chosen->isEmpty())
         return;
@@ -130,32 +135,22 @@ void RunViews::saveMapPicture()
         path += QStringLiteral(".png");
     QString error;
     if (!picture.save(path, &error))
-        m_window->dialogs().showError(
-            m_window, QStringLiteral("The map picture could not be saved to %1: %2").arg(path, error));
+        m_window.dialogs().showError(
+            &m_window, QStringLiteral("The map picture could not be saved to %1: %2").arg(path, error));
 }
 
 bool RunViews::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::ToolTip || !m_summary.isRunning() || !m_window->Running)
+    if (event->type() != QEvent::ToolTip || !m_window.session().isRunning())
         return QObject::eventFilter(watched, event);
     // Only status panels (and their boxes) get the run's tooltip.
     auto *widget = qobject_cast<QWidget *>(watched);
-    const TKorviPanel *panel = nullptr;
-    for (QWidget *w = widget; w && !panel; w = w->parentWidget()) {
-        if (w->parentWidget() == m_window->sclBase)
-            panel = qobject_cast<TKorviPanel *>(w);
-        if (w == m_window->sclBase)
-            break;
-    }
-    if (!panel)
-        return QObject::eventFilter(watched, event);
-    const auto it = std::find(m_window->KpanelU.begin(), m_window->KpanelU.end(), panel);
-    const int slot = int(it - m_window->KpanelU.begin());
-    if (!m_summary.hasSlot(slot))
+    const int slot = widget ? m_window.statusPanelSlot(widget) : 0;
+    if (!summary().hasSlot(slot))
         return QObject::eventFilter(watched, event);
     auto *help = static_cast<QHelpEvent *>(event);
     QToolTip::showText(help->globalPos(),
-                       statusToolTip(m_summary.figures(slot), m_window->clock().milliseconds()), widget);
+                       statusToolTip(summary().figures(slot), m_window.clock().milliseconds()), widget);
     return true;
 }
 

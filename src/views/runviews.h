@@ -1,34 +1,33 @@
 #pragma once
 
 #include "record/runsummary.h"
-#include "views/runtrace.h"
+#include "record/runtrace.h"
 
 #include <QObject>
 #include <QPointer>
 #include <map>
 
 class QMenu;
-class TfrmMain;
 
 namespace korvi {
 
+class MapWindow;
 class ReaderTableWindow;
 class SignalHistoryWindow;
 
 // The views of a run beside the main window: the status panels' tooltips, the reader table, the
 // signal history windows and the map picture. They are reached from the map's right-click menu
-// and follow the run through its events; none of them changes the window's own controls.
+// and follow the run through the trace and summary of the window's session; none of them changes
+// the window's own controls.
 class RunViews : public QObject
 {
     Q_OBJECT
 public:
-    explicit RunViews(TfrmMain *window);
+    explicit RunViews(MapWindow &window); // owned by the window
     ~RunViews() override;
 
-    // Follows the run of `source`; the window hands over each run's source at Start.
-    void attach(RunEventSource *source);
-    const RunTrace &trace() const { return m_trace; }
-    const RunSummary &summary() const { return m_summary; }
+    const RunTrace &trace() const;
+    const RunSummary &summary() const;
 
     // The menu entries' commands.
     void showReaderTable();
@@ -47,9 +46,7 @@ private:
     QString deviceName(int slot) const;
     qint64 nowMs() const;
 
-    TfrmMain *m_window;
-    RunTrace m_trace;
-    RunSummary m_summary;
+    MapWindow &m_window;
     QPointer<ReaderTableWindow> m_table;
     std::map<int, QPointer<SignalHistoryWindow>> m_histories;
 };

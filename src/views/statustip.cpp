@@ -1,8 +1,8 @@
 #include "views/statustip.h"
 
-#include "app/clock.h"
+#include "core/clock.h"
+#include "record/runtrace.h"
 #include "serial/serialports.h"
-#include "views/runtrace.h"
 
 namespace korvi {
 

@@ -3,9 +3,10 @@
 // layout for a while, then each view is grabbed into a PNG.
 //   korvi-view-pictures SOURCE_DIR SIMULATOR OUTPUT_DIR [SECONDS]
 
-#include "app/frmmain.h"
-#include "app/korviunit.h"
-#include "app/mapcanvas.h"
+#include "app/mapwindow.h"
+#include "app/runfeatures.h"
+#include "core/clock.h"
+#include "layout/layoutsnapshot.h"
 #include "views/historywindow.h"
 #include "views/mappicture.h"
 #include "views/readertable.h"
@@ -13,14 +14,12 @@
 #include "views/statustip.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -47,7 +46,7 @@ bool save(const QImage &image, const QString &path)
 
 // The part of the main window around the map, with a popup (menu or tooltip) drawn where it
 // stands on the screen: offscreen, popups are windows of their own.
-QImage windowWith(TfrmMain &window, QWidget *popup, QPoint popupAt)
+QImage windowWith(korvi::MapWindow &window, QWidget *popup, QPoint popupAt)
 {
     QImage image = window.grab().toImage();
     QPainter painter(&image);
@@ -99,26 +98,32 @@ int main(int argc, char *argv[])
 
     int status = 0;
     {
-        TfrmMain window;
-        auto *views = new korvi::RunViews(&window);
-        window.OpenLayoutAtStart(layout);
+        const std::unique_ptr<korvi::MapWindow> created = korvi::createMainWindow();
+        korvi::MapWindow &window = *created;
+        korvi::RunFeatureOptions options;
+        options.layout = layout;
+        korvi::RunViews *views = korvi::addRunFeatures(window, options).views;
         window.show();
         window.btnStartClick();
         wait(seconds * 1000);
 
         int balcony = 0;
-        for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
-            if (window.KorviU[size_t(slot)] &&
-                window.KorviU[size_t(slot)]->Device.DeviceName == QLatin1String("Balcony"))
-                balcony = slot;
+        for (const korvi::DeviceRecord &device : window.layoutSnapshot().devices) {
+            if (device.DeviceName == QLatin1String("Balcony"))
+                balcony = device.UnitNo;
         }
-        const QRect panel = window.KpanelU[size_t(balcony)]->geometry();
-        const QPoint global = window.sclBase->mapToGlobal(panel.center());
+        QWidget *balconyPanel = window.deviceWidget(balcony);
+        if (!balconyPanel) {
+            std::fprintf(stderr, "korvi-view-pictures: the demo layout has no reader \"Balcony\"\n");
+            return 1;
+        }
+        const QRect panel = balconyPanel->geometry();
+        const QPoint global = window.mapCanvas()->mapToGlobal(panel.center());
 
         // The tooltip of a status panel.
         QToolTip::showText(
             global, korvi::statusToolTip(views->summary().figures(balcony), window.clock().milliseconds()),
-            window.KpanelU[size_t(balcony)]);
+            balconyPanel);
         wait(300);
         QWidget *tip = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -133,7 +138,7 @@ int main(int argc, char *argv[])
 
         // The map's right-click menu over a status panel.
         QContextMenuEvent click(QContextMenuEvent::Mouse, panel.center(), global);
-        QApplication::sendEvent(window.sclBase, &click);
+        QApplication::sendEvent(window.mapCanvas(), &click);
         wait(200);
         if (QWidget *menu = QApplication::activePopupWidget()) {
             status |=
@@ -154,8 +159,8 @@ int main(int argc, char *argv[])
                 ? 0
                 : 1;
 
-        korvi::MapPictureInfo info{QFileInfo(layout).fileName(), window.cmbTag01->currentText(),
-                                   window.cmbTag02->currentText(), window.clock().localTime()};
+        korvi::MapPictureInfo info{QFileInfo(layout).fileName(), window.layoutSnapshot().tag1,
+                                   window.layoutSnapshot().tag2, window.clock().localTime()};
         status |=
             save(korvi::MapPicture(window, info).toImage(), out + QStringLiteral("/map-picture.png")) ? 0 : 1;
         window.btnStartClick();

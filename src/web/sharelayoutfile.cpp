@@ -1,29 +1,29 @@
 #include "web/sharelayoutfile.h"
 
-#include "layout/codepage.h"
-#include "layout/inidocument.h"
-#include "layout/layoutcodec.h"
 #include "layout/layoutcommands.h"
+#include "layout/layoutsnapshot.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 namespace korvi {
 
-ShareLayout shareLayoutFromFile(const QString &layoutPath, const QString &pictureFolder)
+ShareLayout shareLayoutOf(const LayoutSnapshot &layout)
 {
     ShareLayout share;
-    share.name = QFileInfo(layoutPath).fileName();
-    IniDocument document(CodePage::fromEnvironment(nullptr));
-    if (!document.load(layoutPath))
-        return share;
-    const LayoutContent layout = readLayout(document);
+    share.name = layout.fileName();
     for (const DeviceRecord &d : layout.devices)
         share.readers.append({d.UnitNo, d.DeviceName, QPoint(placeablePosition(d.SavedLeft, 40),
                                                              placeablePosition(d.SavedTop, 40))});
-    const QString picture = layout.picture.isEmpty() ? QString()
-                                                     : findLayoutPicture(layout.picture, pictureFolder, layoutPath);
+    return share;
+}
+
+ShareLayout shareLayoutWithPlanFile(const LayoutSnapshot &layout, const QString &pictureFolder)
+{
+    ShareLayout share = shareLayoutOf(layout);
+    const QString picture = layout.pictureName.isEmpty()
+                                ? QString()
+                                : findLayoutPicture(layout.pictureName, pictureFolder, layout.file);
     if (picture.isEmpty())
         return share;
     QImageReader reader(picture);

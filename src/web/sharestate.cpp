@@ -1,8 +1,17 @@
 #include "web/sharestate.h"
 
+#include "session/runsession.h"
+
 #include <QJsonArray>
 
 namespace korvi {
+
+void ShareState::followSession(RunSession &session)
+{
+    if (session.source())
+        followRun(session.source());
+    connect(&session, &RunSession::sourceCreated, this, &ShareState::followRun);
+}
 
 void ShareState::followRun(RunEventSource *source)
 {

@@ -9,6 +9,8 @@
 
 namespace korvi {
 
+class RunSession;
+
 // What the shared pages show of a run, kept from the run's events: the run's state and tags and,
 // per reader, its link, its two boxes and the last value of each tag with when it came. It
 // follows every run from the start of the program, so a share begun in the middle of a run shows
@@ -19,6 +21,9 @@ class ShareState : public QObject
 public:
     using QObject::QObject;
 
+    // Follows every run of `session` from its start, and the one going on now; the session must
+    // outlive this or be gone before its next run.
+    void followSession(RunSession &session);
     // Follows the events of `source` (until it is gone).
     void followRun(RunEventSource *source);
 

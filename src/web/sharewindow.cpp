@@ -1,16 +1,14 @@
 #include "web/sharewindow.h"
 
-#include "app/frmmain.h"
-#include "app/korviunit.h"
-#include "app/mapcanvas.h"
-#include "app/picturebox.h"
+#include "app/mapwindow.h"
+#include "layout/layoutsnapshot.h"
 #include "survey/surveycontroller.h"
+#include "web/sharelayoutfile.h"
 #include "web/shareserver.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHostAddress>
 #include <QLabel>
@@ -81,38 +79,30 @@ QImage qrCodeImage(const QByteArray &text, int scale)
     return image;
 }
 
-ShareLayout ShareControl::layoutOf(const TfrmMain &window)
+ShareLayout ShareControl::currentLayout() const
 {
-    ShareLayout layout;
-    layout.name = QFileInfo(window.CurFile).fileName();
-    // The plan as the map shows it; a JPEG keeps a phone's download small.
-    layout.planSize = window.imgMap->size();
-    const QImage plan = window.imgMap->grab().toImage();
-    if (!plan.isNull()) {
+    ShareLayout layout = shareLayoutOf(m_window.layoutSnapshot());
+    // The plan as the map shows it (also one loaded since the last save); a JPEG keeps a phone's
+    // download small.
+    const MapWindow::FloorPlan plan = m_window.floorPlan();
+    layout.planSize = plan.area.size();
+    if (!plan.picture.isNull()) {
         QBuffer buffer(&layout.plan);
         buffer.open(QIODevice::WriteOnly);
-        plan.save(&buffer, "JPEG", 85);
+        plan.picture.save(&buffer, "JPEG", 85);
         layout.planType = "image/jpeg";
-    }
-    for (int s = 1; s <= kMaxSlot; ++s) {
-        if (const TKorviUnit *m = window.KorviU[size_t(s)])
-            layout.readers.append({s, m->Device.DeviceName, QPoint(placeablePosition(m->Device.SavedLeft, 40),
-                                                                   placeablePosition(m->Device.SavedTop, 40))});
     }
     return layout;
 }
 
-ShareControl::ShareControl(TfrmMain *window, SurveyController *survey)
-    : QObject(window), m_window(window), m_survey(std::make_unique<Survey>(survey))
+ShareControl::ShareControl(MapWindow &window, SurveyController *survey)
+    : QObject(&window), m_window(window), m_survey(std::make_unique<Survey>(survey))
 {
     // Every run is followed from the start, so a share begun mid-run shows it whole.
-    if (window->runSource())
-        m_state.followRun(window->runSource());
-    connect(window, &TfrmMain::runSourceCreated, this, [this](RunEventSource *source) {
-        m_state.followRun(source);
-        refreshLayout(); // the devices as the run has them, also when edited since the last save
-    });
-    connect(window, &TfrmMain::layoutLoaded, this, &ShareControl::refreshLayout);
+    m_state.followSession(window.session());
+    // Made anew on load, save, NEW and at every start: the devices as the run has them, also when
+    // edited since the last save.
+    connect(&window, &MapWindow::layoutSnapshotChanged, this, &ShareControl::refreshLayout);
     if (survey) {
         connect(survey, &SurveyController::pointsChanged, this, [this] {
             if (m_server)
@@ -123,7 +113,7 @@ ShareControl::ShareControl(TfrmMain *window, SurveyController *survey)
                 m_server->surveyChanged();
         });
     }
-    window->addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
+    window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
         menu->addAction(QStringLiteral("Share on the network…"), this, &ShareControl::showDialog);
     });
 }
@@ -136,7 +126,7 @@ ShareControl::~ShareControl()
 void ShareControl::refreshLayout()
 {
     if (m_server)
-        m_server->setLayout(layoutOf(*m_window));
+        m_server->setLayout(currentLayout());
 }
 
 bool ShareControl::startShare(const QString &address, quint16 port, QString *error)
@@ -150,7 +140,7 @@ bool ShareControl::startShare(const QString &address, quint16 port, QString *err
     auto server = std::make_unique<ShareServer>(&m_state);
     if (!server->start(host, port, error))
         return false;
-    server->setLayout(layoutOf(*m_window));
+    server->setLayout(currentLayout());
     server->setSurvey(m_survey.get());
     connect(server.get(), &ShareServer::pageCountChanged, this, &ShareControl::updateDialog);
     m_server = std::move(server);
@@ -171,7 +161,7 @@ void ShareControl::stopShare()
 void ShareControl::showDialog()
 {
     if (!m_dialog) {
-        auto *dialog = new QDialog(m_window);
+        auto *dialog = new QDialog(&m_window);
         dialog->setObjectName(QStringLiteral("shareDialog"));
         dialog->setWindowTitle(QStringLiteral("Share on the network"));
         auto *grid = new QGridLayout(dialog);

@@ -14,10 +14,10 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QCheckBox;
-class TfrmMain;
 
 namespace korvi {
 
+class MapWindow;
 class ShareServer;
 class SurveyController;
 
@@ -29,8 +29,9 @@ class ShareControl : public QObject
 {
     Q_OBJECT
 public:
-    // Owned by `window`; `survey` may be nullptr (no survey actions then).
-    ShareControl(TfrmMain *window, SurveyController *survey);
+    // Owned by `window`; `survey` may be nullptr (no survey actions then). The pages follow every
+    // run of the window's session and show its layout snapshot.
+    ShareControl(MapWindow &window, SurveyController *survey);
     ~ShareControl() override;
 
     // Starts sharing on `address` (empty: every interface) and `port` (0: any free one). A share
@@ -43,9 +44,6 @@ public:
     void showDialog();
     QDialog *dialog() const { return m_dialog; }
 
-    // The layout as the window shows it now.
-    static ShareLayout layoutOf(const TfrmMain &window);
-
 signals:
     void shareChanged();
 
@@ -54,8 +52,10 @@ private:
 
     void updateDialog();
     void refreshLayout();
+    // The layout as the window shows it now: its snapshot, on the floor plan the map shows.
+    ShareLayout currentLayout() const;
 
-    TfrmMain *m_window;
+    MapWindow &m_window;
     ShareState m_state;
     std::unique_ptr<Survey> m_survey;
     std::unique_ptr<ShareServer> m_server;

@@ -148,11 +148,11 @@ private slots:
         QCOMPARE(filesIn(t.data + "maps").size(), 1);
 
         click(w.btn_ADD);
-        QCOMPARE(w.UnitCount, 1);
+        QCOMPARE(w.unitCount(), 1);
         f.dialogs->saveAnswer = t.data + "site.ini";
         click(w.btn_Save);
         QCOMPARE(f.dialogs->lastFolder, t.data);
-        QCOMPARE(w.CurFile, t.data + "site.ini");
+        QCOMPARE(w.currentFile(), t.data + "site.ini");
         // The reload found the picture by its bare name in the maps folder.
         QCOMPARE(w.MapPictureName(), copyName);
         QCOMPARE(w.imgMap->picture().size(), QSize(320, 240));
@@ -160,7 +160,7 @@ private slots:
         f.dialogs->openAnswer = t.data + "site.ini";
         click(w.btn_Load);
         QCOMPARE(f.dialogs->lastFolder, t.data);
-        QCOMPARE(w.UnitCount, 1);
+        QCOMPARE(w.unitCount(), 1);
         QVERIFY(filesIn(t.bin).isEmpty());
     }
 

@@ -1,5 +1,5 @@
 // The signal colour scale, colour texts, window placement and caption widths: plain data.
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "app/textwidth.h"
 #include "app/windowplacement.h"
 

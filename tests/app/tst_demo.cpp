@@ -3,7 +3,7 @@
 // within a few seconds, while the one it leaves switched off stays white.
 
 #include "app/colours.h"
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "app/commandline.h"
 #include "app/demo.h"
 #include "app/frmmain.h"
@@ -78,16 +78,16 @@ private slots:
             TfrmMain window;
             window.show();
             window.LoadLayout(layout);
-            QCOMPARE(window.UnitCount, 10);
+            QCOMPARE(window.unitCount(), 10);
             QVERIFY(!window.imgMap->picture().isNull());
             QCOMPARE(window.cmbTag01->currentText(), QStringLiteral("2010072910309001"));
 
             window.btnStartClick();
-            QVERIFY(window.Running);
+            QVERIFY(window.isRunning());
 
             // Every reader but the switched-off "Garage" shows a reading in a band colour.
             const auto showsReading = [&](int slot) {
-                const TKorviPanel *panel = window.KpanelU[size_t(slot)];
+                const TKorviPanel *panel = window.statusPanel(size_t(slot));
                 for (const TStatusBox *box : {panel->pnl01, panel->pnl02}) {
                     if (!box->text().isEmpty() && isBandColour(box->boxColour()))
                         return true;
@@ -96,21 +96,21 @@ private slots:
             };
             int garage = 0;
             for (int slot = 1; slot <= 10; ++slot) {
-                if (window.KorviU[size_t(slot)]->Device.DeviceName == QLatin1String("Garage"))
+                if (window.unit(size_t(slot))->Device.DeviceName == QLatin1String("Garage"))
                     garage = slot;
             }
             QVERIFY(garage != 0);
             for (int slot = 1; slot <= 10; ++slot) {
                 if (slot != garage)
                     QTRY_VERIFY2_WITH_TIMEOUT(
-                        showsReading(slot), qPrintable(window.KorviU[size_t(slot)]->Device.DeviceName), 8000);
+                        showsReading(slot), qPrintable(window.unit(size_t(slot))->Device.DeviceName), 8000);
             }
             const QColor white = korvi::colourFromText(korvi::kWhiteText);
-            QCOMPARE(window.KpanelU[size_t(garage)]->pnl01->boxColour(), white);
-            QCOMPARE(window.KpanelU[size_t(garage)]->pnl02->boxColour(), white);
+            QCOMPARE(window.statusPanel(size_t(garage))->pnl01->boxColour(), white);
+            QCOMPARE(window.statusPanel(size_t(garage))->pnl02->boxColour(), white);
 
             window.btnStartClick();
-            QVERIFY(!window.Running);
+            QVERIFY(!window.isRunning());
         }
         qunsetenv("KORVI_SERIAL_DIR");
         sim.terminate();

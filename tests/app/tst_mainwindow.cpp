@@ -23,13 +23,13 @@ private slots:
 
         QCOMPARE(w.windowTitle(), QStringLiteral("訊號測試工具"));
         QCOMPARE(w.size(), QSize(1192, 566));
-        QVERIFY(w.AppDir.endsWith(u'/') && !w.AppDir.endsWith(QStringLiteral("//")));
-        QVERIFY(w.CurFile.isEmpty());
-        QCOMPARE(w.UnitCount, 0);
-        QCOMPARE(w.SelectedUnit, 0);
-        QVERIFY(!w.EditMode && !w.DialogOpen && !w.isRunning());
-        for (auto *m : w.KorviU)
-            QVERIFY(!m);
+        QVERIFY(w.appDir().endsWith(u'/') && !w.appDir().endsWith(QStringLiteral("//")));
+        QVERIFY(w.currentFile().isEmpty());
+        QCOMPARE(w.unitCount(), 0);
+        QCOMPARE(w.selectedUnit(), 0);
+        QVERIFY(!w.editMode() && !w.dialogOpen() && !w.isRunning());
+        for (int slot = 0; slot < korvi::kSlotTableSize; ++slot)
+            QVERIFY(!w.unit(slot));
 
         // Only NEW, LOAD INI FILE, the tag lists with their "+" buttons and Exit can be used.
         const QStringList usable{"btn_New",  "btn_Load",    "cmbTag01", "btnAddTag01",
@@ -171,7 +171,7 @@ private slots:
         d.SavedTop = 80;
         TKorviUnit *m = w.CreateUnit(100, d);
         QVERIFY(m);
-        QCOMPARE(w.KorviU[100], m);
+        QCOMPARE(w.unit(100), m);
         QCOMPARE(m->Tag, 100);
         QCOMPARE(m->Device.UnitNo, 100);
         QCOMPARE(m->Device.DeviceType, type); // kept as stored, whatever picture it shows
@@ -185,7 +185,7 @@ private slots:
 
         QVERIFY(!w.CreateUnit(0, d));
         QVERIFY(!w.CreateUnit(101, d));
-        QVERIFY(!w.KorviU[0]);
+        QVERIFY(!w.unit(0));
     }
 };
 

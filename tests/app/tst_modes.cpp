@@ -129,8 +129,8 @@ private slots:
         const QImage shot = grabOf(t.w);
         checkColumn(t.w, shot, std::begin(kViewColumn), std::end(kViewColumn));
         // The markers stand at their positions on the map, the caption above the first.
-        checkShownAt(t.w, shot, t.w.KorviU[1], QRect(kMapOrigin + QPoint(80, 60), QSize(32, 32)));
-        checkShownAt(t.w, shot, t.w.KorviU[2], QRect(kMapOrigin + QPoint(300, 200), QSize(32, 32)));
+        checkShownAt(t.w, shot, t.w.unit(1), QRect(kMapOrigin + QPoint(80, 60), QSize(32, 32)));
+        checkShownAt(t.w, shot, t.w.unit(2), QRect(kMapOrigin + QPoint(300, 200), QSize(32, 32)));
         checkShownAt(t.w, shot, t.w.lblUnitText, QRect(kMapOrigin + QPoint(96 - 20, 60 - 20), QSize(40, 18)));
         checkHidden(t.w, {"pnl_EDIT"});
     }
@@ -143,7 +143,7 @@ private slots:
         ui::click(t.w.btn_ADD);
         const QImage shot = grabOf(t.w);
         checkColumn(t.w, shot, std::begin(kEditColumn), std::end(kEditColumn));
-        checkShownAt(t.w, shot, t.w.KorviU[1], QRect(kMapOrigin + QPoint(20, 20), QSize(32, 32)));
+        checkShownAt(t.w, shot, t.w.unit(1), QRect(kMapOrigin + QPoint(20, 20), QSize(32, 32)));
         checkHidden(t.w, {"pnl_VIEW", "pnl_RUN"});
     }
 
@@ -166,14 +166,14 @@ private slots:
         QVERIFY(t.w.btnStart->isEnabled());
         QVERIFY(!t.w.pnl_VIEW->isEnabled() && !t.w.pnlRun->isEnabled());
         // Status panels stand in the markers' places.
-        checkShownAt(t.w, shot, t.w.KpanelU[1], QRect(kMapOrigin + QPoint(80, 60), QSize(40, 40)));
-        checkShownAt(t.w, shot, t.w.KpanelU[2], QRect(kMapOrigin + QPoint(300, 200), QSize(40, 40)));
+        checkShownAt(t.w, shot, t.w.statusPanel(1), QRect(kMapOrigin + QPoint(80, 60), QSize(40, 40)));
+        checkShownAt(t.w, shot, t.w.statusPanel(2), QRect(kMapOrigin + QPoint(300, 200), QSize(40, 40)));
         checkHidden(t.w, {"pnl_EDIT", "lblUnitText"});
-        QVERIFY(!t.w.KorviU[1]->isVisible() && !t.w.KorviU[2]->isVisible());
+        QVERIFY(!t.w.unit(1)->isVisible() && !t.w.unit(2)->isVisible());
 
         ui::click(t.w.btnStart);
         QVERIFY(!t.w.isRunning());
-        QVERIFY(t.w.KorviU[1]->isVisible());
+        QVERIFY(t.w.unit(1)->isVisible());
     }
 };
 

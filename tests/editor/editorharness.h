@@ -2,7 +2,7 @@
 // Shared set-up of the editor tests: a main window on a temporary program folder, file dialogs
 // and a clock that answer without a user, and mouse helpers that work in map coordinates.
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "app/filedialogs.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"

@@ -42,11 +42,11 @@ QPoint captionPos(const TfrmMain &w, const TKorviUnit *m)
 
 bool inEditFace(const TfrmMain &w)
 {
-    return w.EditMode && w.pnl_EDIT->isVisible() && !w.pnl_VIEW->isVisible() && !w.pnl_RUN->isVisible();
+    return w.editMode() && w.pnl_EDIT->isVisible() && !w.pnl_VIEW->isVisible() && !w.pnl_RUN->isVisible();
 }
 bool inViewFace(const TfrmMain &w)
 {
-    return !w.EditMode && !w.pnl_EDIT->isVisible() && w.pnl_VIEW->isVisible() && w.pnl_RUN->isVisible();
+    return !w.editMode() && !w.pnl_EDIT->isVisible() && w.pnl_VIEW->isVisible() && w.pnl_RUN->isVisible();
 }
 
 // A marker placed through the position fields of edit mode.
@@ -55,7 +55,7 @@ TKorviUnit *addAt(TfrmMain &w, int left, int top)
     click(w.btn_ADD);
     enter(w.edtX, QString::number(left));
     enter(w.edtY, QString::number(top));
-    return w.KorviU[w.SelectedUnit];
+    return w.unit(w.selectedUnit());
 }
 
 const QByteArray kTwoDevices =
@@ -76,25 +76,31 @@ private slots:
         click(w.btn_New);
         click(w.btn_ADD);
         click(w.btn_ADD);
-        QCOMPARE(w.UnitCount, 2);
-        w.CurFile = f.tempDir.filePath(QStringLiteral("old.ini"));
+        QCOMPARE(w.unitCount(), 2);
+        // Saved to a layout file that then goes away.
+        const QString old = f.tempDir.filePath(QStringLiteral("old.ini"));
+        f.dialogs->saveAnswer = old;
+        click(w.btn_Save);
+        QCOMPARE(w.currentFile(), old);
+        click(w.btn_Edit);
+        QVERIFY(QFile::remove(old));
         w.SetMapPictureName(QStringLiteral("plan.jpg"));
         w.imgMap->setPicture(QImage(QSize(900, 700), QImage::Format_RGB32));
         // Back to view mode: Cancel keeps the devices, since the layout file does not exist.
         click(w.btn_Cancel);
-        QCOMPARE(w.UnitCount, 2);
+        QCOMPARE(w.unitCount(), 2);
 
         click(w.btn_New);
         QVERIFY(inEditFace(w));
         QVERIFY(w.pnl01->isEnabled());
-        QCOMPARE(w.UnitCount, 0);
-        QCOMPARE(w.SelectedUnit, 0);
-        QVERIFY(w.CurFile.isEmpty());
+        QCOMPARE(w.unitCount(), 0);
+        QCOMPARE(w.selectedUnit(), 0);
+        QVERIFY(w.currentFile().isEmpty());
         QVERIFY(!w.imgMap->hasPicture());
         QVERIFY(w.MapPictureName().isEmpty());
         QCOMPARE(w.imgMap->geometry(), QRect(QPoint(0, 0), w.EmptyMapSize()));
-        for (auto *m : w.KorviU)
-            QVERIFY(!m);
+        for (int slot = 0; slot < korvi::kSlotTableSize; ++slot)
+            QVERIFY(!w.unit(slot));
         QCOMPARE(markerCount(w), 0);
         QVERIFY(!w.lblUnitText->isVisible());
     }
@@ -106,17 +112,17 @@ private slots:
         w.btn_EditClick(); // the button itself is disabled at start
         QVERIFY(inViewFace(w));
 
-        korvi::DeviceRecord d = korvi::DeviceRecord();
-        d.DeviceType = 1;
-        w.CreateUnit(1, d);
-        w.UnitCount = 1;
-        w.CurFile = QStringLiteral("/nowhere/kept.ini");
-        // EDIT stays disabled without a layout file; its own rules are reached only by a call.
+        // One device, from a layout file that then goes away.
+        const QString kept = f.tempDir.filePath(QStringLiteral("kept.ini"));
+        QVERIFY(writeText(kept, "[KORVI001]\r\nName=Hall\r\nCommunication=3\r\nType=1\r\n"));
+        w.OpenLayoutAtStart(kept);
+        QVERIFY(QFile::remove(kept));
+        // The button's own state is LOAD's business; EDIT's rules are reached by a call.
         w.btn_EditClick();
         QVERIFY(inEditFace(w));
-        QCOMPARE(w.UnitCount, 1);
-        QCOMPARE(w.CurFile, QStringLiteral("/nowhere/kept.ini"));
-        QVERIFY(w.KorviU[1]);
+        QCOMPARE(w.unitCount(), 1);
+        QCOMPARE(w.currentFile(), kept);
+        QVERIFY(w.unit(1));
     }
 
     void addDevice_data()
@@ -149,38 +155,38 @@ private slots:
         click(w.btn_New);
         for (int i = 0; i < adds; ++i)
             click(w.btn_ADD);
-        QCOMPARE(w.UnitCount, adds);
+        QCOMPARE(w.unitCount(), adds);
 
         int count = adds;
         if (deleteSlot) {
             // Every new device lands on the same spot; the last one is moved aside so that the
             // one to delete is on top there.
             enter(w.edtX, QStringLiteral("300"));
-            TKorviUnit *victim = w.KorviU[deleteSlot];
+            TKorviUnit *victim = w.unit(deleteSlot);
             pressAt(victim, centreOf(victim));
             releaseAt(victim, centreOf(victim));
-            QCOMPARE(w.SelectedUnit, deleteSlot);
+            QCOMPARE(w.selectedUnit(), deleteSlot);
             click(w.btn_Delete);
             --count;
-            QCOMPARE(w.UnitCount, count);
-            QVERIFY(!w.KorviU[deleteSlot]);
-            QCOMPARE(w.SelectedUnit, 0);
+            QCOMPARE(w.unitCount(), count);
+            QVERIFY(!w.unit(deleteSlot));
+            QCOMPARE(w.selectedUnit(), 0);
             QVERIFY(!w.lblUnitText->isVisible());
             // The other devices keep their slots.
-            QCOMPARE(w.KorviU[deleteSlot + 1]->Device.DeviceName, korvi::newDeviceName(deleteSlot + 1));
+            QCOMPARE(w.unit(deleteSlot + 1)->Device.DeviceName, korvi::newDeviceName(deleteSlot + 1));
         }
 
-        const int selectedBefore = w.SelectedUnit;
+        const int selectedBefore = w.selectedUnit();
         click(w.btn_ADD);
         if (slot == 0) {
-            QCOMPARE(w.UnitCount, count);
+            QCOMPARE(w.unitCount(), count);
             QCOMPARE(markerCount(w), count);
-            QCOMPARE(w.SelectedUnit, selectedBefore);
+            QCOMPARE(w.selectedUnit(), selectedBefore);
             return;
         }
-        QCOMPARE(w.UnitCount, count + 1);
-        QCOMPARE(w.SelectedUnit, slot);
-        TKorviUnit *m = w.KorviU[slot];
+        QCOMPARE(w.unitCount(), count + 1);
+        QCOMPARE(w.selectedUnit(), slot);
+        TKorviUnit *m = w.unit(slot);
         QVERIFY(m);
         QCOMPARE(m->Tag, slot);
         QCOMPARE(m->Device.UnitNo, slot);
@@ -243,7 +249,7 @@ private slots:
         TfrmMain &w = *f.w;
         click(w.btn_New);
         click(w.btn_ADD);
-        TKorviUnit *m = w.KorviU[1];
+        TKorviUnit *m = w.unit(1);
         w.lblUnitText->lower();
 
         QLineEdit *field = vertical ? w.edtY : w.edtX;
@@ -264,17 +270,17 @@ private slots:
         click(w.btn_ADD);
         click(w.btn_ADD);
         click(w.btn_Delete);
-        QCOMPARE(w.SelectedUnit, 0);
+        QCOMPARE(w.selectedUnit(), 0);
         enter(w.edtX, QStringLiteral("abc"));
         QCOMPARE(w.edtX->text(), QStringLiteral("abc"));
         enter(w.edtX, QStringLiteral("300"));
         QCOMPARE(w.edtX->text(), QStringLiteral("300"));
-        QCOMPARE(w.KorviU[1]->pos(), QPoint(20, 20));
+        QCOMPARE(w.unit(1)->pos(), QPoint(20, 20));
         QVERIFY(!w.lblUnitText->isVisible());
         // DELETE without a selection does nothing either.
         click(w.btn_Delete);
-        QCOMPARE(w.UnitCount, 1);
-        QVERIFY(w.KorviU[1]);
+        QCOMPARE(w.unitCount(), 1);
+        QVERIFY(w.unit(1));
     }
 
     void pressInViewModeOnlyNames()
@@ -286,34 +292,33 @@ private slots:
         d.DeviceType = 2;
         d.SavedLeft = 100;
         d.SavedTop = 50;
-        TKorviUnit *m = w.CreateUnit(7, d);
-        w.UnitCount = 1;
+        TKorviUnit *m = w.PlaceUnit(7, d);
         w.edtX->setText(QStringLiteral("x"));
 
         pressAt(m, centreOf(m));
         QVERIFY(w.lblUnitText->isVisible());
         QCOMPARE(w.lblUnitText->text(), QStringLiteral("Lobby"));
         QCOMPARE(w.lblUnitText->geometry(), QRect(91, 30, 50, 18));
-        QCOMPARE(w.SelectedUnit, 0);
+        QCOMPARE(w.selectedUnit(), 0);
         QVERIFY(!m->Device.Selected);
         moveTo(m, centreOf(m) + QPoint(40, 40));
         releaseAt(m, centreOf(m) + QPoint(40, 40));
         QCOMPARE(m->pos(), QPoint(100, 50));
         QCOMPARE(w.edtX->text(), QStringLiteral("x"));
-        QCOMPARE(w.SelectedUnit, 0);
+        QCOMPARE(w.selectedUnit(), 0);
 
         // The same press in edit mode selects the device (EDIT is disabled without a layout
         // file, so edit mode is entered by a call here).
         w.btn_EditClick();
         pressAt(m, centreOf(m));
-        QCOMPARE(w.SelectedUnit, 7);
+        QCOMPARE(w.selectedUnit(), 7);
         QVERIFY(m->Device.Selected);
         QCOMPARE(w.edtX->text(), QStringLiteral("100"));
         QCOMPARE(w.edtY->text(), QStringLiteral("50"));
-        QCOMPARE(w.DragLeft, 100);
-        QCOMPARE(w.DragTop, 50);
-        QCOMPARE(w.GrabX, 16);
-        QCOMPARE(w.GrabY, 16);
+        QCOMPARE(w.dragFields().DragLeft, 100);
+        QCOMPARE(w.dragFields().DragTop, 50);
+        QCOMPARE(w.dragFields().GrabX, 16);
+        QCOMPARE(w.dragFields().GrabY, 16);
         QCOMPARE(w.lblUnitText->geometry(), QRect(91, 30, 50, 18));
         releaseAt(m, centreOf(m));
     }
@@ -340,11 +345,11 @@ private slots:
         click(w.btn_New);
         TKorviUnit *m = addAt(w, 100, 100);
         click(w.btn_ADD); // another device is selected now
-        QCOMPARE(w.SelectedUnit, 2);
+        QCOMPARE(w.selectedUnit(), 2);
 
         const QPoint start = centreOf(m);
         pressAt(m, start);
-        QCOMPARE(w.SelectedUnit, 1);
+        QCOMPARE(w.selectedUnit(), 1);
         w.edtX->clear();
         w.edtY->clear();
         moveTo(m, start + pointer);
@@ -358,10 +363,10 @@ private slots:
 
         releaseAt(m, start + pointer);
         QCOMPARE(QPoint(m->Device.SavedLeft, m->Device.SavedTop), moved);
-        QCOMPARE(w.SelectedUnit, 1);
+        QCOMPARE(w.selectedUnit(), 1);
         QVERIFY(!m->Device.Selected);
-        QCOMPARE(w.DragLeft, 0);
-        QCOMPARE(w.GrabX, 0);
+        QCOMPARE(w.dragFields().DragLeft, 0);
+        QCOMPARE(w.dragFields().GrabX, 0);
     }
 
     void dragClampsAtTwentyAndKeepsRunningSum()
@@ -387,18 +392,18 @@ private slots:
         };
         for (const Step &s : steps) {
             moveTo(m, QPoint(s.pointer, s.pointer));
-            QCOMPARE(w.DragLeft, s.drag);
-            QCOMPARE(w.DragTop, s.drag);
+            QCOMPARE(w.dragFields().DragLeft, s.drag);
+            QCOMPARE(w.dragFields().DragTop, s.drag);
             QCOMPARE(m->pos(), QPoint(s.position, s.position));
             QCOMPARE(w.edtX->text(), QString::number(s.position));
         }
-        QCOMPARE(w.MoveLeft, 74);
-        QCOMPARE(w.MoveTop, 74);
+        QCOMPARE(w.dragFields().MoveLeft, 74);
+        QCOMPARE(w.dragFields().MoveTop, 74);
         releaseAt(m, QPoint(90, 90));
         QCOMPARE(m->Device.SavedLeft, 74);
         QCOMPARE(m->Device.SavedTop, 74);
-        QCOMPARE(w.DragLeft, 0);
-        QCOMPARE(w.DragTop, 0);
+        QCOMPARE(w.dragFields().DragLeft, 0);
+        QCOMPARE(w.dragFields().DragTop, 0);
     }
 
     void rightButtonArmsButDoesNotDrag()
@@ -412,7 +417,7 @@ private slots:
 
         pressAt(m, centreOf(m), Qt::RightButton);
         QVERIFY(m->Device.Selected);
-        QCOMPARE(w.SelectedUnit, 1);
+        QCOMPARE(w.selectedUnit(), 1);
         QCOMPARE(w.edtX->text(), QStringLiteral("100"));
         moveTo(m, centreOf(m) + QPoint(30, 30));
         QCOMPARE(m->pos(), QPoint(100, 100));
@@ -456,15 +461,15 @@ private slots:
         QVERIFY(!plan.isEmpty());
         click(w.btn_ADD);
         click(w.btn_ADD);
-        QCOMPARE(w.UnitCount, 2);
+        QCOMPARE(w.unitCount(), 2);
 
         click(w.btn_Cancel);
         QVERIFY(inViewFace(w));
         QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
-        QCOMPARE(w.UnitCount, 0);
-        QCOMPARE(w.SelectedUnit, 0);
-        for (auto *m : w.KorviU)
-            QVERIFY(!m);
+        QCOMPARE(w.unitCount(), 0);
+        QCOMPARE(w.selectedUnit(), 0);
+        for (int slot = 0; slot < korvi::kSlotTableSize; ++slot)
+            QVERIFY(!w.unit(slot));
         QCOMPARE(markerCount(w), 0);
         QCOMPARE(w.imgMap->picture().size(), QSize(300, 200));
         QCOMPARE(w.MapPictureName(), QStringLiteral("plan.bmp"));
@@ -489,26 +494,26 @@ private slots:
         QVERIFY(writeText(ini, kTwoDevices));
         f.dialogs->openAnswer = ini;
         click(w.btn_Load);
-        QCOMPARE(w.UnitCount, 2);
+        QCOMPARE(w.unitCount(), 2);
         QVERIFY(w.btn_Edit->isEnabled());
 
         click(w.btn_Edit);
         QVERIFY(inEditFace(w));
-        TKorviUnit *gate = w.KorviU[2];
+        TKorviUnit *gate = w.unit(2);
         QVERIFY(gate);
         pressAt(gate, centreOf(gate));
         releaseAt(gate, centreOf(gate));
         click(w.btn_Delete);
-        QCOMPARE(w.UnitCount, 1);
+        QCOMPARE(w.unitCount(), 1);
         if (removeFile)
             QVERIFY(QFile::remove(ini));
 
         click(w.btn_Cancel);
         QVERIFY(inViewFace(w));
-        QCOMPARE(w.UnitCount, int(names.size()));
+        QCOMPARE(w.unitCount(), int(names.size()));
         for (int i = 0; i < names.size(); ++i)
-            QCOMPARE(w.KorviU[i + 1]->Device.DeviceName, names[i]);
-        QCOMPARE(w.CurFile, ini);
+            QCOMPARE(w.unit(i + 1)->Device.DeviceName, names[i]);
+        QCOMPARE(w.currentFile(), ini);
         QVERIFY(w.btnStart->isEnabled());
         QVERIFY(w.btn_Edit->isEnabled());
     }
@@ -526,21 +531,21 @@ private slots:
         click(w.btn_Edit);
         QCOMPARE(w.edtX->text(), QStringLiteral("60"));
         QCOMPARE(w.edtY->text(), QStringLiteral("50"));
-        TKorviUnit *gate = w.KorviU[2];
+        TKorviUnit *gate = w.unit(2);
         pressAt(gate, centreOf(gate));
         releaseAt(gate, centreOf(gate));
         QCOMPARE(w.edtX->text(), QStringLiteral("200"));
 
         click(w.btn_Cancel); // reloads and selects the first device
         click(w.btn_Edit);
-        QCOMPARE(w.SelectedUnit, 1);
+        QCOMPARE(w.selectedUnit(), 1);
         QCOMPARE(w.lblUnitText->text(), QStringLiteral("Hall"));
         QCOMPARE(w.edtX->text(), QStringLiteral("60"));
         QCOMPARE(w.edtY->text(), QStringLiteral("50"));
         ui::click(w.edtY);
         ui::key(w.edtY, Qt::Key_Return);
-        QCOMPARE(w.KorviU[1]->pos(), QPoint(60, 50));
-        QCOMPARE(w.KorviU[2]->pos(), QPoint(200, 80));
+        QCOMPARE(w.unit(1)->pos(), QPoint(60, 50));
+        QCOMPARE(w.unit(2)->pos(), QPoint(200, 80));
 
         // Without a selection the fields are empty.
         click(w.btn_Delete);
@@ -561,7 +566,7 @@ private slots:
         enter(w.edtX, QStringLiteral("2147483640"));
         enter(w.edtY, QStringLiteral("2147483647"));
         QCOMPARE(w.edtX->text(), QStringLiteral("2147483640"));
-        const TKorviUnit *far = w.KorviU[2];
+        const TKorviUnit *far = w.unit(2);
         QCOMPARE(far->Device.SavedLeft, 2147483640);
         QCOMPARE(far->Device.SavedTop, 2147483647);
         QVERIFY(w.lblUnitText->x() > 2147483000 && w.lblUnitText->y() > 2147483000);
@@ -573,9 +578,9 @@ private slots:
         QVERIFY(readBytes(ini).contains("Top=2147483647\r\nLeft=2147483640\r\n"));
         f.dialogs->openAnswer = ini;
         click(w.btn_Load);
-        QCOMPARE(w.UnitCount, 2);
-        QCOMPARE(w.KorviU[2]->Device.SavedLeft, 2147483640);
-        QCOMPARE(w.KorviU[2]->Device.SavedTop, 2147483647);
+        QCOMPARE(w.unitCount(), 2);
+        QCOMPARE(w.unit(2)->Device.SavedLeft, 2147483640);
+        QCOMPARE(w.unit(2)->Device.SavedTop, 2147483647);
         QVERIFY(w.sclBase->width() >= w.sclBase->visibleSize().width());
         QCOMPARE(mapColourAt(w, QPoint(150, 150)), plan);
     }
@@ -591,11 +596,11 @@ private slots:
             ui::key(w.edtX, Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.btn_ADD));
         ui::key(w.btn_ADD, Qt::Key_Return);
-        QCOMPARE(w.UnitCount, 1);
+        QCOMPARE(w.unitCount(), 1);
         ui::key(w.btn_ADD, Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(w.UnitCount, 2);
+        QCOMPARE(w.unitCount(), 2);
         ui::key(w.btn_ADD, Qt::Key_Space);
-        QCOMPARE(w.UnitCount, 3);
+        QCOMPARE(w.unitCount(), 3);
     }
 
     // A layout built from nothing with the mouse and the dialog comes back whole from its file.
@@ -610,7 +615,7 @@ private slots:
 
         // Device 1: dragged to 150,120, renamed, RM800 on COM 7.
         click(w.btn_ADD);
-        TKorviUnit *one = w.KorviU[1];
+        TKorviUnit *one = w.unit(1);
         pressAt(one, centreOf(one));
         moveTo(one, QPoint(166, 136));
         releaseAt(one, QPoint(166, 136));
@@ -628,7 +633,7 @@ private slots:
 
         // Device 2: placed by the fields, a TCP reader on its own address and port.
         click(w.btn_ADD);
-        TKorviUnit *two = w.KorviU[2];
+        TKorviUnit *two = w.unit(2);
         enter(w.edtX, QStringLiteral("300"));
         enter(w.edtY, QStringLiteral("40"));
         QVERIFY(doubleClickWithDialog(two, [](QWidget *modal) {
@@ -649,29 +654,29 @@ private slots:
         QVERIFY(inViewFace(w));
 
         click(w.btn_New);
-        QCOMPARE(w.UnitCount, 0);
+        QCOMPARE(w.unitCount(), 0);
         click(w.btn_Cancel);
         f.dialogs->openAnswer = ini;
         click(w.btn_Load);
 
-        QCOMPARE(w.UnitCount, 3);
+        QCOMPARE(w.unitCount(), 3);
         QCOMPARE(w.MapPictureName(), QStringLiteral("plan_%1.jpg").arg(kFixedStamp));
         QCOMPARE(w.imgMap->picture().size(), QSize(640, 480));
-        const korvi::DeviceRecord &a = w.KorviU[1]->Device;
+        const korvi::DeviceRecord &a = w.unit(1)->Device;
         QCOMPARE(a.DeviceName, QString::fromUtf8("大廳 North"));
         QCOMPARE(a.DeviceType, 2);
         QCOMPARE(a.Manner, 1);
         QCOMPARE(a.ComPortNo, 7);
         QCOMPARE(QPoint(a.SavedLeft, a.SavedTop), QPoint(150, 120));
-        QCOMPARE(w.KorviU[1]->pos(), QPoint(150, 120));
-        const korvi::DeviceRecord &b = w.KorviU[2]->Device;
+        QCOMPARE(w.unit(1)->pos(), QPoint(150, 120));
+        const korvi::DeviceRecord &b = w.unit(2)->Device;
         QCOMPARE(b.DeviceName, QStringLiteral("Gate"));
         QCOMPARE(b.DeviceType, 1);
         QCOMPARE(b.Manner, 2);
         QCOMPARE(b.IPAddress, QStringLiteral("10.0.0.7"));
         QCOMPARE(b.PortNo, 4001);
         QCOMPARE(QPoint(b.SavedLeft, b.SavedTop), QPoint(300, 40));
-        const korvi::DeviceRecord &c = w.KorviU[3]->Device;
+        const korvi::DeviceRecord &c = w.unit(3)->Device;
         QCOMPARE(c.DeviceName, QStringLiteral("Korvi #03"));
         QCOMPARE(c.IPAddress, QStringLiteral("192.168.1.103"));
         QCOMPARE(c.PortNo, 5001);

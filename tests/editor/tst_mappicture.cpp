@@ -46,10 +46,10 @@ private slots:
         QVERIFY(writePicture(f.tempDir.filePath(name), QSize(320, 240), format));
         const QStringList before = filesIn(f.tempDir.path());
         click(w.btn_New);
-        f.dialogs->pictureAnswer = w.AppDir + name;
+        f.dialogs->pictureAnswer = w.appDir() + name;
         click(w.btn_LOADPIC);
 
-        QCOMPARE(f.dialogs->lastFolder, w.AppDir);
+        QCOMPARE(f.dialogs->lastFolder, w.appDir());
         QCOMPARE(f.dialogs->lastFilter, QString::fromLatin1(korvi::kPictureFilter));
         QCOMPARE(w.imgMap->picture().size(), QSize(320, 240));
         QCOMPARE(w.imgMap->size(), QSize(320, 240));
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(QFile::exists(root.filePath(QStringLiteral("Prog/")) + copy));
 
         // The program folder itself, reached through "./", is also another spelling.
-        f.dialogs->pictureAnswer = w.AppDir + QStringLiteral("./") + copy;
+        f.dialogs->pictureAnswer = w.appDir() + QStringLiteral("./") + copy;
         click(w.btn_LOADPIC);
         QCOMPARE(w.MapPictureName(), QStringLiteral("plan_%1_%1.jpg").arg(kFixedStamp));
     }

@@ -18,7 +18,7 @@ TKorviUnit *addDevice(EditorFixture &f, const std::function<void(korvi::DeviceRe
 {
     click(f.w->btn_New);
     click(f.w->btn_ADD);
-    TKorviUnit *m = f.w->KorviU[1];
+    TKorviUnit *m = f.w->unit(1);
     if (setup)
         setup(m->Device);
     return m;
@@ -52,13 +52,12 @@ private slots:
         korvi::DeviceRecord d;
         d.DeviceType = 1;
         d.DeviceName = QStringLiteral("Hall");
-        TKorviUnit *m = w.CreateUnit(1, d);
-        w.UnitCount = 1;
+        TKorviUnit *m = w.PlaceUnit(1, d);
         QVERIFY(!doubleClickWithDialog(m, [](QWidget *) {}));
-        QVERIFY(!w.DialogOpen);
+        QVERIFY(!w.dialogOpen());
         QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
         QVERIFY(!w.findChild<TfrmParameter *>());
-        QCOMPARE(w.SelectedUnit, 0);
+        QCOMPARE(w.selectedUnit(), 0);
     }
 
     void noDialogWithoutSelection()
@@ -66,12 +65,17 @@ private slots:
         EditorFixture f;
         TfrmMain &w = *f.w;
         TKorviUnit *m = addDevice(f);
+        // A second device, added (which selects it) and deleted: the first stays, unselected.
+        click(w.btn_ADD);
+        QCOMPARE(w.selectedUnit(), 2);
+        click(w.btn_Delete);
+        QCOMPARE(w.selectedUnit(), 0);
+        QCOMPARE(w.unit(1), m);
         m->Device.Selected = true;
-        w.SelectedUnit = 0;
         // A real double-click always selects the marker first; a double-click without a
         // selection is reached only by calling the handler.
         w.UnitDblClick(m);
-        QVERIFY(!w.DialogOpen);
+        QVERIFY(!w.dialogOpen());
         QVERIFY(!m->Device.Selected);
         QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
         QVERIFY(!w.frmParameter);
@@ -87,7 +91,7 @@ private slots:
         QVERIFY(withDialog(m, [&](TfrmParameter *d) {
             seen = d;
             // While it is open the window takes no command.
-            QVERIFY(w.DialogOpen);
+            QVERIFY(w.dialogOpen());
             QCOMPARE(w.frmParameter, d);
             QVERIFY(!w.pnl01->isEnabled() && !w.pnl02->isEnabled());
             QVERIFY(d->isModal());
@@ -147,7 +151,7 @@ private slots:
         }));
         QVERIFY(!seen); // destroyed once closed
         QVERIFY(!w.frmParameter);
-        QVERIFY(!w.DialogOpen);
+        QVERIFY(!w.dialogOpen());
         QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
         korvi::DeviceRecord after = m->Device;
         after.Selected = before.Selected;
@@ -257,7 +261,7 @@ private slots:
         QVERIFY(w.lblUnitText->isVisible());
         QCOMPARE(w.lblUnitText->text(), QStringLiteral("Entrance"));
         QCOMPARE(m->toolTip(), QStringLiteral("Korvi #01"));
-        QVERIFY(!w.DialogOpen);
+        QVERIFY(!w.dialogOpen());
         QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
 
         // And back to QL, with an empty name.
@@ -305,7 +309,7 @@ private slots:
         QCOMPARE(after, before);
         QCOMPARE(m->picture(), w.imgKorvi2->picture());
         QCOMPARE(w.lblUnitText->text(), QStringLiteral("Korvi #01"));
-        QVERIFY(!w.DialogOpen);
+        QVERIFY(!w.dialogOpen());
         QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
     }
 

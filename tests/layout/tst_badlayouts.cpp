@@ -148,13 +148,13 @@ private slots:
         w.setFileDialogs(std::unique_ptr<korvi::FileDialogs>(dialogs));
         w.LoadLayout(layout);
 
-        QVERIFY(w.UnitCount >= 0 && w.UnitCount <= 100);
+        QVERIFY(w.unitCount() >= 0 && w.unitCount() <= 100);
         if (devices >= 0)
-            QCOMPARE(w.UnitCount, devices);
+            QCOMPARE(w.unitCount(), devices);
         for (int slot = 1; slot <= 100; ++slot)
-            QCOMPARE(w.KorviU[size_t(slot)] != nullptr, slot <= w.UnitCount);
+            QCOMPARE(w.unit(size_t(slot)) != nullptr, slot <= w.unitCount());
         if (!firstName.isEmpty())
-            QCOMPARE(w.KorviU[1]->Device.DeviceName, QString::fromUtf8(firstName));
+            QCOMPARE(w.unit(1)->Device.DeviceName, QString::fromUtf8(firstName));
         // A picture that cannot be shown leaves a blank map and one message; the layout keeps
         // the name it gives.
         if (pictureFile == QLatin1String("huge.jpg") || pictureFile.endsWith(u'/') ||

@@ -4,6 +4,7 @@
 #include "app/picturebox.h"
 #include "layout/inidocument.h"
 #include "layout/layoutcommands.h"
+#include "record/scriptedsource.h"
 #include "support/scripteddialogs.h"
 #include "support/userinput.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,8 +63,7 @@ struct Window
     }
     void addDevice(int slot, const korvi::DeviceRecord &d)
     {
-        w.CreateUnit(slot, d);
-        ++w.UnitCount;
+        w.PlaceUnit(slot, d);
     }
     QStringList items(QComboBox *c) const
     {
@@ -79,6 +80,54 @@ class TstLayoutCommands : public QObject
 {
     Q_OBJECT
 private slots:
+    // What code beside the window sees of the layout: a snapshot made at load (and the reload
+    // after Save), at NEW and at Start, handed out by the getter and the signal.
+    void layoutSnapshotFollowsLoadNewAndStart()
+    {
+        Window t;
+        QSignalSpy changed(&t.w, &korvi::MapWindow::layoutSnapshotChanged);
+        writeFile(t.path("site.ini"), "[KORVI]\r\nPicture=gone.jpg\r\n"
+                                      "[KORVI001]\r\nName=Door\r\nCommunication=7\r\nTop=70\r\nLeft=60\r\n"
+                                      "[KORVI002]\r\nName=Gate\r\nCommunication=127.0.0.1:1\r\n"
+                                      "[TAG01]\r\n01=AAA\r\n02=BBB\r\n[TAG02]\r\n01=CCC\r\n");
+        t.load(t.path("site.ini"));
+        QCOMPARE(changed.count(), 1);
+        const korvi::LayoutSnapshot &s = t.w.layoutSnapshot();
+        QCOMPARE(changed.constLast().constFirst().value<korvi::LayoutSnapshot>().file, s.file);
+        QCOMPARE(s.file, t.path("site.ini"));
+        QCOMPARE(s.pictureName, QStringLiteral("gone.jpg"));
+        QCOMPARE(s.devices.size(), 2);
+        QCOMPARE(s.deviceName(1), QStringLiteral("Door"));
+        QCOMPARE(s.device(1)->SavedLeft, 60);
+        QCOMPARE(s.device(2)->PortNo, 1);
+        QCOMPARE(s.tags1, (QStringList{"AAA", "BBB"}));
+        QCOMPARE(s.tag1, QStringLiteral("BBB"));
+        QCOMPARE(s.codePage.name(), t.w.layoutCodePage().name());
+
+        // A change typed into the window reaches the snapshot at the next Start, not before.
+        t.w.cmbTag01->setEditText(QStringLiteral("  DDD "));
+        QCOMPARE(t.w.layoutSnapshot().tag1, QStringLiteral("BBB"));
+        QList<korvi::DeviceRecord> started;
+        t.w.session().setSourceFactory(
+            [&](const QList<korvi::DeviceRecord> &devices, const QString &, const QString &) {
+                started = devices;
+                return std::unique_ptr<korvi::RunEventSource>(new ScriptedSource);
+            });
+        t.w.btnStartClick();
+        QVERIFY(t.w.isRunning() && t.w.session().isRunning());
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(t.w.layoutSnapshot().tag1, QStringLiteral("DDD")); // trimmed as Start trims it
+        QCOMPARE(started, t.w.layoutSnapshot().devices);
+        t.w.btnStartClick();
+        QVERIFY(!t.w.session().hasSource());
+
+        t.w.btn_NewClick();
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(t.w.layoutSnapshot().file.isEmpty());
+        QVERIFY(t.w.layoutSnapshot().devices.isEmpty());
+        QVERIFY(t.w.layoutSnapshot().pictureName.isEmpty());
+    }
+
     void loadFillsSlotsWithoutGaps()
     {
         Window t;
@@ -89,14 +138,14 @@ private slots:
                                       "[TAG01]\r\n01=AAA\r\n02=BBB\r\n[TAG02]\r\n01=CCC\r\n");
         t.load(t.path("plan.ini"));
         TfrmMain &w = t.w;
-        QCOMPARE(w.UnitCount, 2);
-        QCOMPARE(w.SelectedUnit, 1);
-        QCOMPARE(w.CurFile, t.path("plan.ini"));
+        QCOMPARE(w.unitCount(), 2);
+        QCOMPARE(w.selectedUnit(), 1);
+        QCOMPARE(w.currentFile(), t.path("plan.ini"));
         QVERIFY(w.btnStart->isEnabled());
         QVERIFY(w.btn_Edit->isEnabled());
-        QVERIFY(w.KorviU[1] && w.KorviU[2] && !w.KorviU[3]);
-        QCOMPARE(w.KorviU[1]->geometry(), QRect(200, 100, 32, 32));
-        const korvi::DeviceRecord &hall = w.KorviU[2]->Device;
+        QVERIFY(w.unit(1) && w.unit(2) && !w.unit(3));
+        QCOMPARE(w.unit(1)->geometry(), QRect(200, 100, 32, 32));
+        const korvi::DeviceRecord &hall = w.unit(2)->Device;
         QCOMPARE(hall.DeviceName, QStringLiteral("Hall"));
         QCOMPARE(hall.UnitNo, 2);
         QCOMPARE(hall.SavedLeft, 40); // no Left: 20 times the slot it receives
@@ -104,7 +153,7 @@ private slots:
         QCOMPARE(hall.DeviceType, 3);
         QCOMPARE(hall.Manner, 1);
         QCOMPARE(hall.ComPortNo, 7);
-        QCOMPARE(w.KorviU[2]->picture(), w.imgKorvi2->picture());
+        QCOMPARE(w.unit(2)->picture(), w.imgKorvi2->picture());
         QCOMPARE(t.items(w.cmbTag01), QStringList({"AAA", "BBB"}));
         QCOMPARE(w.cmbTag01->currentText(), QStringLiteral("BBB"));
         QCOMPARE(w.cmbTag02->currentText(), QStringLiteral("CCC"));
@@ -118,20 +167,20 @@ private slots:
         Window t;
         writeFile(t.path("plan.ini"), "[KORVI001]\nName=A\nCommunication=3\n");
         t.load(t.path("plan.ini"));
-        QCOMPARE(t.w.UnitCount, 1);
+        QCOMPARE(t.w.unitCount(), 1);
 
         t.w.btn_LoadClick(); // cancelled: nothing changes, EDIT is disabled
-        QCOMPARE(t.w.CurFile, t.path("plan.ini"));
-        QCOMPARE(t.w.UnitCount, 1);
+        QCOMPARE(t.w.currentFile(), t.path("plan.ini"));
+        QCOMPARE(t.w.unitCount(), 1);
         QVERIFY(!t.w.btn_Edit->isEnabled());
 
         t.load(QStringLiteral("  ") + t.path("missing.ini") + QStringLiteral("\t"));
-        QCOMPARE(t.w.CurFile, t.path("missing.ini"));
-        QCOMPARE(t.w.UnitCount, 1);
+        QCOMPARE(t.w.currentFile(), t.path("missing.ini"));
+        QCOMPARE(t.w.unitCount(), 1);
         QVERIFY(!t.w.btn_Edit->isEnabled());
 
         const ScriptedDialogs::Call &call = t.dialogs->calls.constFirst();
-        QCOMPARE(call.folder, t.w.AppDir);
+        QCOMPARE(call.folder, t.w.appDir());
         QCOMPARE(call.proposedName, QStringLiteral("Korvi.ini"));
         QCOMPARE(call.filter, QStringLiteral("ini files(*.ini)"));
     }
@@ -149,7 +198,7 @@ private slots:
         QCOMPARE(t.w.MapPictureName(), QStringLiteral("plan.jpg")); // kept for the next save
         QCOMPARE(t.dialogs->errors.size(), 1);
         QVERIFY(t.dialogs->errors.constFirst().contains(t.path("plan.jpg")));
-        QCOMPARE(t.w.UnitCount, 1);
+        QCOMPARE(t.w.unitCount(), 1);
         QCOMPARE(t.w.cmbTag01->currentText(), QStringLiteral("T1"));
 
         QVERIFY(QImage(png).save(t.path("real.jpg"), "JPEG"));
@@ -191,8 +240,7 @@ private slots:
                                   "[KORVI101]\r\nName=Beyond\r\nCommunication=1\r\n"
                                   "[TAG01]\r\n01=KEEP\r\n";
         writeFile(t.path("site.ini"), before);
-        t.w.btn_NewClick();
-        t.w.EditMode = true;
+        t.w.btn_NewClick(); // NEW enters edit mode
         t.addDevice(1, device(QStringLiteral("Door"), 1, 2, 60, 70));
         t.addDevice(3, device(QStringLiteral("Gate"), 2, 1, 80, 90));
         t.dialogs->answers.append(t.path("site.ini"));
@@ -201,7 +249,7 @@ private slots:
 
         QCOMPARE(t.dialogs->questions.size(), 1);
         QVERIFY(t.dialogs->errors.isEmpty());
-        QVERIFY(!t.w.EditMode);
+        QVERIFY(!t.w.editMode());
         const QByteArray after = readFile(t.path("site.ini"));
         QVERIFY(after.startsWith("; site notes\r\n[Site]\r\nOwner=ACME\r\n[KORVI]\r\n"));
         QVERIFY(!after.contains("Picture=")); // no picture on show: the key goes
@@ -213,11 +261,11 @@ private slots:
         QVERIFY(after.contains("[KORVI101]\r\nName=Beyond\r\nCommunication=1\r\n[TAG01]\r\n01=KEEP\r\n"));
 
         // The reload renumbers without gaps and brings the file's tag list.
-        QCOMPARE(t.w.UnitCount, 2);
-        QCOMPARE(t.w.KorviU[2]->Device.DeviceName, QStringLiteral("Gate"));
-        QCOMPARE(t.w.KorviU[2]->Device.ComPortNo, 4);
+        QCOMPARE(t.w.unitCount(), 2);
+        QCOMPARE(t.w.unit(2)->Device.DeviceName, QStringLiteral("Gate"));
+        QCOMPARE(t.w.unit(2)->Device.ComPortNo, 4);
         QCOMPARE(t.w.cmbTag01->currentText(), QStringLiteral("KEEP"));
-        QCOMPARE(t.w.CurFile, t.path("site.ini"));
+        QCOMPARE(t.w.currentFile(), t.path("site.ini"));
         QVERIFY(t.w.btn_Edit->isEnabled() && t.w.btnStart->isEnabled());
     }
 
@@ -225,8 +273,7 @@ private slots:
     {
         Window t;
         writeFile(t.path("afile"), "not a folder");
-        t.w.btn_NewClick();
-        t.w.EditMode = true;
+        t.w.btn_NewClick(); // NEW enters edit mode
         t.addDevice(1, device(QStringLiteral("Door"), 1, 2, 60, 70));
         const QString target = t.path("afile/plan.ini"); // its folder is a file: no one can write there
         t.dialogs->answers.append(target);
@@ -234,10 +281,10 @@ private slots:
 
         QCOMPARE(t.dialogs->errors.size(), 1);
         QVERIFY(t.dialogs->errors.constFirst().contains(QStringLiteral("plan.ini")));
-        QVERIFY(t.w.EditMode); // still editing, nothing reloaded
-        QCOMPARE(t.w.UnitCount, 1);
-        QVERIFY(t.w.KorviU[1]);
-        QVERIFY(t.w.CurFile.isEmpty());
+        QVERIFY(t.w.editMode()); // still editing, nothing reloaded
+        QCOMPARE(t.w.unitCount(), 1);
+        QVERIFY(t.w.unit(1));
+        QVERIFY(t.w.currentFile().isEmpty());
         QVERIFY(t.w.pnl01->isEnabled() && t.w.pnl02->isEnabled());
     }
 
@@ -247,15 +294,15 @@ private slots:
         t.w.btn_NewClick();
         t.w.btn_SaveClick(); // no device: no dialog
         QVERIFY(t.dialogs->calls.isEmpty());
-        QVERIFY(!t.w.EditMode);
+        QVERIFY(!t.w.editMode());
         QVERIFY(!t.w.btnStart->isEnabled());
 
-        t.w.EditMode = true;
+        t.w.btn_NewClick(); // back to editing the still empty layout
         t.addDevice(1, device(QStringLiteral("Door"), 1, 2, 60, 70));
         t.w.btn_SaveClick(); // cancelled
         QCOMPARE(t.dialogs->calls.size(), 1);
-        QVERIFY(!t.w.EditMode);
-        QCOMPARE(t.w.UnitCount, 1);
+        QVERIFY(!t.w.editMode());
+        QCOMPARE(t.w.unitCount(), 1);
         QVERIFY(t.w.btnStart->isEnabled());
         QVERIFY(!t.w.btn_Edit->isEnabled());
     }
@@ -275,8 +322,8 @@ private slots:
                                 "[KORVI002]\r\nName=B\r\nCommunication=5\r\n";
         writeFile(t.path("big5.ini"), file);
         t.load(t.path("big5.ini"));
-        QCOMPARE(t.w.UnitCount, 2);
-        QCOMPARE(t.w.KorviU[1]->Device.DeviceName, t.w.layoutCodePage().decode(name));
+        QCOMPARE(t.w.unitCount(), 2);
+        QCOMPARE(t.w.unit(1)->Device.DeviceName, t.w.layoutCodePage().decode(name));
 
         t.w.btn_EditClick();
         t.dialogs->answers.append(t.path("big5.ini"));
@@ -374,7 +421,7 @@ private slots:
         Window t;
         writeFile(t.path("site.ini"), "[KORVI001]\nName=A\nCommunication=3\n");
         t.w.OpenLayoutAtStart(t.path("site.ini"));
-        QCOMPARE(t.w.UnitCount, 1);
+        QCOMPARE(t.w.unitCount(), 1);
         QVERIFY(t.w.btnStart->isEnabled() && t.w.btn_Edit->isEnabled());
 
         QProcess p;

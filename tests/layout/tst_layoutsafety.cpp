@@ -228,7 +228,7 @@ private slots:
         const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
 
         s.open(site);
-        QCOMPARE(w.UnitCount, 1);
+        QCOMPARE(w.unitCount(), 1);
 
         // A tag list change writes into the layout on screen, under the same rules.
         const QByteArray beforeTag = readBytes(site);
@@ -251,7 +251,7 @@ private slots:
 
         clickOn(w.btn_Edit);
         clickOn(w.btn_ADD);
-        QCOMPARE(w.UnitCount, 2);
+        QCOMPARE(w.unitCount(), 2);
         const QString path = s.path(target);
         const QByteArray before = readBytes(path);
         const ino_t inodeBefore = inodeOf(path);
@@ -266,17 +266,17 @@ private slots:
             QVERIFY2(s.dialogs->errors.constFirst().contains(error),
                      qPrintable(s.dialogs->errors.constFirst()));
         }
-        QCOMPARE(w.EditMode, editing);
+        QCOMPARE(w.editMode(), editing);
         QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
-        QCOMPARE(w.UnitCount, 2); // the edits are never lost
+        QCOMPARE(w.unitCount(), 2); // the edits are never lost
         if (written) {
             const QByteArray after = readBytes(path);
             QVERIFY2(after.contains("[KORVI002]\r\nName=Korvi #02\r\n"), after.constData());
-            QCOMPARE(QFileInfo(w.CurFile).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+            QCOMPARE(QFileInfo(w.currentFile()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
         } else {
             QCOMPARE(readBytes(path), before);
             QCOMPARE(inodeOf(path), inodeBefore);
-            QCOMPARE(w.CurFile, site);
+            QCOMPARE(w.currentFile(), site);
         }
         if (target == u"site/other.ini" && !written) {
             QCOMPARE(s.dialogs->calls.size(), 3); // open, save, then save again
@@ -306,8 +306,8 @@ private slots:
                                 QStringLiteral("讀取器")};
         for (int slot = 1; slot <= 3; ++slot) {
             clickOn(w.btn_ADD);
-            QVERIFY(renameDevice(w, w.KorviU[size_t(slot)], names[slot - 1]));
-            QCOMPARE(w.KorviU[size_t(slot)]->Device.DeviceName, names[slot - 1]);
+            QVERIFY(renameDevice(w, w.unit(size_t(slot)), names[slot - 1]));
+            QCOMPARE(w.unit(size_t(slot))->Device.DeviceName, names[slot - 1]);
         }
         s.dialogs->replies = {saveAnyway};
         const QString path = s.path(QStringLiteral("site/big5.ini"));
@@ -324,9 +324,9 @@ private slots:
         if (!saveAnyway) {
             QVERIFY(s.dialogs->calls.isEmpty()); // not even the save dialog
             QVERIFY(!QFileInfo::exists(path));
-            QVERIFY(w.EditMode);
+            QVERIFY(w.editMode());
             QVERIFY(w.pnl01->isEnabled() && w.pnl02->isEnabled());
-            QCOMPARE(w.KorviU[2]->Device.DeviceName, names[1]);
+            QCOMPARE(w.unit(2)->Device.DeviceName, names[1]);
             return;
         }
         // Saved anyway: those characters become '?', the others are Big5.
@@ -335,11 +335,11 @@ private slots:
         QVERIFY(file.contains("Name=Caf? " + cp.encode(u"€") + "\r\n"));
         QVERIFY(file.contains("Name=?" + cp.encode(u"体") + '?' + cp.encode(u"取器") + "?\r\n"));
         QVERIFY(file.contains("Name=" + cp.encode(u"讀取器") + "\r\n"));
-        QVERIFY(!w.EditMode);
-        QCOMPARE(w.UnitCount, 3);
-        QCOMPARE(w.KorviU[1]->Device.DeviceName, QStringLiteral("Caf? €"));
-        QCOMPARE(w.KorviU[2]->Device.DeviceName, QStringLiteral("?体?取器?"));
-        QCOMPARE(w.KorviU[3]->Device.DeviceName, names[2]);
+        QVERIFY(!w.editMode());
+        QCOMPARE(w.unitCount(), 3);
+        QCOMPARE(w.unit(1)->Device.DeviceName, QStringLiteral("Caf? €"));
+        QCOMPARE(w.unit(2)->Device.DeviceName, QStringLiteral("?体?取器?"));
+        QCOMPARE(w.unit(3)->Device.DeviceName, names[2]);
     }
 
     void loadMapNameOutsideTheCodePage_data()
@@ -354,7 +354,7 @@ private slots:
         Site s("CP950");
         TfrmMain &w = *s.w;
         const QString fileName = QStringLiteral("café 简图.jpg");
-        const QString source = inProgramFolder ? w.AppDir + fileName : s.path(fileName);
+        const QString source = inProgramFolder ? w.appDir() + fileName : s.path(fileName);
         QImage plan(300, 200, QImage::Format_RGB32);
         plan.fill(Qt::darkGreen);
         QVERIFY(plan.save(source, "JPEG"));
@@ -367,7 +367,7 @@ private slots:
         const QString name = w.MapPictureName();
         QVERIFY2(name.startsWith(QStringLiteral("caf_ ___")) && name.endsWith(QStringLiteral(".jpg")),
                  qPrintable(name));
-        QVERIFY(QFileInfo(w.AppDir + name).isFile());
+        QVERIFY(QFileInfo(w.appDir() + name).isFile());
         QVERIFY(QFileInfo(source).isFile());
 
         const QString path = s.path(QStringLiteral("site/plan.ini"));
@@ -401,7 +401,7 @@ private slots:
         }
 
         s.open(path);
-        QCOMPARE(w.UnitCount, 1);
+        QCOMPARE(w.unitCount(), 1);
         QCOMPARE(w.MapPictureName(), QStringLiteral("plan.jpg"));
         if (planBeside) {
             QVERIFY(s.dialogs->errors.isEmpty());
@@ -418,9 +418,9 @@ private slots:
         clickOn(w.btn_Edit);
         clickOn(w.btn_ADD);
         s.save(path);
-        QVERIFY(!w.EditMode);
+        QVERIFY(!w.editMode());
         QVERIFY(readBytes(path).startsWith(header));
-        QCOMPARE(w.UnitCount, 2);
+        QCOMPARE(w.unitCount(), 2);
         QCOMPARE(w.MapPictureName(), QStringLiteral("plan.jpg"));
 
         // Until the user changes the map: Clear PIC, then Save, removes the name.

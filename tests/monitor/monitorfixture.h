@@ -4,9 +4,9 @@
 // port, a TCP server standing in for a reader's server, a clock the test sets, report frames
 // and a window with devices on its map.
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "app/colours.h"
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "monitor/runengine.h"
@@ -241,10 +241,7 @@ struct Window
 
     TKorviUnit *add(int slot, const korvi::DeviceRecord &d)
     {
-        TKorviUnit *m = w->CreateUnit(slot, d);
-        if (m)
-            ++w->UnitCount;
-        return m;
+        return w->PlaceUnit(slot, d);
     }
     TKorviUnit *addTcp(int slot, qint32 type, quint16 port, QPoint pos = QPoint(100, 100))
     {
@@ -286,7 +283,7 @@ struct Window
     }
     TStatusBox *box(int slot, int tag) const
     {
-        TKorviPanel *p = w->KpanelU[slot];
+        TKorviPanel *p = w->statusPanel(slot);
         return p ? (tag == 1 ? p->pnl01 : p->pnl02) : nullptr;
     }
     // Stops the run's timer, so that the test runs the poll steps itself.

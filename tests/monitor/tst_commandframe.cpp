@@ -1,4 +1,4 @@
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "monitor/commandframe.h"
 
 #include <QTest>

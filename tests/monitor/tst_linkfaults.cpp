@@ -1,13 +1,17 @@
 // The monitor against misbehaving readers: the simulator's fault mode (junk between frames,
 // frames split at random points, dropped connections) and readers that vanish mid-run. Nothing
 // may crash, no value may be shown that the reader did not send for that tag, and repeated runs
-// must not leak file descriptors or memory.
+// must not leak file descriptors or memory. Also what the user types for a run against a real
+// simulated reader: the same tag in both lists.
 
 #include "monitorfixture.h"
 #include "support/processfigures.h"
 #include "support/readersim.h"
 
+#include "support/userinput.h"
+
 #include <QDir>
+#include <QPushButton>
 #include <QSet>
 
 using namespace monitortest;
@@ -60,14 +64,14 @@ private slots:
         });
 
         t.w->btnStartClick();
-        QVERIFY(t.w->Running);
+        QVERIFY(t.w->isRunning());
         QTest::qWait(3000);
         // Every reader goes away at once (connections reset, pseudo-terminals closed) while the
         // run goes on.
         QVERIFY(sim.stop());
         QTest::qWait(300);
         t.w->btnStartClick();
-        QVERIFY(!t.w->Running);
+        QVERIFY(!t.w->isRunning());
 
         // What each reader sent, as (reader, tag, value).
         QFile log(reportLog);
@@ -87,6 +91,51 @@ private slots:
             slotsShown.insert(slot);
         }
         QCOMPARE(slotsShown.size(), 4); // every reader got through despite the faults
+    }
+
+    // TAG 1 and TAG 2 typed the same: both boxes show the tag's reading, not only the first.
+    void sameTagInBothLists()
+    {
+        namespace ui = userinput;
+        ReaderSim sim;
+        QVERIFY(sim.start({"--reader", "model=QL,tcp=0,tag=" + kTag1 + ":150:20", "--reader",
+                           "model=RM800,tcp=0,tag=" + kTag1 + ":160:20"}));
+        // The layout opened as the command line opens it: Start is then enabled.
+        QTemporaryDir dir;
+        const QString layout = dir.filePath(QStringLiteral("site.ini"));
+        QFile file(layout);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("[KORVI001]\r\nName=QL\r\nCommunication=127.0.0.1:%1\r\nType=1\r\n"
+                           "[KORVI002]\r\nName=RM\r\nCommunication=127.0.0.1:%2\r\nLeft=300\r\nType=2\r\n")
+                .arg(sim.tcpPort(1))
+                .arg(sim.tcpPort(2))
+                .toLatin1());
+        file.close();
+        Window t;
+        t.w->OpenLayoutAtStart(layout);
+        QCOMPARE(t.w->unitCount(), 2);
+        QList<std::pair<int, int>> shown; // (slot, box)
+        connect(t.w.get(), &TfrmMain::readingShown, this, [&](int slot, int box, int) {
+            shown.append({slot, box});
+        });
+        t.w->placeOnScreen(QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1080));
+        QVERIFY(ui::activate(t.w.get()));
+        ui::replaceText(t.w->cmbTag01, kTag1);
+        ui::replaceText(t.w->cmbTag02, QStringLiteral(" ") + kTag1);
+        ui::click(t.w->btnStart);
+        QVERIFY(t.w->isRunning());
+
+        for (int slot : {1, 2}) {
+            const QString value = slot == 1 ? QStringLiteral("150") : QStringLiteral("160");
+            QTRY_COMPARE(t.box(slot, 1)->text(), value);
+            QTRY_COMPARE(t.box(slot, 2)->text(), value);
+            QCOMPARE(t.box(slot, 2)->boxColour(), t.box(slot, 1)->boxColour());
+            QVERIFY(shown.contains({slot, 1}) && shown.contains({slot, 2}));
+        }
+        ui::click(t.w->btnStart);
+        QVERIFY(!t.w->isRunning());
+        QVERIFY(sim.stop());
     }
 
     // Start and Stop, 50 times, against readers that keep reporting: the run's sockets, ports and
@@ -113,10 +162,10 @@ private slots:
         for (int cycle = 1; cycle <= 50; ++cycle) {
             const int before = readings;
             t.w->btnStartClick();
-            QVERIFY(t.w->Running);
+            QVERIFY(t.w->isRunning());
             QTRY_VERIFY_WITH_TIMEOUT(readings >= before + 4, 5000);
             t.w->btnStartClick();
-            QVERIFY(!t.w->Running);
+            QVERIFY(!t.w->isRunning());
             QCoreApplication::processEvents();
             if (cycle == 5) {
                 fdsAfterWarmUp = openFileDescriptors();

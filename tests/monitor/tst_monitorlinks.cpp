@@ -152,7 +152,7 @@ private slots:
         QVERIFY(w.isRunning());
         QCOMPARE(w.btnStart->text(), QStringLiteral("Stop"));
         for (int s = 0; s <= 100; ++s)
-            QCOMPARE(bool(w.KpanelU[s]), s == 3 || s == 7 || s == 9);
+            QCOMPARE(bool(w.statusPanel(s)), s == 3 || s == 7 || s == 9);
         const struct
         {
             int slot;
@@ -163,7 +163,7 @@ private slots:
                         {7, m7, QRect(50, 60, 40, 40), QStringLiteral("Gate")},
                         {9, m9, QRect(2147483607, 2147483607, 40, 40), QStringLiteral("Far")}};
         for (const auto &e : expected) {
-            TKorviPanel *p = w.KpanelU[e.slot];
+            TKorviPanel *p = w.statusPanel(e.slot);
             QCOMPARE(p->geometry(), e.geometry);
             QCOMPARE(p->toolTip(), e.name);
             QCOMPARE(p->parentWidget(), static_cast<QWidget *>(w.sclBase));
@@ -188,8 +188,8 @@ private slots:
         QVERIFY(!w.isRunning());
         QCOMPARE(w.btnStart->text(), QStringLiteral("Start"));
         QVERIFY(!w.runLinks());
-        for (TKorviPanel *p : w.KpanelU)
-            QVERIFY(!p);
+        for (int slot = 0; slot < korvi::kSlotTableSize; ++slot)
+            QVERIFY(!w.statusPanel(slot));
         QVERIFY(!m3->isHidden() && !m7->isHidden() && !m9->isHidden());
         QVERIFY(!w.lblUnitText->isHidden());
         QVERIFY(w.pnl_EDIT->isEnabled() && w.pnl_VIEW->isEnabled());
@@ -287,7 +287,7 @@ private slots:
         win.w->btnStartClick();
         QVERIFY(win.w->isRunning());
         QVERIFY(!win.run()->serialPort(1));
-        QVERIFY(win.w->KpanelU[1]);
+        QVERIFY(win.w->statusPanel(1));
         win.w->btnStartClick();
         QVERIFY(!win.w->isRunning());
     }
@@ -441,8 +441,8 @@ private slots:
         QVERIFY(!w.isRunning());
         QVERIFY(!w.runLinks());
         QCOMPARE(w.btnStart->text(), QStringLiteral("Start"));
-        for (TKorviPanel *p : w.KpanelU)
-            QVERIFY(!p);
+        for (int slot = 0; slot < korvi::kSlotTableSize; ++slot)
+            QVERIFY(!w.statusPanel(slot));
         QTRY_COMPARE(reader.disconnections, 2);
         QVERIFY(sameLineSettings(pty.slaveSettings(), before));
         QVERIFY(portIsFree(pty.slavePath()));

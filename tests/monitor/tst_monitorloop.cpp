@@ -2,7 +2,7 @@
 // framing of what a link delivers, the display of readings and the stale rule.
 #include "monitorfixture.h"
 
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "app/korviunit.h"
 #include "monitor/runlinks.h"
 
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(w.isRunning(), runs);
         QCOMPARE(w.btnStart->text(), runs ? QStringLiteral("Stop") : QStringLiteral("Start"));
         QCOMPARE(bool(w.runLinks()), runs);
-        QCOMPARE(bool(w.KpanelU[1]), runs);
+        QCOMPARE(bool(w.statusPanel(1)), runs);
         QCOMPARE(w.cmbTag01->currentText(), tag1After);
         QCOMPARE(w.cmbTag02->currentText(), tag2After);
         QCOMPARE(w.pnlRun->isEnabled(), !runs);
@@ -247,7 +247,7 @@ private slots:
         TfrmMain &w = *win.w;
         QPointer<ScriptedSource> source;
         QList<korvi::DeviceRecord> given;
-        w.setRunSourceFactory([&](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
+        w.session().setSourceFactory([&](const QList<korvi::DeviceRecord> &devices, const QString &tag1,
                                   const QString &tag2) -> std::unique_ptr<korvi::RunEventSource> {
             given = devices;
             [&] { QCOMPARE(tag1 + tag2, kTag1 + kTag2); }();
@@ -256,7 +256,7 @@ private slots:
             return s;
         });
         int startsWhenCreated = -1;
-        connect(&w, &TfrmMain::runSourceCreated, this, [&](korvi::RunEventSource *s) {
+        connect(&w.session(), &korvi::RunSession::sourceCreated, this, [&](korvi::RunEventSource *s) {
             QCOMPARE(s, source.data());
             startsWhenCreated = source->starts;
         });
@@ -297,7 +297,7 @@ private slots:
                           w.btnStart->mapTo(&w, w.btnStart->rect().center()));
         QVERIFY(!w.isRunning());
         QTRY_VERIFY(!source); // the window owned it and let it go
-        QVERIFY(!w.KpanelU[4]);
+        QVERIFY(!w.statusPanel(4));
     }
 
     void loopRunsByItself()
@@ -317,7 +317,7 @@ private slots:
         QTest::addColumn<QString>("tag1");
         QTest::addColumn<QString>("tag2");
         QTest::addColumn<QByteArray>("frame");
-        QTest::addColumn<int>("box"); // 1 or 2; 0: the report shows in neither
+        QTest::addColumn<int>("box"); // 1 or 2; 3: in both; 0: the report shows in neither
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<bool>("whiteCaption");
@@ -376,8 +376,8 @@ private slots:
             << "" << QColor() << false;
         QTest::newRow("empty ID never matches an empty TAG 2")
             << 1 << kTag1 << "" << QByteArray("\x02R001\r") << 0 << "" << QColor() << false;
-        QTest::newRow("same ID in both lists: TAG 1 only")
-            << 1 << kTag1 << kTag1 << qlReport(kTag1, "B4") << 1 << "180" << kDarkGreen << true;
+        QTest::newRow("same ID in both lists: both boxes")
+            << 1 << kTag1 << kTag1 << qlReport(kTag1, "B4") << 3 << "180" << kDarkGreen << true;
     }
     void display()
     {
@@ -406,14 +406,17 @@ private slots:
             }
             return;
         }
-        TStatusBox *shown = box == 1 ? b1 : b2;
-        TStatusBox *other = box == 1 ? b2 : b1;
-        QTRY_COMPARE(shown->text(), caption);
-        QCOMPARE(shown->boxColour(), colour);
-        QCOMPARE(shown->captionColour(), whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
-        QCOMPARE(shown->ReadingTime, 77777u);
-        QCOMPARE(other->boxColour(), grey());
-        QVERIFY(other->text().isEmpty());
+        for (TStatusBox *shown : {b1, b2}) {
+            if ((shown == b1 ? 1 : 2) & box) {
+                QTRY_COMPARE(shown->text(), caption);
+                QCOMPARE(shown->boxColour(), colour);
+                QCOMPARE(shown->captionColour(), whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
+                QCOMPARE(shown->ReadingTime, 77777u);
+            } else {
+                QCOMPARE(shown->boxColour(), grey());
+                QVERIFY(shown->text().isEmpty());
+            }
+        }
     }
 
     // What one step reads is fed to the slot's framer. Each piece arrives whole before the test

@@ -1,4 +1,4 @@
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "monitor/reportdecoder.h"
 
 #include <QTest>

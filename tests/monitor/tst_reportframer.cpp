@@ -1,4 +1,4 @@
-#include "app/devicerecord.h"
+#include "core/devicerecord.h"
 #include "monitor/reportframer.h"
 
 #include <QTest>
@@ -194,58 +194,6 @@ private slots:
         QCOMPARE(framer.fill(), -1);
         QCOMPARE(feedPieces(framer, {QByteArray("\r" + kRm1)}), Frames{kRm1});
         QVERIFY(!ReportFramer().isQlFraming());
-    }
-
-    void keepNewest_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("limit");
-        QTest::addColumn<QByteArray>("kept");
-        QTest::newRow("under limit") << QByteArray("abc") << 4 << QByteArray("abc");
-        QTest::newRow("at limit") << QByteArray("abcd") << 4 << QByteArray("abcd");
-        QTest::newRow("over limit keeps newest") << QByteArray("abcdef") << 4 << QByteArray("cdef");
-        QTest::newRow("zero limit") << QByteArray("abc") << 0 << QByteArray();
-        QTest::newRow("negative limit") << QByteArray("abc") << -1 << QByteArray();
-    }
-    void keepNewest()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, limit);
-        QFETCH(QByteArray, kept);
-        QCOMPARE(korvi::keepNewest(bytes, limit).toByteArray(), kept);
-    }
-
-    void feedNewest_data()
-    {
-        QTest::addColumn<QByteArray>("held");
-        QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<Frames>("frames");
-
-        const QByteArray head = QByteArrayView(kQl1).first(8).toByteArray();
-        const QByteArray tail = QByteArrayView(kQl2).sliced(8).toByteArray();
-        QTest::newRow("within limit continues held frame")
-            << head << QByteArray(tail + kQl1) << Frames{QByteArray(head + tail), kQl1};
-        // Over the limit: the oldest bytes go, and so does the held frame they belonged to.
-        // The newest bytes start with the tail of some frame: kept alone they hold one report, but
-        // after the held head they would make a spliced one.
-        const QByteArray newest = tail + QByteArray(kSerialKeepLimit - tail.size() - kQl2.size(), 'x') + kQl2;
-        QTest::newRow("exactly at limit continues held frame")
-            << head << newest << Frames{QByteArray(head + tail), kQl2};
-        QTest::newRow("over limit keeps newest, drops held frame")
-            << head << QByteArray(kQl1 + newest) << Frames{kQl2};
-    }
-    void feedNewest()
-    {
-        QFETCH(QByteArray, held);
-        QFETCH(QByteArray, input);
-        QFETCH(Frames, frames);
-
-        ReportFramer framer(kTypeQL);
-        QCOMPARE(feedPieces(framer, {held}), Frames{});
-        Frames got;
-        framer.feedNewest(input, kSerialKeepLimit,
-                          [&](QByteArrayView frame) { got.append(frame.toByteArray()); });
-        QCOMPARE(got, frames);
     }
 };
 

@@ -1,7 +1,7 @@
 // The run engine on its own, under QCoreApplication with no window, against korvi-reader-sim
 // over loopback TCP and pseudo-terminals: the events of a run in their order, link states,
 // boxes from white to a reading to stale grey, and no report lost while the engine keeps up.
-#include "app/clock.h"
+#include "core/clock.h"
 #include "monitor/runengine.h"
 #include "monitor/runlinks.h"
 #include "support/readersim.h"

@@ -1,7 +1,7 @@
 // The unattended run as a user starts it: the program as a child process with no display, against
 // the reader simulator, recorded, ended by SIGTERM or SIGKILL; and every way its start can fail.
-#include "app/colourscale.h"
 #include "app/textwidth.h"
+#include "monitor/colourscale.h"
 #include "record/recordformat.h"
 #include "simfixture.h"
 

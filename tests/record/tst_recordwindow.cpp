@@ -1,9 +1,9 @@
 // Recording and replay in the window, used as a user does: the map's right-click menu, Start and
 // Stop clicked, against the reader simulator on 127.0.0.1.
 #include "app/colours.h"
-#include "app/colourscale.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
+#include "monitor/colourscale.h"
 #include "monitor/runengine.h"
 #include "record/recordformat.h"
 #include "record/recordingcontrol.h"
@@ -34,7 +34,7 @@ struct RecordingWindow
         auto d = std::make_unique<ScriptedDialogs>();
         dialogs = d.get();
         w.setFileDialogs(std::move(d));
-        recording = new korvi::RecordingControl(&w);
+        recording = new korvi::RecordingControl(w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
@@ -71,7 +71,7 @@ struct RecordingWindow
     void startStop() { click(w.btnStart); }
     TStatusBox *box(int slot, int b) const
     {
-        TKorviPanel *p = w.KpanelU[size_t(slot)];
+        TKorviPanel *p = w.statusPanel(size_t(slot));
         return p ? (b == 1 ? p->pnl01 : p->pnl02) : nullptr;
     }
     bool showsBand(int slot, int b) const
@@ -242,15 +242,17 @@ void TestRecordWindow::replayEndsInTheLiveRunsColours()
         RecordingWindow rw;
         rw.w.OpenLayoutAtStart(m_layout);
         rw.recording->setFolder(folder);
-        QObject::connect(&rw.w, &TfrmMain::runSourceCreated, &rw.w, [&live](korvi::RunEventSource *source) {
-            auto *engine = qobject_cast<korvi::RunEngine *>(source);
-            QObject::connect(source, &korvi::RunEventSource::runStopped, source, [engine, &live] {
-                for (int slot : {1, 2, 3}) {
-                    for (int b : {1, 2})
-                        live[{slot, b}] = colourOf(engine->boxStatus(slot, b));
-                }
-            });
-        });
+        QObject::connect(&rw.w.session(), &korvi::RunSession::sourceCreated, &rw.w,
+                         [&live](korvi::RunEventSource *source) {
+                             auto *engine = qobject_cast<korvi::RunEngine *>(source);
+                             QObject::connect(
+                                 source, &korvi::RunEventSource::runStopped, source, [engine, &live] {
+                                     for (int slot : {1, 2, 3}) {
+                                         for (int b : {1, 2})
+                                             live[{slot, b}] = colourOf(engine->boxStatus(slot, b));
+                                     }
+                                 });
+                         });
         rw.startStop();
         QTRY_VERIFY_WITH_TIMEOUT(rw.showsBand(1, 1) && rw.showsBand(2, 2), 10000);
         QTest::qWait(1500);
@@ -266,23 +268,24 @@ void TestRecordWindow::replayEndsInTheLiveRunsColours()
     // The replay, ten times as fast, through the window's own Start.
     RecordingWindow rw;
     rw.w.OpenLayoutAtStart(m_layout);
-    korvi::installReplay(&rw.w, recording, 10.0);
+    korvi::installReplay(rw.w, recording, 10.0);
     QPointer<korvi::ReplaySource> replay;
-    QObject::connect(&rw.w, &TfrmMain::runSourceCreated, &rw.w, [&replay](korvi::RunEventSource *source) {
-        replay = qobject_cast<korvi::ReplaySource *>(source);
-    });
+    QObject::connect(
+        &rw.w.session(), &korvi::RunSession::sourceCreated, &rw.w,
+        [&replay](korvi::RunEventSource *source) { replay = qobject_cast<korvi::ReplaySource *>(source); });
     // What the boxes show when the replay has played the whole file and stops by itself.
     QMap<QPair<int, int>, QColor> replayed;
-    QObject::connect(
-        &rw.w, &TfrmMain::runSourceCreated, &rw.w, [&rw, &replayed](korvi::RunEventSource *source) {
-            QObject::connect(source, &korvi::RunEventSource::runStopped, source, [&rw, &replayed] {
-                rw.w.PaintBoxes(); // the last frame
-                for (int slot : {1, 2, 3}) {
-                    for (int b : {1, 2})
-                        replayed[{slot, b}] = rw.box(slot, b)->boxColour();
-                }
-            });
-        });
+    QObject::connect(&rw.w.session(), &korvi::RunSession::sourceCreated, &rw.w,
+                     [&rw, &replayed](korvi::RunEventSource *source) {
+                         QObject::connect(source, &korvi::RunEventSource::runStopped, source,
+                                          [&rw, &replayed] {
+                                              rw.w.PaintBoxes(); // the last frame
+                                              for (int slot : {1, 2, 3}) {
+                                                  for (int b : {1, 2})
+                                                      replayed[{slot, b}] = rw.box(slot, b)->boxColour();
+                                              }
+                                          });
+                     });
     rw.startStop();
     QVERIFY(rw.w.isRunning() && replay);
     QTRY_VERIFY_WITH_TIMEOUT(!rw.w.isRunning(), 10000);
@@ -295,7 +298,7 @@ void TestRecordWindow::replayEndsInTheLiveRunsColours()
     other.w.OpenLayoutAtStart(writeLayout(
         m_dir, QStringLiteral("other.ini"),
         {{QStringLiteral("Hall"), 1, refusingPort()}, {QStringLiteral("Shed"), 2, refusingPort()}}));
-    korvi::installReplay(&other.w, recording, 10.0);
+    korvi::installReplay(other.w, recording, 10.0);
     QList<int> shownSlots;
     QObject::connect(&other.w, &TfrmMain::readingShown, &other.w,
                      [&shownSlots](int slot, int, int) { shownSlots << slot; });
@@ -446,7 +449,7 @@ void TestRecordWindow::replayOfASpreadsheetSavedFileEndsByItself()
 
     RecordingWindow rw;
     rw.w.OpenLayoutAtStart(m_layout);
-    korvi::installReplay(&rw.w, path, 1.0);
+    korvi::installReplay(rw.w, path, 1.0);
     QVERIFY(!messageBox(QStringLiteral("replayMessage")));
     QList<QList<int>> shown;
     connect(&rw.w, &TfrmMain::readingShown, this, [&shown](int slot, int box, int value) {
@@ -480,7 +483,7 @@ void TestRecordWindow::replayOfASpreadsheetSavedFileEndsByItself()
     // A file that is no recording is said in a box at once, not only on a terminal.
     RecordingWindow other;
     other.w.OpenLayoutAtStart(m_layout);
-    korvi::installReplay(&other.w, m_layout, 1.0);
+    korvi::installReplay(other.w, m_layout, 1.0);
     QTRY_VERIFY(messageBox(QStringLiteral("replayMessage")));
     QVERIFY2(
         messageBox(QStringLiteral("replayMessage"))

@@ -218,7 +218,7 @@ private slots:
         const QString layout = writeLayout(dir, QStringLiteral("site.ini"), QSize(400, 300),
                                            {{QStringLiteral("Hall"), QStringLiteral("3"), QPoint(100, 100)}});
         auto w = std::make_unique<ViewsWindow>();
-        auto *control = new korvi::SerialPortsControl(w->window.get());
+        auto *control = new korvi::SerialPortsControl(*w->window);
         QVERIFY(w->open(layout));
 
         QVERIFY(ViewsWindow::choose(w->rightClick(QPoint(300, 250)),
@@ -269,7 +269,7 @@ private slots:
         // A restart: a new window, which runs on the mapped port.
         w.reset();
         w = std::make_unique<ViewsWindow>();
-        control = new korvi::SerialPortsControl(w->window.get());
+        control = new korvi::SerialPortsControl(*w->window);
         QVERIFY(w->open(layout));
         const korvi::RunSummary &summary = w->views->summary();
         w->clickStart();
@@ -317,9 +317,9 @@ private slots:
         QVERIFY(w.open(writeLayout(dir, QStringLiteral("site.ini"), QSize(400, 300),
                                    {{QStringLiteral("Hall"), QStringLiteral("5"), QPoint(100, 100)}})));
         userinput::click(w.window->btn_Edit);
-        QVERIFY(w.window->EditMode);
+        QVERIFY(w.window->editMode());
         int chosenRow = -1;
-        QVERIFY(doubleClickWithDialog(w.window->KorviU[1], [&](QWidget *modal) {
+        QVERIFY(doubleClickWithDialog(w.window->unit(1), [&](QWidget *modal) {
             auto *d = qobject_cast<TfrmParameter *>(modal);
             QVERIFY(d);
             QVERIFY(d->btnSerialPorts->isVisible());
@@ -397,11 +397,11 @@ private slots:
 
         // The window: one message, however many runs and ports meet it.
         ViewsWindow w;
-        auto *control = new korvi::SerialPortsControl(w.window.get());
+        auto *control = new korvi::SerialPortsControl(*w.window);
         korvi::SerialLinkNotices *notices = w.window->findChild<korvi::SerialLinkNotices *>();
         QVERIFY(notices);
         ScriptedRun script;
-        w.window->setRunSourceFactory(
+        w.window->session().setSourceFactory(
             [&script](const QList<korvi::DeviceRecord> &, const QString &, const QString &) {
                 auto s = std::make_unique<ScriptedRunSource>();
                 script.source = s.get();

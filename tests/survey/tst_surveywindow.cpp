@@ -4,9 +4,9 @@
 #include "support/scripteddialogs.h"
 #include "support/userinput.h"
 
-#include "app/colourscale.h"
 #include "app/mapcanvas.h"
 #include "app/picturebox.h"
+#include "monitor/colourscale.h"
 #include "survey/coveragewindow.h"
 #include "survey/surveycontroller.h"
 #include "survey/surveyfile.h"
@@ -117,7 +117,7 @@ struct Surveyor
         auto d = std::make_unique<ScriptedDialogs>();
         answers = d.get();
         w->setFileDialogs(std::move(d));
-        survey = new korvi::SurveyController(w);
+        survey = new korvi::SurveyController(*w);
         w->OpenLayoutAtStart(layout);
         w->show();
     }
@@ -187,7 +187,7 @@ private slots:
         auto dialogs = std::make_unique<ScriptedDialogs>();
         ScriptedDialogs *answers = dialogs.get();
         w->setFileDialogs(std::move(dialogs));
-        auto *survey = new korvi::SurveyController(w);
+        auto *survey = new korvi::SurveyController(*w);
         w->OpenLayoutAtStart(layout);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(dot->toolTip().contains("Quiet: not heard"));
 
         // A click on a status panel or on the point's own dot takes none.
-        clickAt(w->KpanelU[1], {20, 30});
+        clickAt(w->statusPanel(1), {20, 30});
         clickAt(dot, {9, 9});
         QCOMPARE(survey->points().size(), 1);
 
@@ -310,7 +310,7 @@ private slots:
         auto dialogs = std::make_unique<ScriptedDialogs>();
         ScriptedDialogs *answers = dialogs.get();
         w->setFileDialogs(std::move(dialogs));
-        auto *survey = new korvi::SurveyController(w);
+        auto *survey = new korvi::SurveyController(*w);
         w->OpenLayoutAtStart(layout);
         // Loaded with the layout, before any survey command is used.
         QCOMPARE(survey->points().size(), 1);
@@ -619,7 +619,7 @@ private slots:
         QCOMPARE(s.survey->points().size(), 1);
         QCOMPARE(s.survey->points()[0].pos, spot);
         // A click on the far reader's status panel takes none.
-        userinput::click(s.w->KpanelU[3], {20, 20});
+        userinput::click(s.w->statusPanel(3), {20, 20});
         QCOMPARE(s.survey->points().size(), 1);
     }
 };

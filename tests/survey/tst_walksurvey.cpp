@@ -1,6 +1,6 @@
 // A synthetic survey end to end: the simulator's walker carries TAG 1 past three readers, the
 // headless survey takes points over loopback TCP, and the survey file and coverage map follow.
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "survey/coverage.h"
 #include "survey/surveyfile.h"
 

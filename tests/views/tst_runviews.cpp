@@ -6,7 +6,7 @@
 #include "viewsfixture.h"
 
 #include "app/colours.h"
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 #include "views/historywindow.h"
 #include "views/mappicture.h"
 #include "views/readertable.h"
@@ -186,7 +186,7 @@ private slots:
 
         QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {},
                           w.window->btn_Edit->mapTo(w.window.get(), w.window->btn_Edit->rect().center()));
-        QVERIFY(w.window->EditMode);
+        QVERIFY(w.window->editMode());
         QVERIFY(!w.rightClick({500, 400}));
     }
 
@@ -257,9 +257,9 @@ private slots:
         ViewsWindow w;
         QVERIFY(w.open(layout));
         w.clickStart();
-        QVERIFY(w.window->Running);
-        QTRY_COMPARE(w.window->KpanelU[1]->pnl02->text(), QStringLiteral("100"));
-        QTRY_COMPARE(w.window->KpanelU[2]->pnl02->text(), QStringLiteral("230"));
+        QVERIFY(w.window->isRunning());
+        QTRY_COMPARE(w.window->statusPanel(1)->pnl02->text(), QStringLiteral("100"));
+        QTRY_COMPARE(w.window->statusPanel(2)->pnl02->text(), QStringLiteral("230"));
 
         const QString png = dir.filePath("run.png");
         w.dialogs->answers << png;
@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(image.pixelColor(600 + 8, 100 + 5), QColor(Qt::white));
         QCOMPARE(image.pixelColor(600 + 8, 100 + 30), QColor(Qt::white));
         w.clickStart();
-        QVERIFY(!w.window->Running);
+        QVERIFY(!w.window->isRunning());
     }
 
     // A run against the simulator with a working reader, one that drops its connection and a
@@ -304,8 +304,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
 
         w.clickStart();
-        QVERIFY(w.window->Running);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window->KpanelU[1]->pnl02->text().isEmpty(), 5000);
+        QVERIFY(w.window->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->statusPanel(1)->pnl02->text().isEmpty(), 5000);
         QMenu *menu = w.rightClick({110, 130});
         QVERIFY(ViewsWindow::choose(menu, "Signal history of Living room"));
         QTRY_VERIFY(w.views->signalHistory(1));
@@ -331,7 +331,7 @@ private slots:
                                   QStringLiteral("closed by the reader"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(Simulator::sent(dir, 1, kTag1).size() >= 4, 8000);
         w.clickStart();
-        QVERIFY(!w.window->Running);
+        QVERIFY(!w.window->isRunning());
         QTest::qWait(1500); // the table refreshes once a second: it must keep the run's figures
         QCOMPARE(table.rows(), 3);
         QCOMPARE(table.text(0, ReaderTableModel::LinkState), QStringLiteral("connected"));
@@ -397,7 +397,7 @@ private slots:
         ViewsWindow w;
         QVERIFY(w.open(layout));
         w.clickStart();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window->KpanelU[1]->pnl01->text().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->statusPanel(1)->pnl01->text().isEmpty(), 5000);
         int fds = 0;
         qint64 memory = 0;
         for (int cycle = 1; cycle <= 30; ++cycle) {
@@ -417,7 +417,7 @@ private slots:
         if (!kUnderAddressSanitizer)
             QVERIFY2(residentKiB() - memory < 4096,
                      qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(memory).arg(residentKiB())));
-        QVERIFY(w.window->Running);
+        QVERIFY(w.window->isRunning());
         w.clickStart();
     }
 };

@@ -3,7 +3,7 @@
 // The views' tests: a layout on disk with a plain floor plan, the window with a fixed clock and
 // scripted file dialogs, and the user's right-click and menu choice on the map.
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "app/mapcanvas.h"
@@ -80,7 +80,7 @@ struct ViewsWindow
         auto d = std::make_unique<ScriptedDialogs>();
         dialogs = d.get();
         window->setFileDialogs(std::move(d));
-        views = new korvi::RunViews(window.get());
+        views = new korvi::RunViews(*window);
     }
 
     bool open(const QString &layout)

@@ -1,7 +1,8 @@
-// The window as the browser tests need it: a layout open, Start pressed, a survey going on and
-// the map shared on 127.0.0.1 at a free port. Prints "view: URL" and "survey: URL" on stdout and
+// The window as the browser tests need it, with what the program adds beside it: a layout open,
+// Start pressed, a survey going on and the map shared on 127.0.0.1 at a free port. Prints "view: URL" and "survey: URL" on stdout and
 // runs until its standard input closes.
 #include "app/frmmain.h"
+#include "app/runfeatures.h"
 #include "survey/surveycontroller.h"
 #include "web/shareserver.h"
 #include "web/sharewindow.h"
@@ -22,9 +23,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     TfrmMain w;
-    auto *survey = new korvi::SurveyController(&w);
-    auto *share = new korvi::ShareControl(&w, survey);
-    w.OpenLayoutAtStart(QString::fromLocal8Bit(argv[1]));
+    korvi::RunFeatureOptions options;
+    options.layout = QString::fromLocal8Bit(argv[1]);
+    const korvi::RunFeatures features = korvi::addRunFeatures(w, options);
+    korvi::SurveyController *survey = features.survey;
+    korvi::ShareControl *share = features.share;
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;

@@ -152,8 +152,8 @@ private slots:
         f.close();
         m_win = std::make_unique<Window>();
         w()->setFileDialogs(std::make_unique<ScriptedDialogs>());
-        m_survey = new korvi::SurveyController(w());
-        m_share = new korvi::ShareControl(w(), m_survey);
+        m_survey = new korvi::SurveyController(*w());
+        m_share = new korvi::ShareControl(*w(), m_survey);
         w()->OpenLayoutAtStart(layout);
         w()->show();
         QVERIFY(QTest::qWaitForWindowExposed(w()));
@@ -320,7 +320,7 @@ private slots:
         QVERIFY(surveyor.waitFor("taken"));
         QCOMPARE(m_survey->points().size(), 1);
         QCOMPARE(m_survey->points().first().pos, QPoint(300, 300));
-        const QString file = korvi::surveyFilePath(w()->CurFile);
+        const QString file = korvi::surveyFilePath(w()->layoutSnapshot().file);
         const korvi::SurveyLoad load = korvi::loadSurveyFile(file, m_survey->layoutReaders());
         QCOMPARE(load.points.size(), 1);
         QCOMPARE(load.points.first().readingOf(1)->value, 200);

@@ -1,4 +1,4 @@
-#include "views/runtrace.h"
+#include "record/runtrace.h"
 
 #include <algorithm>
 

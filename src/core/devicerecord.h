@@ -22,6 +22,9 @@ inline constexpr qint32 kMannerTcp = 2;
 inline constexpr qint32 kTypeQL = 1;
 inline constexpr qint32 kTypeRM800 = 2;
 
+// A marker on the map is this many pixels wide and high; its device's position is its top left.
+inline constexpr int kMarkerSize = 32;
+
 // Defaults of a device: a new device gets them, a layout value that does not parse falls back to them.
 inline constexpr qint32 kDefaultPort = 5001;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/clock.h"
 #include "app/commandline.h"
-#include "app/devicerecord.h"
+#include "core/clock.h"
+#include "layout/layoutsnapshot.h"
 #include "monitor/runevents.h"
 #include "record/runrecorder.h"
 #include "record/runsummary.h"
@@ -10,26 +10,25 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 class QSocketNotifier;
 
 namespace korvi {
 
-// An unattended run with no window: the layout's devices, measured until the duration is over
+class RunSession;
+
+// The unattended mode (--headless): a run with no window: the layout's devices, measured until the duration is over
 // or SIGINT/SIGTERM comes, recorded when asked, with a status line on stderr every 10 seconds
-// and a summary table on stdout at the end.
-class HeadlessRun : public QObject
+// and a summary table on stdout at the end. The run goes through `session` (its source factory
+// decides what runs: the live engine unless told otherwise), which must outlive this.
+class UnattendedRun : public QObject
 {
     Q_OBJECT
 public:
-    using SourceFactory = std::function<std::unique_ptr<RunEventSource>(
-        const QList<DeviceRecord> &devices, const QString &tag1, const QString &tag2)>;
-
-    HeadlessRun(const CommandLine &options, SourceFactory factory, std::FILE *out = stdout,
-                std::FILE *err = stderr, QObject *parent = nullptr);
-    ~HeadlessRun() override;
+    UnattendedRun(const CommandLine &options, RunSession &session, std::FILE *out = stdout,
+                  std::FILE *err = stderr, QObject *parent = nullptr);
+    ~UnattendedRun() override;
 
     // Reads the layout, settles the tags and creates the recording. False with *error set when
     // any of it fails; then nothing has been written.
@@ -39,7 +38,9 @@ public:
     // Ends the run: closes every link, finishes the recording, prints the summary.
     void finish();
 
-    const RunSummary &summary() const { return m_summary; }
+    const RunSummary &summary() const;
+    // The layout as read by prepare().
+    const LayoutSnapshot &layout() const { return m_layout; }
 
     // The summary table as printed at the end.
     static QString summaryTable(const RunSummary &summary);
@@ -57,18 +58,18 @@ signals:
 private:
     void printStatus();
 
+    void attachRecorder(RunEventSource *source);
+
     CommandLine m_options;
-    SourceFactory m_factory;
+    RunSession &m_session;
     std::FILE *m_out;
     std::FILE *m_err;
     Clock m_clock;
-    QList<DeviceRecord> m_devices;
+    LayoutSnapshot m_layout;
     QString m_tag1;
     QString m_tag2;
     std::unique_ptr<RecordFile> m_file; // created by prepare(), handed to the recorder at start
-    std::unique_ptr<RunEventSource> m_source;
     std::unique_ptr<RunRecorder> m_recorder;
-    RunSummary m_summary;
     QTimer m_durationTimer;
     QTimer m_statusTimer;
     QSocketNotifier *m_signalNotifier = nullptr;

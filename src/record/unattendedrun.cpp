@@ -1,11 +1,10 @@
-#include "record/headlessrun.h"
+#include "record/unattendedrun.h"
 
 #include "app/textwidth.h"
 #include "layout/codepage.h"
-#include "layout/inidocument.h"
-#include "layout/layoutcodec.h"
 #include "layout/layoutcommands.h"
 #include "record/recordformat.h"
+#include "session/runsession.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,18 +72,19 @@ void print(std::FILE *to, const QString &text)
 
 } // namespace
 
-HeadlessRun::HeadlessRun(const CommandLine &options, SourceFactory factory, std::FILE *out, std::FILE *err,
-                         QObject *parent)
-    : QObject(parent), m_options(options), m_factory(std::move(factory)), m_out(out), m_err(err)
+UnattendedRun::UnattendedRun(const CommandLine &options, RunSession &session, std::FILE *out, std::FILE *err,
+                             QObject *parent)
+    : QObject(parent), m_options(options), m_session(session), m_out(out), m_err(err)
 {
+    connect(&m_session, &RunSession::sourceCreated, this, &UnattendedRun::attachRecorder);
     m_durationTimer.setSingleShot(true);
     m_durationTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_durationTimer, &QTimer::timeout, this, &HeadlessRun::finish);
+    connect(&m_durationTimer, &QTimer::timeout, this, &UnattendedRun::finish);
     m_statusTimer.setInterval(kStatusIntervalMs);
-    connect(&m_statusTimer, &QTimer::timeout, this, &HeadlessRun::printStatus);
+    connect(&m_statusTimer, &QTimer::timeout, this, &UnattendedRun::printStatus);
 }
 
-HeadlessRun::~HeadlessRun()
+UnattendedRun::~UnattendedRun()
 {
     if (m_signalNotifier) {
         std::signal(SIGINT, SIG_DFL);
@@ -92,7 +92,7 @@ HeadlessRun::~HeadlessRun()
     }
 }
 
-bool HeadlessRun::prepare(QString *error)
+bool UnattendedRun::prepare(QString *error)
 {
     const QString layoutPath = m_options.layout;
     QString codePageWarning;
@@ -100,27 +100,20 @@ bool HeadlessRun::prepare(QString *error)
     if (!codePageWarning.isEmpty())
         print(m_err, QStringLiteral("korvi-signal-test: %1\n").arg(codePageWarning));
 
-    IniDocument document(codePage);
     QString loadError;
-    bool existed = true;
-    if (!QFileInfo(layoutPath).isFile() || !document.load(layoutPath, &loadError, &existed) || !existed) {
-        *error = QStringLiteral("cannot read the layout %1: %2")
-                     .arg(layoutPath, loadError.isEmpty() ? QStringLiteral("no such file") : loadError);
+    std::optional<LayoutSnapshot> layout = readLayoutSnapshot(layoutPath, codePage, &loadError);
+    if (!layout) {
+        *error = QStringLiteral("cannot read the layout %1: %2").arg(layoutPath, loadError);
         return false;
     }
-    const LayoutContent layout = readLayout(document);
-    m_devices = layout.devices;
-    if (m_devices.isEmpty()) {
+    m_layout = std::move(*layout);
+    if (m_layout.devices.isEmpty()) {
         *error = QStringLiteral("the layout %1 has no readers").arg(layoutPath);
         return false;
     }
-    // As Start does after loading: the last entry of each list, trimmed.
-    m_tag1 =
-        trimControls(m_options.tag1Given ? m_options.tag1
-                                         : (layout.tags1.isEmpty() ? QString() : layout.tags1.constLast()));
-    m_tag2 =
-        trimControls(m_options.tag2Given ? m_options.tag2
-                                         : (layout.tags2.isEmpty() ? QString() : layout.tags2.constLast()));
+    // The layout's tags as Start takes them after loading, unless the options name others.
+    m_tag1 = m_options.tag1Given ? trimControls(m_options.tag1) : m_layout.tag1;
+    m_tag2 = m_options.tag2Given ? trimControls(m_options.tag2) : m_layout.tag2;
     if (m_tag1.isEmpty()) {
         *error = m_options.tag1Given
                      ? QStringLiteral("--tag1 is empty")
@@ -140,7 +133,7 @@ bool HeadlessRun::prepare(QString *error)
     return true;
 }
 
-void HeadlessRun::catchSignals()
+void UnattendedRun::catchSignals()
 {
     if (m_signalNotifier)
         return;
@@ -161,10 +154,19 @@ void HeadlessRun::catchSignals()
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-void HeadlessRun::start()
+const RunSummary &UnattendedRun::summary() const
 {
-    m_source = m_factory(m_devices, m_tag1, m_tag2);
-    if (!m_source) {
+    return m_session.summary();
+}
+
+void UnattendedRun::start()
+{
+    if (m_options.durationMs > 0)
+        m_durationTimer.start(int(qMin<qint64>(m_options.durationMs, std::numeric_limits<int>::max())));
+    m_statusTimer.start();
+    if (!m_session.start(m_layout.devices, m_tag1, m_tag2)) {
+        m_durationTimer.stop();
+        m_statusTimer.stop();
         if (m_file) {
             m_file.reset();
             QFile::remove(m_options.recordFile);
@@ -172,9 +174,11 @@ void HeadlessRun::start()
         print(m_err, QStringLiteral("korvi-signal-test: the run could not start\n"));
         m_finished = true;
         emit finished(1);
-        return;
     }
-    m_summary.attach(m_source.get());
+}
+
+void UnattendedRun::attachRecorder(RunEventSource *source)
+{
     if (m_file) {
         const QString path = m_options.recordFile;
         m_recorder =
@@ -185,40 +189,35 @@ void HeadlessRun::start()
         connect(m_recorder.get(), &RunRecorder::failed, this, [this](const QString &message) {
             print(m_err, QStringLiteral("korvi-signal-test: %1\n").arg(message));
         });
-        m_recorder->attach(m_source.get());
+        m_recorder->attach(source);
     }
-    if (m_options.durationMs > 0)
-        m_durationTimer.start(int(qMin<qint64>(m_options.durationMs, std::numeric_limits<int>::max())));
-    m_statusTimer.start();
-    m_source->start();
 }
 
-void HeadlessRun::finish()
+void UnattendedRun::finish()
 {
     if (m_finished)
         return;
     m_finished = true;
     m_durationTimer.stop();
     m_statusTimer.stop();
-    if (m_source)
-        m_source->stop();
+    m_session.stop();
     bool recordingFailed = false;
     if (m_recorder) {
         m_recorder->finish();
         recordingFailed = m_recorder->hasFailed();
     }
-    print(m_out, summaryTable(m_summary));
+    print(m_out, summaryTable(m_session.summary()));
     // A recording that was asked for and did not come out whole is a failure, though the run went on.
     emit finished(recordingFailed ? 1 : 0);
 }
 
-void HeadlessRun::printStatus()
+void UnattendedRun::printStatus()
 {
-    m_summary.advanceTo(m_clock.milliseconds());
-    print(m_err, statusLine(m_summary, m_clock.milliseconds()) + u'\n');
+    m_session.summary().advanceTo(m_clock.milliseconds());
+    print(m_err, statusLine(m_session.summary(), m_clock.milliseconds()) + u'\n');
 }
 
-QString HeadlessRun::statusLine(const RunSummary &summary, quint32 nowTick)
+QString UnattendedRun::statusLine(const RunSummary &summary, quint32 nowTick)
 {
     int reporting = 0;
     for (int slot : summary.runSlots()) {
@@ -234,7 +233,7 @@ QString HeadlessRun::statusLine(const RunSummary &summary, quint32 nowTick)
         .arg(summary.totalReports());
 }
 
-QString HeadlessRun::summaryTable(const RunSummary &summary)
+QString UnattendedRun::summaryTable(const RunSummary &summary)
 {
     QList<QStringList> rows;
     rows.append({QStringLiteral("slot"), QStringLiteral("reader"), QStringLiteral("link"),

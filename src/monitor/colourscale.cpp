@@ -1,4 +1,4 @@
-#include "app/colourscale.h"
+#include "monitor/colourscale.h"
 
 namespace korvi {
 

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAbstractScrollArea;
+class QMenu;
+
+namespace korvi {
+
+class AppFolders;
+class Clock;
+class FileDialogs;
+class RunSession;
+struct LayoutSnapshot;
+
+// What code beside the main window may use of it: the run session, the layout as a snapshot,
+// the map (to draw it, to place menus and tooltips on it), its right-click menu, the clock and
+// the file dialogs. Recording, the views, the survey, the picture program and the benchmarks
+// work through this and never through the window's own fields; the window (TfrmMain) is the one
+// implementation.
+class MapWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // The run going on or last run, with its trace and summary. Start and Stop go through it.
+    virtual RunSession &session() = 0;
+    // The layout as it was last loaded, saved, begun or started; see layoutSnapshotChanged().
+    virtual const LayoutSnapshot &layoutSnapshot() const = 0;
+
+    virtual const Clock &clock() const = 0;
+    virtual FileDialogs &dialogs() = 0;
+    virtual const AppFolders &folders() const = 0;
+
+    // The map canvas: markers, status panels and the caption label are its children, placed in
+    // its coordinates.
+    virtual QWidget *mapCanvas() const = 0;
+    // The scroll area that shows the map canvas: notes that stay in a corner of the visible part
+    // of the map (what is recorded or replayed) are placed on it.
+    virtual QAbstractScrollArea *mapView() const = 0;
+    // The floor plan as the map shows it: the picture (null without one) and where it stands on
+    // the canvas (without a picture, the empty map's area).
+    struct FloorPlan
+    {
+        QImage picture;
+        QRect area;
+    };
+    virtual FloorPlan floorPlan() const = 0;
+    // The control that shows the floor plan: presses on the plan itself (not on a marker or a
+    // status panel) reach it.
+    virtual QWidget *floorPlanWidget() const = 0;
+    // The widget that stands for `slot` on the map: its status panel while the run display is up,
+    // else its marker; nullptr for an empty or invalid slot.
+    virtual QWidget *deviceWidget(int slot) const = 0;
+    // The slot of the status panel `widget` is or lies in; 0 for none.
+    virtual int statusPanelSlot(const QWidget *widget) const = 0;
+    // True while the window shows a run (between Start and Stop).
+    virtual bool showsRun() const = 0;
+
+    // The map's right-click menu. When the user right-clicks the map outside edit mode, every
+    // provider is asked in the order added, with the position on the map canvas and the slot of
+    // the marker or status panel under the mouse (0 for none). No menu opens when no provider
+    // adds an entry.
+    using MapMenuProvider = std::function<void(QMenu *menu, const QPoint &mapPos, int slot)>;
+    virtual void addMapMenuProvider(MapMenuProvider provider) = 0;
+    // Slot of the marker or status panel at `mapPos` in map coordinates, 0 for none.
+    virtual int slotAtMapPos(const QPoint &mapPos) const = 0;
+
+    // --- For programs that drive the window (the picture program, the benchmarks) ---
+    // Replaces the file dialogs and message boxes, for a window no user answers.
+    virtual void setFileDialogs(std::unique_ptr<FileDialogs> dialogs) = 0;
+    // Places the window for the given work area and screen (full screen when the work area is small).
+    virtual void placeOnScreen(const QRect &workArea, const QRect &screen) = 0;
+    // Presses Start, or Stop while a run is shown, as the button does.
+    virtual void btnStartClick() = 0;
+    // Puts `text` into the tag field of list 1 or 2 of the run controls, as if typed there (a
+    // replay shows the tag its recording measured).
+    virtual void setRunTagText(int listNumber, const QString &text) = 0;
+    // Opens a layout as LOAD INI FILE does with that file chosen (for a file named on the command
+    // line, and for programs that drive the window).
+    virtual void OpenLayoutAtStart(const QString &path) = 0;
+
+signals:
+    // The layout snapshot was made anew: after a load (and the reload after Save and Cancel),
+    // after NEW and at the start of a run.
+    void layoutSnapshotChanged(const korvi::LayoutSnapshot &snapshot);
+    // LoadLayout has rebuilt the map and the device table from the layout file, so files kept
+    // beside the layout can be read with it.
+    void layoutLoaded();
+    // A reading of TAG 1 or TAG 2 (`box` 1 or 2) arrived for the device in `slot`; its box shows
+    // it from the next screen frame on, unless a newer one replaces it first. For tools that watch
+    // a run, such as the benchmark.
+    void readingShown(int slot, int box, int value);
+};
+
+// The main window of the program; `appDir` overrides the program folder (empty: the folder of
+// the executable).
+std::unique_ptr<MapWindow> createMainWindow(QWidget *parent = nullptr, const QString &appDir = QString());
+
+} // namespace korvi

@@ -1,0 +1,33 @@
+#include "app/runfeatures.h"
+
+#include "app/mapwindow.h"
+#include "record/recordingcontrol.h"
+#include "serial/serialportswindow.h"
+#include "survey/surveycontroller.h"
+#include "views/runviews.h"
+#include "web/sharewindow.h"
+
+#include <QFileInfo>
+
+namespace korvi {
+
+RunFeatures addRunFeatures(MapWindow &window, const RunFeatureOptions &options)
+{
+    RunFeatures features;
+    features.views = new RunViews(window);
+    // The coverage survey works beside the window, from its map menu.
+    features.survey = new SurveyController(window);
+    features.serialPorts = new SerialPortsControl(window);
+    features.recording = new RecordingControl(window);
+    // Sharing the live map; survey links take points through the survey.
+    features.share = new ShareControl(window, features.survey);
+    if (!options.recordFolder.isEmpty())
+        features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
+    if (!options.layout.isEmpty())
+        window.OpenLayoutAtStart(QFileInfo(options.layout).absoluteFilePath());
+    if (!options.replayFile.isEmpty())
+        installReplay(window, QFileInfo(options.replayFile).absoluteFilePath(), options.replaySpeed);
+    return features;
+}
+
+} // namespace korvi

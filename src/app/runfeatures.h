@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace korvi {
+
+class MapWindow;
+class RecordingControl;
+class RunViews;
+class SerialPortsControl;
+class ShareControl;
+class SurveyController;
+
+// What the program adds beside its main window.
+struct RunFeatureOptions
+{
+    QString layout;       // opened once the listeners are in place; empty = none
+    QString recordFolder; // record every run into this folder; empty = off until the user turns it on
+    QString replayFile;   // Start plays this recording instead of running the readers; empty = live
+    double replaySpeed = 1.0;
+};
+
+// The features added; each is owned by the window.
+struct RunFeatures
+{
+    RunViews *views = nullptr;
+    SurveyController *survey = nullptr;
+    RecordingControl *recording = nullptr;
+    SerialPortsControl *serialPorts = nullptr;
+    ShareControl *share = nullptr; // not sharing until asked (its dialog, --web)
+};
+
+// Wires the standard listeners of a run beside the window: the run views (tooltips, reader table,
+// signal history, map picture), the coverage survey, recording, the serial ports (their map
+// menu entry and the message about rights) and sharing the live map with browsers ("Share on the
+// network…", survey points from a phone through the survey), all on the window's session and
+// layout snapshot;
+// then opens the layout, if one is given, and installs the replay, which shows the tag its
+// recording measured over the layout's. Every program that shows the window (the program itself,
+// the picture program, the benchmarks) uses this.
+RunFeatures addRunFeatures(MapWindow &window, const RunFeatureOptions &options = {});
+
+} // namespace korvi

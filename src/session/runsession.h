@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/devicerecord.h"
+#include "monitor/runevents.h"
+#include "record/runsummary.h"
+#include "record/runtrace.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace korvi {
+
+class RunEngine;
+
+// The current run, for everything that follows one: the main window, recording, the views, the
+// coverage survey, unattended logging, the benchmarks. It owns the run's source of events (the
+// live engine, a replay of a recording, or any other RunEventSource a factory makes), and the one
+// trace and the one summary of the run, which it attaches before the source starts so that they
+// see every event. Widget-free: it runs under QCoreApplication as well as under QApplication.
+//
+// A session holds at most one run. The trace and the summary keep the last run's figures after
+// stop(), until the next start().
+class RunSession : public QObject
+{
+    Q_OBJECT
+public:
+    // Makes the source of a run from the devices (UnitNo = slot) and the trimmed tag texts.
+    using SourceFactory = std::function<std::unique_ptr<RunEventSource>(
+        const QList<DeviceRecord> &devices, const QString &tag1, const QString &tag2)>;
+
+    explicit RunSession(QObject *parent = nullptr);
+    ~RunSession() override; // stops a run still going on
+
+    // The clock the live engine runs on; nullptr for the system clock. It must outlive the run.
+    void setClock(const Clock *clock);
+    // What start() runs: the live engine when no factory is set (or an empty one).
+    void setSourceFactory(SourceFactory factory);
+
+    // Starts a run of `devices` measuring `tag1` and `tag2`: makes the source, attaches the summary
+    // and the trace, tells sourceCreated(), then starts the source. A run still going on is stopped
+    // first. False (and no run) when the factory makes no source.
+    bool start(const QList<DeviceRecord> &devices, const QString &tag1, const QString &tag2);
+    // Stops the run: every listener gets runStopped, then the source is deleted once control is
+    // back in the event loop (a stop may be asked for from inside one of the source's own events).
+    // Does nothing without a run.
+    void stop();
+
+    // True from start() until stop() or until the source ends by itself (a replay at its end).
+    bool isRunning() const;
+    // True from start() until stop(), also after the source ended by itself.
+    bool hasSource() const { return m_source != nullptr; }
+    // The run's source while there is one, else nullptr; the live engine when the source is one.
+    RunEventSource *source() const { return m_source.get(); }
+    RunEngine *engine() const;
+
+    const RunTrace &trace() const { return m_trace; }
+    const RunSummary &summary() const { return m_summary; }
+    // The summary moves on with time only when told (RunSummary::advanceTo).
+    RunSummary &summary() { return m_summary; }
+
+signals:
+    // A run's source was made; it starts right after this. Listeners that connect to its signals
+    // here (the window's display, recording, the survey) see every event of the run.
+    void sourceCreated(korvi::RunEventSource *source);
+    // The run was stopped by stop(); the source is about to go.
+    void stopped();
+
+private:
+    SourceFactory m_factory;
+    const Clock *m_clock = nullptr;
+    std::unique_ptr<RunEventSource> m_source;
+    RunTrace m_trace;
+    RunSummary m_summary;
+};
+
+} // namespace korvi
