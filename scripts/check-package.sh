@@ -37,7 +37,8 @@ for f in Maintainer Description Section Priority Installed-Size; do
 done
 depends=$(field Depends)
 # Computed by dpkg-shlibdeps: the Qt 6 runtime libraries the binaries link, with versions.
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6 libqt6charts6; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6 libqt6charts6 \
+           libqt6httpserver6 libqt6websockets6 libqrencode4; do
   check "Depends on $lib (>= version)" grep -q "^$lib (>= [^)]*)$" <<<"${depends//, /$'\n'}"
 done
 check "Depends lists no development package" bash -c '! grep -q -- "-dev" <<<"$0"' "$depends"

@@ -19,6 +19,9 @@ packages=(
   desktop-file-utils   # checking its desktop entry
   libmosquitto-dev     # publishing runs to an MQTT broker and watching sites (the client library)
   mosquitto mosquitto-clients  # the tests' own broker, and mosquitto_sub/_pub that read the topic contract
+  qt6-httpserver-dev qt6-websockets-dev  # sharing the live map with a phone's browser (--web)
+  libqrencode-dev      # the QR code of the shared link
+  chromium chromium-driver python3-selenium  # the browser tests of the shared page (headless)
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)   # the libFuzzer targets (scripts/korvi fuzz)

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace korvi {
 
 QString commandLineUsage()
@@ -18,7 +20,10 @@ QString commandLineUsage()
                           "  --self-test         Check this installation (open the demo layout, LOAD MAP\n"
                           "                      into the data folder), print the folders used, and exit.\n"
                           "  --list-ports        Print the serial ports present and which COM numbers\n"
-                          "                      the port map gives them, and exit (no display needed).\n\n"
+                          "                      the port map gives them, and exit (no display needed).\n"
+                          "  --web [ADDRESS:]PORT  Share the live map with browsers on the network (also\n"
+                          "                      with --headless); prints the view and survey links on\n"
+                          "                      stderr. Without ADDRESS it listens on every interface.\n\n"
                           "LAYOUT.ini           A layout file to open at start, as LOAD INI FILE would.\n\n"
                           "Unattended run, no window or display needed:\n"
                           "  korvi-signal-test --headless LAYOUT.ini [--tag1 ID] [--tag2 ID]\n"
@@ -37,6 +42,37 @@ QString commandLineUsage()
                           "                      Watch a published site live in the window.\n"
                           "  korvi-signal-test --sites mqtt://host[:port]/korvi\n"
                           "                      List the sites on a broker; double-click one to watch it.\n");
+}
+
+bool parseWebListen(const QString &text, QString *address, quint16 *port, QString *error)
+{
+    QString host;
+    QString number = text;
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        host = text.first(colon);
+        number = text.sliced(colon + 1);
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
+        // A numeric address only (the program does not look names up); checked whole when it listens.
+        const bool numeric = !host.isEmpty() && std::all_of(host.cbegin(), host.cend(), [](QChar c) {
+            return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(':') ||
+                   (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+        });
+        if (!numeric) {
+            *error = QStringLiteral("--web needs [ADDRESS:]PORT with a numeric address, not \"%1\"").arg(text);
+            return false;
+        }
+    }
+    bool ok = false;
+    const uint value = number.toUInt(&ok);
+    if (!ok || value > 65535 || number.startsWith(QLatin1Char('+'))) {
+        *error = QStringLiteral("--web needs a port from 0 to 65535, not \"%1\"").arg(text);
+        return false;
+    }
+    *address = host;
+    *port = quint16(value);
+    return true;
 }
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -62,6 +98,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption watch(QStringLiteral("watch"), QString(), QStringLiteral("URL"));
     const QCommandLineOption sites(QStringLiteral("sites"), QString(), QStringLiteral("URL"));
     const QCommandLineOption listPorts(QStringLiteral("list-ports"), QString());
+    const QCommandLineOption web(QStringLiteral("web"), QString(), QStringLiteral("ADDRESS:PORT"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(demo);
@@ -69,7 +106,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     parser.addOption(listPorts);
     for (const QCommandLineOption *option :
          {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed, &mqtt, &mqttCa,
-          &mqttPasswordFile, &mqttReadings, &watch, &sites})
+          &mqttPasswordFile, &mqttReadings, &watch, &sites, &web})
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
@@ -117,7 +154,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     // Every option appears once: a second value would silently win otherwise.
     for (const QCommandLineOption *option : {&recordDir, &tag1, &tag2, &record, &duration, &replay, &speed, &mqtt,
-                                             &mqttCa, &mqttPasswordFile, &watch, &sites}) {
+                                             &mqttCa, &mqttPasswordFile, &watch, &sites, &web}) {
         if (parser.values(*option).size() > 1)
             return fail(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
     }
@@ -127,7 +164,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (parser.isSet(watch) && parser.isSet(sites))
             return fail(QStringLiteral("--watch and --sites cannot be used together"));
         for (const QCommandLineOption *option :
-             {&headless, &replay, &recordDir, &mqtt, &mqttReadings, &tag1, &tag2, &record, &duration, &speed}) {
+             {&headless, &replay, &recordDir, &mqtt, &mqttReadings, &tag1, &tag2, &record, &duration, &speed, &web}) {
             if (parser.isSet(*option))
                 return fail(QStringLiteral("%1 cannot be used with --%2").arg(name, option->names().constFirst()));
         }
@@ -214,6 +251,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.recordDir = parser.value(recordDir);
         if (result.recordDir.isEmpty())
             return fail(QStringLiteral("--record-dir needs a folder"));
+    }
+    if (parser.isSet(web)) {
+        if (selfTestSet)
+            return fail(QStringLiteral("--web cannot be used with --self-test"));
+        QString error;
+        if (!parseWebListen(parser.value(web), &result.webAddress, &result.webPort, &error))
+            return fail(error);
+        result.web = true;
     }
     if (demoSet)
         result.action = CommandLine::Action::Demo;

@@ -49,7 +49,16 @@ struct CommandLine
     QString mqttPasswordFile;
     bool mqttReadings = false;
     QString watchUrl;
+    // Sharing the live map (--web [ADDRESS:]PORT): with the window or --headless. An empty
+    // address listens on every interface.
+    bool web = false;
+    QString webAddress;
+    quint16 webPort = 0;
 };
+
+// Reads "[ADDRESS:]PORT" ("8950", "127.0.0.1:8950", "[::1]:8950"); port 0 takes any free port.
+// False with *error set when it is not one.
+bool parseWebListen(const QString &text, QString *address, quint16 *port, QString *error);
 
 // Parses the program's arguments (`arguments` includes the program name first).
 CommandLine parseCommandLine(const QStringList &arguments);

@@ -11,11 +11,16 @@
 #include "serial/seriallinknotices.h"
 #include "serial/serialports.h"
 #include "session/runsession.h"
+#include "web/sharelayoutfile.h"
+#include "web/sharestate.h"
+#include "web/shareserver.h"
+#include "web/sharewindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +94,16 @@ int fail(const QString &error)
     return 2;
 }
 
+// The two links of a share, one a line, for the user who asked for it (the only place they are
+// written besides the window's share dialog).
+void printShareLinks(const korvi::ShareServer &server)
+{
+    const QString host = server.linkHost();
+    std::fprintf(stderr, "view: %s\nsurvey: %s\n", qPrintable(server.viewLink(host)),
+                 qPrintable(server.surveyLink(host)));
+    std::fflush(stderr);
+}
+
 // An unattended run: no window, no display; the application object is a core one.
 int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
 {
@@ -103,6 +118,9 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
     korvi::SerialLinkNotices notices(printNotice, printNotice);
     QObject::connect(&session, &korvi::RunSession::sourceCreated, &notices,
                      &korvi::SerialLinkNotices::attach);
+    // The shared pages follow the session's run from its start (--web).
+    korvi::ShareState shareState;
+    shareState.followSession(session);
     korvi::UnattendedRun run(options, session);
     QString error;
     if (!run.prepare(&error))
@@ -114,6 +132,18 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         publisher = korvi::publishUnattendedRun(run, session, options, &error);
         if (!publisher)
             return fail(error);
+    }
+    std::unique_ptr<korvi::ShareServer> share;
+    if (options.web) {
+        const QHostAddress address =
+            options.webAddress.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(options.webAddress);
+        share = std::make_unique<korvi::ShareServer>(&shareState);
+        if (address.isNull() || !share->start(address, options.webPort, &error))
+            return fail(address.isNull() ? QStringLiteral("--web: \"%1\" is not an address").arg(options.webAddress)
+                                         : error);
+        share->setLayout(
+            korvi::shareLayoutWithPlanFile(run.layout(), korvi::AppFolders::forProgram().pictureFolder()));
+        printShareLinks(*share);
     }
     QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
@@ -213,6 +243,13 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         if (!added.mqttError.isEmpty())
             return fail(added.mqttError);
         frmMain->show();
+        if (options.web) {
+            QString error;
+            if (!added.share->startShare(options.webAddress, options.webPort, &error))
+                return fail(QStringLiteral("--web: %1").arg(error));
+            printShareLinks(*added.share->server());
+            added.share->showDialog();
+        }
         return app.exec();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "korvi-signal-test: %s\n", e.what());

@@ -6,6 +6,7 @@
 #include "serial/serialportswindow.h"
 #include "survey/surveycontroller.h"
 #include "views/runviews.h"
+#include "web/sharewindow.h"
 
 #include <QFileInfo>
 
@@ -19,6 +20,8 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     features.survey = new SurveyController(window);
     features.serialPorts = new SerialPortsControl(window);
     features.recording = new RecordingControl(window);
+    // Sharing the live map; survey links take points through the survey.
+    features.share = new ShareControl(window, features.survey);
     if (!options.recordFolder.isEmpty())
         features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
     if (!options.layout.isEmpty())

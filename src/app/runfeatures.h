@@ -12,6 +12,7 @@ class MapWindow;
 class RecordingControl;
 class RunViews;
 class SerialPortsControl;
+class ShareControl;
 class SurveyController;
 
 // What the program adds beside its main window.
@@ -39,14 +40,17 @@ struct RunFeatures
     // Why publishing to the broker of RunFeatureOptions::mqtt could not be set up; empty when it
     // was, or when none was asked for.
     QString mqttError;
+    ShareControl *share = nullptr; // not sharing until asked (its dialog, --web)
 };
 
 // Wires the standard listeners of a run beside the window: the run views (tooltips, reader table,
-// signal history, map picture), the coverage survey, recording and the serial ports (their map
-// menu entry and the message about rights), all on the window's session and layout snapshot;
-// then opens the layout, if one is given, and installs the replay, which shows the tag its
-// recording measured over the layout's; last the watch of a site or else publishing to MQTT. Every program that shows the window (the program itself,
-// the picture program, the benchmarks) uses this.
+// signal history, map picture), the coverage survey, recording, the serial ports (their map
+// menu entry and the message about rights) and sharing the live map with browsers ("Share on the
+// network…", survey points from a phone through the survey), all on the window's session and
+// layout snapshot; then opens the layout, if one is given, and installs the replay, which shows
+// the tag its recording measured over the layout's; last the watch of a site or else publishing
+// to MQTT. Every program that shows the window (the program itself, the picture program, the
+// benchmarks) uses this.
 RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options = {});
 
 } // namespace korvi

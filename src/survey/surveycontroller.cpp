@@ -223,15 +223,40 @@ void SurveyController::startSurvey()
     m_surveying = true;
     m_undo->setEnabled(true);
     showDots();
+    emit surveyingChanged(true);
 }
 
 void SurveyController::stopSurvey()
 {
+    const bool was = m_surveying;
     m_surveying = false;
     m_undo->setEnabled(false);
     if (m_lock)
         m_lock->release();
     clearDots();
+    if (was)
+        emit surveyingChanged(false);
+}
+
+QString SurveyController::takePointAt(QPoint mapPos)
+{
+    if (!m_surveying)
+        return QStringLiteral("no survey is on; start one in the window");
+    if (!m_window.session().isRunning())
+        return QStringLiteral("the run has stopped");
+    // What a click there would hit, as eventFilter() judges it: the floor plan, or without a
+    // plan the bare canvas; never a marker, a status panel or a dot.
+    const QWidget *canvas = m_window.mapCanvas();
+    if (!canvas->rect().contains(mapPos))
+        return QStringLiteral("the position lies outside the map");
+    const QWidget *hit = canvas->childAt(mapPos);
+    if (hit != m_window.floorPlanWidget() && (hit || !m_window.floorPlan().picture.isNull()))
+        return hit ? QStringLiteral("a reader or a point lies there; tap the floor plan beside it")
+                   : QStringLiteral("the position lies outside the floor plan");
+    takePoint(mapPos);
+    if (unsavedCount() > 0)
+        return QStringLiteral("the point is kept but the survey file could not be written; the window says why");
+    return QString();
 }
 
 bool SurveyController::eventFilter(QObject *watched, QEvent *event)

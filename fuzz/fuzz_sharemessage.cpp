@@ -1,0 +1,43 @@
+// Any bytes as a page's WebSocket message and as a request target: the parser either refuses
+// with a reason or gives a known action with coordinates in range; a target names a resource
+// only with one of the tokens exactly as its first segment.
+#include "web/sharemessage.h"
+#include "web/shareroute.h"
+
+#include <QByteArray>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+const korvi::ShareTokens kTokens{"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const korvi::ShareMessage m = korvi::parseShareMessage(bytes);
+    check((m.kind == korvi::ShareMessage::Kind::Invalid) == !m.error.isEmpty());
+    check(m.kind == korvi::ShareMessage::Kind::Invalid || bytes.size() <= korvi::kMaxShareMessage);
+    if (m.kind == korvi::ShareMessage::Kind::Take)
+        check(qAbs(m.pos.x()) <= korvi::kMaxSharePosition && qAbs(m.pos.y()) <= korvi::kMaxSharePosition);
+
+    const korvi::ShareRoute route = korvi::routeShareRequest(bytes, kTokens);
+    if (route.access != korvi::ShareAccess::None) {
+        const QByteArrayView token = route.access == korvi::ShareAccess::View ? kTokens.view : kTokens.survey;
+        check(bytes.size() > token.size() && bytes[0] == '/' && bytes.sliced(1, token.size()) == token);
+    }
+    if (route.resource != korvi::ShareResource::NotFound) {
+        const qsizetype query = bytes.indexOf('?');
+        const QByteArrayView path = query < 0 ? bytes : bytes.first(query);
+        check(route.access != korvi::ShareAccess::None && !path.contains("..") && !path.contains('%') &&
+              !path.sliced(1).contains("//"));
+    }
+    return 0;
+}

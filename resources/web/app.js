@@ -1,0 +1,426 @@
+// The shared live map: the floor plan with every reader's two boxes, a reader table, and on a
+// survey link the survey buttons. Everything comes over one WebSocket from the program; the page
+// asks for nothing else but its plan picture.
+'use strict';
+
+(function () {
+  // Band colours and caption colours of the program's legend, bands 1..8.
+  const BANDS = [
+    ['#ff0000', '#000'], ['#ffa500', '#000'], ['#ffff00', '#000'], ['#90ee90', '#000'],
+    ['#006400', '#fff'], ['#add8e6', '#fff'], ['#000080', '#fff'], ['#800080', '#fff'],
+  ];
+  const GREY = '#808080';
+  const WHITE = '#ffffff';
+  const LINK_WORDS = {
+    connecting: 'connecting', connected: 'connected', refused: 'refused', closed: 'closed by the reader',
+    'port-missing': 'port missing', 'port-busy': 'port busy', 'port-error': 'port error', '': 'not opened yet',
+  };
+
+  const $ = (id) => document.getElementById(id);
+  const view = $('mapView');
+  const stage = $('stage');
+  const plan = $('plan');
+  const readersEl = $('readers');
+  const pointsEl = $('points');
+
+  const state = {
+    role: 'view',
+    layout: { w: 0, h: 0, readers: [] },
+    readers: new Map(), // slot -> {name, x, y, el, boxes:[div,div], row, data}
+    run: { running: false, tag1: '', tag2: '' },
+    survey: { available: false, surveying: false, points: [] },
+    clockOffset: 0, // program's clock minus ours
+    taking: false,
+    detailsSlot: 0,
+  };
+
+  // ---- connection -------------------------------------------------------------------------
+
+  let socket = null;
+  let retryMs = 500;
+  let lastHeard = 0;
+  let ended = false;
+
+  function socketUrl() {
+    const base = location.pathname.replace(/[^/]*$/, '');
+    return (location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + base + 'ws';
+  }
+
+  function setLive(live, text) {
+    const el = $('live');
+    el.className = live ? 'on' : 'off';
+    el.textContent = text || (live ? 'live' : 'not live');
+    document.body.dataset.live = live ? '1' : '0';
+  }
+
+  function connect() {
+    if (ended) return;
+    socket = new WebSocket(socketUrl());
+    socket.onopen = () => { retryMs = 500; lastHeard = Date.now(); setLive(true); };
+    socket.onmessage = (e) => { lastHeard = Date.now(); handle(JSON.parse(e.data)); };
+    socket.onclose = () => {
+      socket = null;
+      setLive(false, 'not live, reconnecting…');
+      // A share that was stopped, or started anew with new links, refuses this link for good.
+      fetch(location.pathname, { cache: 'no-store' })
+        .then((r) => { if (r.status === 403) endLink(); else retry(); })
+        .catch(retry);
+    };
+  }
+
+  function retry() {
+    setTimeout(connect, retryMs);
+    retryMs = Math.min(retryMs * 2, 4000);
+  }
+
+  function endLink() {
+    ended = true;
+    setLive(false, 'link ended');
+    note('This link is not valid any more: the share was stopped or started anew. Ask for the new link.');
+  }
+
+  // A connection that went quiet (a phone that slept, a network that dropped without a word)
+  // is noticed by the missing answer to a ping.
+  setInterval(() => {
+    if (!socket || socket.readyState !== WebSocket.OPEN) return;
+    if (Date.now() - lastHeard > 10000) { socket.close(); return; }
+    socket.send('{"type":"ping"}');
+  }, 4000);
+
+  function sendAction(message) {
+    if (!socket || socket.readyState !== WebSocket.OPEN) { note('Not live: the point was not taken.'); return false; }
+    socket.send(JSON.stringify(message));
+    return true;
+  }
+
+  // ---- messages ---------------------------------------------------------------------------
+
+  function handle(m) {
+    switch (m.t) {
+      case 'hello':
+        state.role = m.role;
+        document.body.dataset.role = m.role;
+        setLayout(m);
+        break;
+      case 'layout': setLayout(m); break;
+      case 'run': setRun(m); break;
+      case 'reader': setReader(m); break;
+      case 'survey': setSurvey(m); break;
+      case 'taken': note('Point taken.'); break;
+      case 'undone': note('Last point removed.'); break;
+      case 'refused': note('Refused: ' + m.why); break;
+      case 'pong': break;
+    }
+  }
+
+  function setLayout(m) {
+    state.layout = m;
+    readersEl.textContent = '';
+    state.readers.clear();
+    if (m.plan) {
+      plan.src = 'plan?' + Date.now();
+      plan.hidden = false;
+    } else {
+      plan.removeAttribute('src');
+      plan.hidden = true;
+    }
+    plan.style.width = m.w + 'px';
+    plan.style.height = m.h + 'px';
+    for (const r of m.readers) {
+      const el = document.createElement('div');
+      el.className = 'reader';
+      el.dataset.slot = r.slot;
+      el.style.left = r.x + 'px';
+      el.style.top = r.y + 'px';
+      const b1 = document.createElement('div');
+      const b2 = document.createElement('div');
+      b1.className = b2.className = 'box';
+      b1.dataset.box = '1';
+      b2.dataset.box = '2';
+      const name = document.createElement('div');
+      name.className = 'name';
+      name.textContent = r.name;
+      el.append(b1, b2, name);
+      readersEl.append(el);
+      state.readers.set(r.slot, { name: r.name, x: r.x, y: r.y, el, boxes: [b1, b2], data: null });
+    }
+    fitWidth();
+    renderTable();
+  }
+
+  function setRun(m) {
+    state.run = m;
+    const el = $('run');
+    el.className = m.running ? 'running' : 'stopped';
+    const tags = 'TAG 1 ' + (m.tag1 || '—') + (m.tag2 ? ', TAG 2 ' + m.tag2 : '');
+    el.textContent = (m.running ? 'Running · ' : 'Stopped · ') + tags;
+    document.body.dataset.running = m.running ? '1' : '0';
+    updateSurveyBar();
+  }
+
+  function boxLook(b) {
+    if (!b || b.s === 'white') return [WHITE, '#000', ''];
+    if (b.s === 'grey') return [GREY, '#000', ''];
+    const band = BANDS[Math.min(Math.max(b.b, 1), 8) - 1];
+    return [band[0], band[1], b.v === undefined ? '' : String(b.v)];
+  }
+
+  function setReader(m) {
+    const r = state.readers.get(m.slot);
+    if (!r) return;
+    if (typeof m.now === 'number') state.clockOffset = m.now - Date.now();
+    r.data = m;
+    for (let i = 0; i < 2; ++i) {
+      const b = m.boxes ? m.boxes[i] : null;
+      const [bg, fg, text] = boxLook(b);
+      const el = r.boxes[i];
+      el.style.background = bg;
+      el.style.color = fg;
+      el.textContent = text;
+      el.dataset.state = b ? b.s : 'white';
+      el.dataset.band = b && b.s === 'band' ? b.b : '';
+    }
+    renderRow(m.slot);
+    if (state.detailsSlot === m.slot) renderDetails();
+  }
+
+  function setSurvey(m) {
+    state.survey = m;
+    pointsEl.textContent = '';
+    for (const p of m.points) {
+      const el = document.createElement('div');
+      el.className = 'point' + (p.heard ? '' : ' unheard');
+      el.style.left = p.x + 'px';
+      el.style.top = p.y + 'px';
+      el.textContent = p.n;
+      el.dataset.n = p.n;
+      pointsEl.append(el);
+    }
+    updateSurveyBar();
+  }
+
+  function updateSurveyBar() {
+    const bar = $('surveyBar');
+    bar.hidden = state.role !== 'survey';
+    const can = state.survey.available && state.survey.surveying && state.run.running;
+    $('take').disabled = !can;
+    $('undo').disabled = !can || state.survey.points.length === 0;
+    if (!can && state.taking) setTaking(false);
+    if (state.role === 'survey' && !can)
+      $('surveyNote').textContent = state.survey.available ? 'Start a run and a survey in the window to take points.'
+                                                           : 'No survey here.';
+    else if (state.role === 'survey' && !state.taking)
+      $('surveyNote').textContent = state.survey.points.length + ' points';
+  }
+
+  function note(text) { $('surveyNote').textContent = text; }
+
+  // ---- ages and details -------------------------------------------------------------------
+
+  function age(b) {
+    if (!b || b.v === undefined) return 'not heard';
+    const s = Math.max(0, Math.round((Date.now() + state.clockOffset - b.at) / 1000));
+    return s < 60 ? s + ' s ago' : Math.floor(s / 60) + ' min ' + (s % 60) + ' s ago';
+  }
+
+  function valueText(b) {
+    if (!b || b.v === undefined) return 'not heard';
+    return b.v + ', ' + age(b) + (b.s === 'grey' ? ' (stale)' : '');
+  }
+
+  function renderDetails() {
+    const d = $('details');
+    const r = state.readers.get(state.detailsSlot);
+    if (!r) { d.hidden = true; return; }
+    const m = r.data || {};
+    const boxes = m.boxes || [];
+    d.textContent = '';
+    const close = document.createElement('button');
+    close.className = 'close';
+    close.type = 'button';
+    close.textContent = '×';
+    close.onclick = () => { state.detailsSlot = 0; d.hidden = true; };
+    const h = document.createElement('h2');
+    h.textContent = r.name;
+    const t = document.createElement('table');
+    const rows = [
+      ['Link', LINK_WORDS[m.link || ''] || m.link],
+      ['TAG 1', valueText(boxes[0])],
+      ['TAG 2', valueText(boxes[1])],
+      ['Reports', m.reports === undefined ? '0' : String(m.reports)],
+    ];
+    for (const [k, v] of rows) {
+      const tr = t.insertRow();
+      tr.insertCell().textContent = k;
+      tr.insertCell().textContent = v;
+    }
+    d.append(close, h, t);
+    d.hidden = false;
+  }
+
+  // ---- table ------------------------------------------------------------------------------
+
+  function renderTable() {
+    const body = $('table').tBodies[0];
+    body.textContent = '';
+    for (const [slot, r] of state.readers) {
+      r.row = body.insertRow();
+      r.row.dataset.slot = slot;
+      for (let i = 0; i < 7; ++i) r.row.insertCell();
+      renderRow(slot);
+    }
+  }
+
+  function renderRow(slot) {
+    const r = state.readers.get(slot);
+    if (!r || !r.row) return;
+    const m = r.data || {};
+    const boxes = m.boxes || [];
+    const c = r.row.cells;
+    c[0].textContent = r.name;
+    c[1].textContent = LINK_WORDS[m.link || ''] || m.link;
+    for (let i = 0; i < 2; ++i) {
+      const [bg, fg] = boxLook(boxes[i]);
+      const cell = c[2 + 2 * i];
+      cell.textContent = boxes[i] && boxes[i].v !== undefined ? boxes[i].v : '—';
+      cell.style.background = boxes[i] && boxes[i].s !== 'white' ? bg : '';
+      cell.style.color = boxes[i] && boxes[i].s !== 'white' ? fg : '';
+      c[3 + 2 * i].textContent = boxes[i] && boxes[i].v !== undefined ? age(boxes[i]) : '';
+    }
+    c[6].textContent = m.reports === undefined ? '0' : m.reports;
+  }
+
+  // Ages move on by themselves.
+  setInterval(() => {
+    if (!$('tableView').hidden) for (const slot of state.readers.keys()) renderRow(slot);
+    if (state.detailsSlot) renderDetails();
+  }, 1000);
+
+  // ---- tabs and survey buttons ------------------------------------------------------------
+
+  function showTab(table) {
+    $('tableView').hidden = !table;
+    $('tabTable').classList.toggle('on', table);
+    $('tabMap').classList.toggle('on', !table);
+    if (table) for (const slot of state.readers.keys()) renderRow(slot);
+  }
+  $('tabMap').onclick = () => showTab(false);
+  $('tabTable').onclick = () => showTab(true);
+
+  function setTaking(on) {
+    state.taking = on;
+    $('take').classList.toggle('armed', on);
+    view.classList.toggle('taking', on);
+    if (on) note('Tap where you stand.');
+  }
+  $('take').onclick = () => setTaking(!state.taking);
+  $('undo').onclick = () => sendAction({ type: 'undo' });
+
+  // ---- zoom, pan and taps -----------------------------------------------------------------
+
+  const zoom = { s: 1, x: 0, y: 0, fitted: false };
+
+  function apply() {
+    stage.style.transform = 'translate(' + zoom.x + 'px,' + zoom.y + 'px) scale(' + zoom.s + ')';
+  }
+
+  // The plan fills the width of the page; readers placed beyond the plan are kept in view.
+  function contentWidth() {
+    let w = state.layout.w || 0;
+    for (const r of state.readers.values()) w = Math.max(w, r.x + 40);
+    return Math.max(w, 40);
+  }
+
+  function fitWidth() {
+    zoom.s = view.clientWidth / contentWidth();
+    zoom.x = 0;
+    zoom.y = 0;
+    apply();
+  }
+  window.addEventListener('resize', fitWidth);
+
+  function zoomAt(cx, cy, factor) {
+    const s = Math.min(Math.max(zoom.s * factor, 0.05), 20);
+    const f = s / zoom.s;
+    zoom.x = cx - (cx - zoom.x) * f;
+    zoom.y = cy - (cy - zoom.y) * f;
+    zoom.s = s;
+    apply();
+  }
+
+  // Page position -> floor-plan pixels.
+  function planPoint(clientX, clientY) {
+    const rect = view.getBoundingClientRect();
+    return { x: Math.round((clientX - rect.left - zoom.x) / zoom.s), y: Math.round((clientY - rect.top - zoom.y) / zoom.s) };
+  }
+
+  view.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    const rect = view.getBoundingClientRect();
+    zoomAt(e.clientX - rect.left, e.clientY - rect.top, Math.exp(-e.deltaY * 0.0015));
+  }, { passive: false });
+
+  const pointers = new Map();
+  let gesture = null; // {moved, startX, startY, target, pinch: {dist, cx, cy}}
+
+  view.addEventListener('pointerdown', (e) => {
+    view.setPointerCapture(e.pointerId);
+    pointers.set(e.pointerId, { x: e.clientX, y: e.clientY });
+    if (pointers.size === 1)
+      gesture = { moved: false, startX: e.clientX, startY: e.clientY, target: e.target, pinch: null };
+    else if (gesture) gesture.moved = true; // a second finger: a pinch, never a tap
+  });
+
+  view.addEventListener('pointermove', (e) => {
+    const p = pointers.get(e.pointerId);
+    if (!p || !gesture) return;
+    const rect = view.getBoundingClientRect();
+    if (pointers.size === 2) {
+      const [a, b] = [...pointers.values()];
+      const before = Math.hypot(a.x - b.x, a.y - b.y);
+      p.x = e.clientX; p.y = e.clientY;
+      const [c, d] = [...pointers.values()];
+      const after = Math.hypot(c.x - d.x, c.y - d.y);
+      if (before > 0) zoomAt((c.x + d.x) / 2 - rect.left, (c.y + d.y) / 2 - rect.top, after / before);
+      return;
+    }
+    const dx = e.clientX - p.x;
+    const dy = e.clientY - p.y;
+    p.x = e.clientX; p.y = e.clientY;
+    if (Math.hypot(e.clientX - gesture.startX, e.clientY - gesture.startY) > 8) gesture.moved = true;
+    if (gesture.moved) { zoom.x += dx; zoom.y += dy; apply(); }
+  });
+
+  function pointerEnd(e) {
+    if (!pointers.delete(e.pointerId)) return;
+    if (pointers.size > 0 || !gesture) return;
+    const g = gesture;
+    gesture = null;
+    if (g.moved || e.type === 'pointercancel') return;
+    tap(e.clientX, e.clientY, g.target);
+  }
+  view.addEventListener('pointerup', pointerEnd);
+  view.addEventListener('pointercancel', pointerEnd);
+
+  function tap(clientX, clientY, target) {
+    if (state.taking) {
+      const p = planPoint(clientX, clientY);
+      if (sendAction({ type: 'take', x: p.x, y: p.y })) setTaking(false);
+      return;
+    }
+    const reader = target && target.closest ? target.closest('.reader') : null;
+    if (reader) {
+      state.detailsSlot = Number(reader.dataset.slot);
+      renderDetails();
+    } else {
+      state.detailsSlot = 0;
+      $('details').hidden = true;
+    }
+  }
+
+  // For tests and the picture script: the page's view of a plan position.
+  window.korviShare = { planPoint, state, zoom };
+
+  setLive(false);
+  connect();
+})();

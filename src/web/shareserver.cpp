@@ -1,0 +1,474 @@
+#include "web/shareserver.h"
+
+#include "web/sharemessage.h"
+#include "web/shareroute.h"
+#include "web/sharestate.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+static void initShareResources()
+{
+    Q_INIT_RESOURCE(web);
+}
+
+namespace korvi {
+
+namespace {
+
+// Bytes a page may leave unread before it counts as gone: a phone that stopped reading must not
+// make the program hold the whole run for it.
+constexpr qint64 kMaxPageBacklog = 1 << 20;
+
+// A listening socket that keeps the number of connections and the size of each request bounded
+// before the HTTP server reads anything.
+class GuardedTcpServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        if (findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly).size() > ShareServer::kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        // The system holds what does not fit, so a client sending without end fills no memory here;
+        // a request that fills the buffer is refused below.
+        socket->setReadBufferSize(ShareServer::kMaxRequestBytes);
+        // Connected before the HTTP server's own handler, so it sees the bytes first. The server
+        // drops every connection of the socket when it hands it to the WebSocket side.
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (socket->bytesAvailable() < ShareServer::kMaxRequestBytes)
+                return;
+            socket->disconnect();
+            socket->write("HTTP/1.1 413 Request Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+        addPendingConnection(socket);
+    }
+};
+
+QByteArray resource(const char *name)
+{
+    QFile file(QStringLiteral(":/web/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The HTTP server's own messages name the request's address, which holds the token: they are
+// kept out of every log, whatever logging rules are set.
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+void quietHttpServer(QLoggingCategory *category)
+{
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtWarningMsg, false);
+    }
+}
+
+QByteArray toText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+ShareServer::ShareServer(const ShareState *state, QObject *parent) : QAbstractHttpServer(parent), m_state(state)
+{
+    initShareResources();
+    static const bool quiet = [] {
+        g_previousFilter = QLoggingCategory::installFilter(quietHttpServer);
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    m_clock.start();
+    m_flush.setSingleShot(true);
+    connect(&m_flush, &QTimer::timeout, this, &ShareServer::flushReaders);
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &ShareServer::acceptWebSocket);
+    connect(state, &ShareState::readerChanged, this, &ShareServer::readerChanged);
+    connect(state, &ShareState::runChanged, this, &ShareServer::runChanged);
+}
+
+ShareServer::~ShareServer()
+{
+    // Every page is closed now, not when the event loop gets to it. Taken out of the list first:
+    // closing a page tells this server, which would otherwise change the list while it is walked.
+    std::vector<Page> pages = std::move(m_pages);
+    m_pages.clear();
+    for (Page &page : pages) {
+        page.socket->disconnect(this);
+        page.socket->abort();
+    }
+    if (m_tcp)
+        m_tcp->close();
+}
+
+bool ShareServer::start(const QHostAddress &address, quint16 port, QString *error)
+{
+    if (m_tcp) {
+        *error = QStringLiteral("already shared");
+        return false;
+    }
+    auto *tcp = new GuardedTcpServer(this);
+    if (!tcp->listen(address, port)) {
+        *error = QStringLiteral("cannot listen on %1:%2: %3")
+                     .arg(address.toString())
+                     .arg(port)
+                     .arg(tcp->errorString());
+        delete tcp;
+        return false;
+    }
+    m_tokens = ShareTokens::generate();
+    m_tcp = tcp;
+    m_address = address;
+    m_port = tcp->serverPort();
+    bind(tcp);
+    return true;
+}
+
+QString ShareServer::linkHost() const
+{
+    if (m_address != QHostAddress::Any && m_address != QHostAddress::AnyIPv4 && m_address != QHostAddress::AnyIPv6)
+        return m_address.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(m_address.toString())
+                                                                      : m_address.toString();
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a.toString();
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+QString ShareServer::viewLink(const QString &host) const
+{
+    return QStringLiteral("http://%1:%2/%3/").arg(host).arg(m_port).arg(QString::fromLatin1(m_tokens.view));
+}
+
+QString ShareServer::surveyLink(const QString &host) const
+{
+    return QStringLiteral("http://%1:%2/%3/").arg(host).arg(m_port).arg(QString::fromLatin1(m_tokens.survey));
+}
+
+void ShareServer::setLayout(const ShareLayout &layout)
+{
+    m_layout = layout;
+    sendAll(layoutJson());
+}
+
+void ShareServer::setSurvey(ShareSurvey *survey)
+{
+    m_survey = survey;
+    surveyChanged();
+}
+
+void ShareServer::surveyChanged()
+{
+    sendAll(surveyJson());
+}
+
+bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    const QUrl url = request.url();
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    const ShareRoute route = routeShareRequest(target, m_tokens);
+    // The token is in the address: no page of ours links elsewhere, and none may learn it.
+    const auto write = [&](const QByteArray &body, const QByteArray &type, QHttpServerResponder::StatusCode status) {
+        responder.write(body,
+                        {{"Content-Type", type},
+                         {"Cache-Control", "no-store"},
+                         {"Referrer-Policy", "no-referrer"},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Content-Security-Policy",
+                          "default-src 'self'; img-src 'self'; connect-src 'self'; frame-ancestors 'none'"}},
+                        status);
+    };
+    using Status = QHttpServerResponder::StatusCode;
+    // A WebSocket handshake goes on to the page's socket only when true is returned here and
+    // nothing was written; a refusal is answered and false returned, and the connection closes.
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        if (route.access == ShareAccess::None)
+            write("Forbidden\n", "text/plain; charset=utf-8", Status::Forbidden);
+        else if (route.resource != ShareResource::Socket)
+            write("Not found\n", "text/plain; charset=utf-8", Status::NotFound);
+        else if (pageCount() >= kMaxPages)
+            write("Too many pages open; try again later\n", "text/plain; charset=utf-8", Status::ServiceUnavailable);
+        else
+            return true;
+        return false;
+    }
+    if (route.access == ShareAccess::None) {
+        write("Forbidden: this link is not valid (any more). Ask for a new one.\n", "text/plain; charset=utf-8",
+              Status::Forbidden);
+        return true;
+    }
+    if (request.method() != QHttpServerRequest::Method::Get) {
+        write("Only GET\n", "text/plain; charset=utf-8", Status::MethodNotAllowed);
+        return true;
+    }
+    switch (route.resource) {
+    case ShareResource::Page:
+        write(resource("index.html"), "text/html; charset=utf-8", Status::Ok);
+        break;
+    case ShareResource::Script:
+        write(resource("app.js"), "text/javascript; charset=utf-8", Status::Ok);
+        break;
+    case ShareResource::Style:
+        write(resource("app.css"), "text/css; charset=utf-8", Status::Ok);
+        break;
+    case ShareResource::Plan:
+        if (m_layout.plan.isEmpty())
+            write("No floor plan\n", "text/plain; charset=utf-8", Status::NotFound);
+        else
+            write(m_layout.plan, m_layout.planType, Status::Ok);
+        break;
+    case ShareResource::Socket:
+        write("WebSocket only\n", "text/plain; charset=utf-8", Status::BadRequest);
+        break;
+    case ShareResource::NotFound:
+        write("Not found\n", "text/plain; charset=utf-8", Status::NotFound);
+        break;
+    }
+    return true;
+}
+
+void ShareServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}
+
+void ShareServer::acceptWebSocket()
+{
+    while (hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
+        if (!socket)
+            continue;
+        const ShareRoute route = routeShareRequest(socket->requestUrl().path(QUrl::FullyEncoded).toLatin1(), m_tokens);
+        QWebSocketProtocol::CloseCode refusal = QWebSocketProtocol::CloseCodeNormal;
+        QString why;
+        if (route.access == ShareAccess::None || route.resource != ShareResource::Socket) {
+            refusal = QWebSocketProtocol::CloseCodePolicyViolated;
+            why = QStringLiteral("forbidden");
+        } else if (int(m_pages.size()) >= kMaxPages) {
+            refusal = QWebSocketProtocol::CloseCode(1013); // try again later
+            why = QStringLiteral("too many pages open");
+        }
+        if (!why.isEmpty()) {
+            QWebSocket *raw = socket.release();
+            raw->setParent(this);
+            connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
+            raw->close(refusal, why);
+            continue;
+        }
+        QWebSocket *raw = socket.get();
+        raw->setMaxAllowedIncomingMessageSize(kMaxShareMessage);
+        raw->setMaxAllowedIncomingFrameSize(kMaxShareMessage);
+        connect(raw, &QWebSocket::textMessageReceived, this,
+                [this, raw](const QString &text) { pageMessage(raw, text); });
+        connect(raw, &QWebSocket::binaryMessageReceived, this, [raw] {
+            raw->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("text only"));
+        });
+        connect(raw, &QWebSocket::disconnected, this, [this, raw] { dropPage(raw); });
+        const bool survey = route.access == ShareAccess::Survey;
+        m_pages.push_back({std::move(socket), survey});
+        send(raw, helloJson(survey));
+        send(raw, m_state->runJson());
+        for (const RunDevice &d : m_state->devices())
+            send(raw, readerMessage(d.slot));
+        send(raw, surveyJson());
+        emit pageCountChanged(pageCount());
+    }
+}
+
+void ShareServer::dropPage(QWebSocket *socket)
+{
+    for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+        if (it->socket.get() == socket) {
+            // Deleted once its own signal is over.
+            it->socket.release()->deleteLater();
+            m_pages.erase(it);
+            emit pageCountChanged(pageCount());
+            return;
+        }
+    }
+}
+
+void ShareServer::pageMessage(QWebSocket *socket, const QString &text)
+{
+    const auto page = std::find_if(m_pages.begin(), m_pages.end(),
+                                   [socket](const Page &p) { return p.socket.get() == socket; });
+    if (page == m_pages.end())
+        return;
+    const ShareMessage message = parseShareMessage(text.toUtf8());
+    const auto refuse = [&](const QString &why) {
+        send(socket, QJsonObject{{QStringLiteral("t"), QStringLiteral("refused")}, {QStringLiteral("why"), why}});
+    };
+    switch (message.kind) {
+    case ShareMessage::Kind::Invalid:
+        refuse(message.error);
+        return;
+    case ShareMessage::Kind::Ping:
+        send(socket, QJsonObject{{QStringLiteral("t"), QStringLiteral("pong")}});
+        return;
+    case ShareMessage::Kind::Take:
+    case ShareMessage::Kind::Undo:
+        break;
+    }
+    if (!page->survey) {
+        refuse(QStringLiteral("this link may only view; survey points need the survey link"));
+        return;
+    }
+    if (!m_survey) {
+        refuse(QStringLiteral("no survey can be taken here"));
+        return;
+    }
+    const QString problem = message.kind == ShareMessage::Kind::Take ? m_survey->takePointAt(message.pos)
+                                                                     : m_survey->undoLastPoint();
+    if (!problem.isEmpty())
+        refuse(problem);
+    else
+        send(socket, QJsonObject{{QStringLiteral("t"), message.kind == ShareMessage::Kind::Take
+                                                           ? QStringLiteral("taken")
+                                                           : QStringLiteral("undone")}});
+}
+
+void ShareServer::send(QWebSocket *socket, const QJsonObject &message)
+{
+    if (socket->bytesToWrite() > kMaxPageBacklog) {
+        socket->abort(); // the page stopped reading; it reconnects and gets everything anew
+        return;
+    }
+    socket->sendTextMessage(QString::fromUtf8(toText(message)));
+}
+
+void ShareServer::sendAll(const QJsonObject &message)
+{
+    if (m_pages.empty())
+        return;
+    const QString text = QString::fromUtf8(toText(message));
+    // A copy: an aborted page leaves the list while it is walked.
+    std::vector<QPointer<QWebSocket>> sockets;
+    for (const Page &p : m_pages)
+        sockets.emplace_back(p.socket.get());
+    for (const QPointer<QWebSocket> &s : sockets) {
+        if (!s)
+            continue;
+        if (s->bytesToWrite() > kMaxPageBacklog)
+            s->abort();
+        else
+            s->sendTextMessage(text);
+    }
+}
+
+QJsonObject ShareServer::readerMessage(int slot) const
+{
+    // The page works out ages against the program's clock, not its own.
+    QJsonObject message = m_state->readerJson(slot);
+    message.insert(QStringLiteral("now"), double(QDateTime::currentMSecsSinceEpoch()));
+    return message;
+}
+
+QJsonObject ShareServer::layoutJson() const
+{
+    QJsonArray readers;
+    for (const ShareReader &r : m_layout.readers)
+        readers.append(QJsonObject{{QStringLiteral("slot"), r.slot},
+                                   {QStringLiteral("name"), r.name},
+                                   {QStringLiteral("x"), r.pos.x()},
+                                   {QStringLiteral("y"), r.pos.y()}});
+    return QJsonObject{{QStringLiteral("t"), QStringLiteral("layout")},
+                       {QStringLiteral("name"), m_layout.name},
+                       {QStringLiteral("plan"), !m_layout.plan.isEmpty()},
+                       {QStringLiteral("w"), m_layout.planSize.width()},
+                       {QStringLiteral("h"), m_layout.planSize.height()},
+                       {QStringLiteral("readers"), readers}};
+}
+
+QJsonObject ShareServer::helloJson(bool survey) const
+{
+    QJsonObject hello = layoutJson();
+    hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
+    hello.insert(QStringLiteral("role"), survey ? QStringLiteral("survey") : QStringLiteral("view"));
+    return hello;
+}
+
+QJsonObject ShareServer::surveyJson() const
+{
+    QJsonArray points;
+    if (m_survey) {
+        for (const ShareSurvey::Point &p : m_survey->surveyPoints())
+            points.append(QJsonObject{{QStringLiteral("n"), p.number},
+                                      {QStringLiteral("x"), p.pos.x()},
+                                      {QStringLiteral("y"), p.pos.y()},
+                                      {QStringLiteral("heard"), p.heard}});
+    }
+    return QJsonObject{{QStringLiteral("t"), QStringLiteral("survey")},
+                       {QStringLiteral("available"), m_survey != nullptr},
+                       {QStringLiteral("surveying"), m_survey && m_survey->isSurveying()},
+                       {QStringLiteral("points"), points}};
+}
+
+void ShareServer::runChanged()
+{
+    m_dirty.clear();
+    m_flush.stop();
+    sendAll(m_state->runJson());
+    for (const RunDevice &d : m_state->devices())
+        sendAll(readerMessage(d.slot));
+    const qint64 now = m_clock.elapsed();
+    for (const RunDevice &d : m_state->devices())
+        m_lastSent.insert(d.slot, now);
+}
+
+void ShareServer::readerChanged(int slot)
+{
+    if (m_pages.empty())
+        return;
+    m_dirty.insert(slot);
+    if (!m_flush.isActive()) {
+        const qint64 wait = m_lastSent.value(slot, -kMinReaderIntervalMs) + kMinReaderIntervalMs - m_clock.elapsed();
+        m_flush.start(int(qBound(qint64(0), wait, qint64(kMinReaderIntervalMs))));
+    }
+}
+
+void ShareServer::flushReaders()
+{
+    const qint64 now = m_clock.elapsed();
+    qint64 nextDue = -1;
+    for (auto it = m_dirty.begin(); it != m_dirty.end();) {
+        const qint64 due = m_lastSent.value(*it, -kMinReaderIntervalMs) + kMinReaderIntervalMs;
+        if (due <= now) {
+            sendAll(readerMessage(*it));
+            m_lastSent.insert(*it, now);
+            it = m_dirty.erase(it);
+        } else {
+            nextDue = nextDue < 0 ? due : qMin(nextDue, due);
+            ++it;
+        }
+    }
+    if (nextDue >= 0)
+        m_flush.start(int(qMax<qint64>(0, nextDue - now)));
+}
+
+} // namespace korvi

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "web/sharelayout.h"
+#include "web/sharetoken.h"
+
+#include <QAbstractHttpServer>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+class QWebSocket;
+
+namespace korvi {
+
+class ShareState;
+
+// Serves the live map to browsers on the network: the page, its script and style, the floor plan
+// and one WebSocket per page that carries the run as it goes and the page's survey actions. Every
+// request needs one of the share's tokens as the first path segment; anything else gets 403 and
+// no data. The share lasts as long as this object: deleting it closes the port and every
+// connection. Widget-free.
+class ShareServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 kDefaultPort = 8950;
+    // Pages open at once; one more is told so and closed.
+    static constexpr int kMaxPages = 20;
+    // TCP connections open at once (pages, page loads, anything else); more are closed at once.
+    static constexpr int kMaxConnections = 64;
+    // Longest request (line, headers and any body) read; a longer one gets 413 and is closed.
+    static constexpr qint64 kMaxRequestBytes = 8192;
+    // A page hears of one reader at most this often (4 a second); newer values wait their turn
+    // and replace the waiting one.
+    static constexpr int kMinReaderIntervalMs = 250;
+
+    // `state` must outlive the server.
+    explicit ShareServer(const ShareState *state, QObject *parent = nullptr);
+    ~ShareServer() override;
+
+    // Makes fresh tokens and listens on `address`:`port` (port 0: any free one). False with
+    // *error set when the port cannot be had.
+    bool start(const QHostAddress &address, quint16 port, QString *error);
+    quint16 port() const { return m_port; }
+    QHostAddress address() const { return m_address; }
+    const ShareTokens &tokens() const { return m_tokens; }
+
+    // The two links: map and table; and map, table and survey actions. `host` is where the
+    // phone reaches this machine (linkHost()).
+    QString viewLink(const QString &host) const;
+    QString surveyLink(const QString &host) const;
+    // The host to put in the links: the address listened on, or for any address this machine's
+    // first network address that is not loopback (loopback when it has none).
+    QString linkHost() const;
+
+    void setLayout(const ShareLayout &layout);
+    // The survey that survey links act on; nullptr for none (headless runs have none).
+    void setSurvey(ShareSurvey *survey);
+    // The survey's points or state changed: every page is told.
+    void surveyChanged();
+
+    int pageCount() const { return int(m_pages.size()); }
+
+signals:
+    void pageCountChanged(int pages);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Page
+    {
+        std::unique_ptr<QWebSocket> socket;
+        bool survey = false;
+    };
+
+    void acceptWebSocket();
+    void pageMessage(QWebSocket *socket, const QString &text);
+    void dropPage(QWebSocket *socket);
+    void sendAll(const QJsonObject &message);
+    void send(QWebSocket *socket, const QJsonObject &message);
+    QJsonObject helloJson(bool survey) const;
+    QJsonObject layoutJson() const;
+    QJsonObject readerMessage(int slot) const;
+    QJsonObject surveyJson() const;
+    void readerChanged(int slot);
+    void flushReaders();
+    void runChanged();
+
+    const ShareState *m_state;
+    QTcpServer *m_tcp = nullptr;
+    ShareTokens m_tokens;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    ShareLayout m_layout;
+    ShareSurvey *m_survey = nullptr;
+    std::vector<Page> m_pages;
+    // Readers whose news waits, and when each was last sent (on m_clock).
+    QSet<int> m_dirty;
+    QHash<int, qint64> m_lastSent;
+    QElapsedTimer m_clock;
+    QTimer m_flush;
+};
+
+} // namespace korvi

@@ -1,0 +1,246 @@
+#include "web/sharewindow.h"
+
+#include "app/mapwindow.h"
+#include "layout/layoutsnapshot.h"
+#include "survey/surveycontroller.h"
+#include "web/sharelayoutfile.h"
+#include "web/shareserver.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <qrencode.h>
+
+namespace korvi {
+
+// Survey links act on the window's survey as clicks on the floor plan.
+class ShareControl::Survey : public ShareSurvey
+{
+public:
+    explicit Survey(SurveyController *controller) : m_controller(controller) {}
+
+    bool isSurveying() const override { return m_controller && m_controller->isSurveying(); }
+    QList<Point> surveyPoints() const override
+    {
+        QList<Point> points;
+        if (m_controller) {
+            for (const SurveyPoint &p : m_controller->points())
+                points.append({p.number, p.pos, p.heardCount() > 0});
+        }
+        return points;
+    }
+    QString takePointAt(QPoint planPos) override
+    {
+        if (!m_controller)
+            return QStringLiteral("no survey here");
+        return m_controller->takePointAt(planPos);
+    }
+    QString undoLastPoint() override
+    {
+        if (!m_controller || !m_controller->isSurveying())
+            return QStringLiteral("no survey is on; start one in the window");
+        const qsizetype before = m_controller->points().size();
+        if (before == 0)
+            return QStringLiteral("there is no point to undo");
+        m_controller->undoLastPoint();
+        return m_controller->points().size() < before ? QString()
+                                                      : QStringLiteral("the point was not removed; the window says why");
+    }
+
+private:
+    QPointer<SurveyController> m_controller;
+};
+
+QImage qrCodeImage(const QByteArray &text, int scale)
+{
+    QRcode *code = QRcode_encodeString(text.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (!code)
+        return QImage();
+    const int quiet = 4;
+    const int size = (code->width + 2 * quiet) * scale;
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int y = 0; y < code->width; ++y) {
+        for (int x = 0; x < code->width; ++x) {
+            if (code->data[y * code->width + x] & 1)
+                painter.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
+        }
+    }
+    QRcode_free(code);
+    return image;
+}
+
+ShareLayout ShareControl::currentLayout() const
+{
+    ShareLayout layout = shareLayoutOf(m_window.layoutSnapshot());
+    // The plan as the map shows it (also one loaded since the last save); a JPEG keeps a phone's
+    // download small.
+    const MapWindow::FloorPlan plan = m_window.floorPlan();
+    layout.planSize = plan.area.size();
+    if (!plan.picture.isNull()) {
+        QBuffer buffer(&layout.plan);
+        buffer.open(QIODevice::WriteOnly);
+        plan.picture.save(&buffer, "JPEG", 85);
+        layout.planType = "image/jpeg";
+    }
+    return layout;
+}
+
+ShareControl::ShareControl(MapWindow &window, SurveyController *survey)
+    : QObject(&window), m_window(window), m_survey(std::make_unique<Survey>(survey))
+{
+    // Every run is followed from the start, so a share begun mid-run shows it whole.
+    m_state.followSession(window.session());
+    // Made anew on load, save, NEW and at every start: the devices as the run has them, also when
+    // edited since the last save.
+    connect(&window, &MapWindow::layoutSnapshotChanged, this, &ShareControl::refreshLayout);
+    if (survey) {
+        connect(survey, &SurveyController::pointsChanged, this, [this] {
+            if (m_server)
+                m_server->surveyChanged();
+        });
+        connect(survey, &SurveyController::surveyingChanged, this, [this] {
+            if (m_server)
+                m_server->surveyChanged();
+        });
+    }
+    window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
+        menu->addAction(QStringLiteral("Share on the network…"), this, &ShareControl::showDialog);
+    });
+}
+
+ShareControl::~ShareControl()
+{
+    stopShare();
+}
+
+void ShareControl::refreshLayout()
+{
+    if (m_server)
+        m_server->setLayout(currentLayout());
+}
+
+bool ShareControl::startShare(const QString &address, quint16 port, QString *error)
+{
+    stopShare();
+    const QHostAddress host = address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
+    if (host.isNull()) {
+        *error = QStringLiteral("\"%1\" is not an address of this machine").arg(address);
+        return false;
+    }
+    auto server = std::make_unique<ShareServer>(&m_state);
+    if (!server->start(host, port, error))
+        return false;
+    server->setLayout(currentLayout());
+    server->setSurvey(m_survey.get());
+    connect(server.get(), &ShareServer::pageCountChanged, this, &ShareControl::updateDialog);
+    m_server = std::move(server);
+    updateDialog();
+    emit shareChanged();
+    return true;
+}
+
+void ShareControl::stopShare()
+{
+    if (!m_server)
+        return;
+    m_server.reset();
+    updateDialog();
+    emit shareChanged();
+}
+
+void ShareControl::showDialog()
+{
+    if (!m_dialog) {
+        auto *dialog = new QDialog(&m_window);
+        dialog->setObjectName(QStringLiteral("shareDialog"));
+        dialog->setWindowTitle(QStringLiteral("Share on the network"));
+        auto *grid = new QGridLayout(dialog);
+        m_everyInterface = new QCheckBox(QStringLiteral("Every network of this computer"), dialog);
+        m_everyInterface->setChecked(true);
+        m_everyInterface->setToolTip(QStringLiteral("Off: this computer only (for a browser on it)"));
+        m_port = new QSpinBox(dialog);
+        m_port->setRange(1, 65535);
+        m_port->setValue(ShareServer::kDefaultPort);
+        m_startStop = new QPushButton(dialog);
+        m_startStop->setObjectName(QStringLiteral("shareStartStop"));
+        m_status = new QLabel(dialog);
+        m_status->setWordWrap(true);
+        m_viewLink = new QLabel(dialog);
+        m_surveyLink = new QLabel(dialog);
+        for (QLabel *l : {m_viewLink, m_surveyLink}) {
+            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            l->setWordWrap(true);
+        }
+        m_viewCode = new QLabel(dialog);
+        m_surveyCode = new QLabel(dialog);
+        auto *note = new QLabel(
+            QStringLiteral("A phone on the same network opens a link or scans its code. Anyone who gets a link "
+                           "can watch the run while the share lasts; the survey link can also take and undo "
+                           "survey points. Stop sharing ends every connection; a new share makes new links."),
+            dialog);
+        note->setWordWrap(true);
+        grid->addWidget(m_everyInterface, 0, 0, 1, 2);
+        grid->addWidget(new QLabel(QStringLiteral("Port:"), dialog), 1, 0);
+        grid->addWidget(m_port, 1, 1);
+        grid->addWidget(m_startStop, 2, 0, 1, 2);
+        grid->addWidget(m_status, 3, 0, 1, 2);
+        grid->addWidget(new QLabel(QStringLiteral("View (map, readers):"), dialog), 4, 0);
+        grid->addWidget(new QLabel(QStringLiteral("Survey (also takes points):"), dialog), 4, 1);
+        grid->addWidget(m_viewCode, 5, 0);
+        grid->addWidget(m_surveyCode, 5, 1);
+        grid->addWidget(m_viewLink, 6, 0);
+        grid->addWidget(m_surveyLink, 6, 1);
+        grid->addWidget(note, 7, 0, 1, 2);
+        connect(m_startStop, &QPushButton::clicked, this, [this] {
+            if (m_server) {
+                stopShare();
+                return;
+            }
+            QString error;
+            if (!startShare(m_everyInterface->isChecked() ? QString() : QStringLiteral("127.0.0.1"),
+                            quint16(m_port->value()), &error))
+                m_status->setText(QStringLiteral("Not shared: %1").arg(error));
+        });
+        m_dialog = dialog;
+    }
+    updateDialog();
+    m_dialog->show();
+    m_dialog->raise();
+}
+
+void ShareControl::updateDialog()
+{
+    if (!m_dialog)
+        return;
+    const bool on = m_server != nullptr;
+    m_startStop->setText(on ? QStringLiteral("Stop sharing") : QStringLiteral("Start sharing"));
+    m_everyInterface->setEnabled(!on);
+    m_port->setEnabled(!on);
+    if (!on) {
+        m_status->setText(QStringLiteral("Not shared."));
+        for (QLabel *l : {m_viewLink, m_surveyLink, m_viewCode, m_surveyCode})
+            l->clear();
+        return;
+    }
+    m_port->setValue(m_server->port());
+    m_status->setText(QStringLiteral("Shared on port %1; %2 page(s) open.").arg(m_server->port()).arg(m_server->pageCount()));
+    const QString host = m_server->linkHost();
+    const QString view = m_server->viewLink(host);
+    const QString survey = m_server->surveyLink(host);
+    m_viewLink->setText(view);
+    m_surveyLink->setText(survey);
+    m_viewCode->setPixmap(QPixmap::fromImage(qrCodeImage(view.toUtf8())));
+    m_surveyCode->setPixmap(QPixmap::fromImage(qrCodeImage(survey.toUtf8())));
+}
+
+} // namespace korvi

@@ -1,0 +1,385 @@
+#!/usr/bin/python3
+"""The shared page in a real browser: Debian's chromium, headless, driven by selenium, against
+the window (share_fixture) and an unattended run, both on korvi-reader-sim readers. Everything
+listens on 127.0.0.1.
+
+usage: browser_share.py SHARE_FIXTURE READER_SIM PROGRAM FLOORPLAN.jpg
+Set KORVI_SHARE_SCREENSHOT=FILE.png to keep a phone-sized picture of the page.
+"""
+import csv
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+except ImportError:
+    print("python3-selenium is not installed; skipped", file=sys.stderr)
+    sys.exit(77)
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+# Set from the command line (the benchmark imports this file for its browser set-up).
+FIXTURE = SIM = PROGRAM = FLOORPLAN = None
+
+TAG1 = "2010072910309001"
+TAG2 = "2010072910309002"
+# The simulator's values and the colours of their bands on the page.
+DARK_GREEN = "rgb(0, 100, 0)"  # 180: 161..180
+RED = "rgb(255, 0, 0)"  # 90: up to 100
+NAVY = "rgb(0, 0, 128)"  # 210: 201..220
+
+
+def wait_for(condition, seconds=15, what="condition"):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            value = condition()
+            if value:
+                return value
+        except Exception:  # the page may be between two states
+            pass
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class Proxy:
+    """A TCP relay on 127.0.0.1 between the browser and the share: drop() cuts every connection
+    and refuses new ones for a while, as a phone's network does when it drops."""
+
+    def __init__(self, port):
+        self.target = port
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(64)
+        self.port = self.listener.getsockname()[1]
+        self.pairs = []
+        self.refusing = False
+        self.lock = threading.Lock()
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            if self.refusing:
+                client.close()
+                continue
+            server = socket.create_connection(("127.0.0.1", self.target))
+            with self.lock:
+                self.pairs.append((client, server))
+            for a, b in ((client, server), (server, client)):
+                threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def pump(a, b):
+        try:
+            while True:
+                data = a.recv(65536)
+                if not data:
+                    break
+                b.sendall(data)
+        except OSError:
+            pass
+        for s in (a, b):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            s.close()
+
+    def drop(self):
+        self.refusing = True
+        with self.lock:
+            pairs, self.pairs = self.pairs, []
+        for pair in pairs:
+            for s in pair:
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                s.close()
+
+    def resume(self):
+        self.refusing = False
+
+    def close(self):
+        self.drop()
+        self.listener.close()
+
+
+def start_browser(folder, phone=True):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + folder):
+        options.add_argument(flag)
+    if phone:
+        options.add_experimental_option("mobileEmulation", {
+            "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 2.0, "touch": True}})
+    else:
+        options.add_argument("--window-size=1280,900")
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
+def box_colour(driver, slot, box):
+    return driver.execute_script(
+        "const b = document.querySelector('.reader[data-slot=\"%d\"] .box[data-box=\"%d\"]');"
+        "return b ? getComputedStyle(b).backgroundColor : null;" % (slot, box))
+
+
+def status(url):
+    try:
+        return urllib.request.urlopen(url, timeout=5).status
+    except urllib.error.HTTPError as e:
+        return e.code
+
+
+class SharedPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not (os.path.exists(CHROMIUM) and os.path.exists(CHROMEDRIVER)):
+            raise unittest.SkipTest("chromium or chromium-driver is not installed")
+        cls.dir = tempfile.mkdtemp(prefix="korvi-share-")
+        cls.processes = []
+        try:
+            cls.start()
+        except BaseException:
+            cls.tearDownClass()  # unittest does not when set-up fails: stop what was started
+            raise
+
+    @classmethod
+    def start(cls):
+        cls.layout = cls.start_readers("site")
+        cls.window = cls.spawn([FIXTURE, cls.layout], stdin=subprocess.PIPE)
+        cls.links = {}
+        for _ in range(2):
+            kind, url = cls.window.stdout.readline().strip().split(": ", 1)
+            cls.links[kind] = url
+        cls.port = int(cls.links["view"].split("/")[2].split(":")[1])
+        cls.proxy = Proxy(cls.port)
+        cls.browser = start_browser(os.path.join(cls.dir, "chromium"))
+
+    @classmethod
+    def start_readers(cls, name):
+        """Two simulated readers on free ports and a layout NAME.ini for them beside the plan."""
+        sim = cls.spawn([SIM,
+                         "--reader", "model=QL,tcp=0,address=127.0.0.1,tag=%s:180:10,tag=%s:90:10" % (TAG1, TAG2),
+                         "--reader", "model=RM800,tcp=0,address=127.0.0.1,tag=%s:210:10" % TAG1])
+        ready = sim.stdout.readline().split()
+        assert ready and ready[0] == "READY", ready
+        ports = [link.rsplit(":", 1)[1] for link in ready[1:]]
+        if not os.path.exists(os.path.join(cls.dir, "floorplan.jpg")):
+            shutil.copy(FLOORPLAN, os.path.join(cls.dir, "floorplan.jpg"))
+        layout = os.path.join(cls.dir, name + ".ini")
+        with open(layout, "w") as f:
+            f.write("[KORVI]\nPicture=floorplan.jpg\n"
+                    "[KORVI001]\nName=Hall\nCommunication=127.0.0.1:%s\nTop=100\nLeft=100\nType=1\n"
+                    "[KORVI002]\nName=Kitchen\nCommunication=127.0.0.1:%s\nTop=100\nLeft=400\nType=2\n"
+                    "[TAG01]\n01=%s\n[TAG02]\n01=%s\n" % (ports[0], ports[1], TAG1, TAG2))
+        return layout
+
+    @classmethod
+    def spawn(cls, command, stdin=None):
+        p = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        cls.processes.append(p)
+        return p
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "browser", None):
+            cls.browser.quit()
+        if getattr(cls, "proxy", None):
+            cls.proxy.close()
+        for p in reversed(getattr(cls, "processes", [])):
+            if p.stdin:
+                p.stdin.close()
+            else:
+                p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(getattr(cls, "dir", ""), ignore_errors=True)
+
+    def via_proxy(self, url):
+        return url.replace(":%d/" % self.port, ":%d/" % self.proxy.port)
+
+    def test_forbidden_without_token(self):
+        base = "http://127.0.0.1:%d" % self.port
+        token = self.links["view"].split("/")[3]
+        near_miss = token[:-1] + ("1" if token.endswith("0") else "0")  # one digit off
+        for path in ("/", "/app.js", "/" + near_miss + "/", "/ws"):
+            self.assertEqual(status(base + path), 403, path)
+        self.assertEqual(status(self.links["view"] + "..%2Fapp.js"), 404)
+        self.browser.get(base + "/")
+        self.assertIn("Forbidden", self.browser.find_element(By.TAG_NAME, "body").text)
+        self.assertEqual(self.browser.find_elements(By.ID, "stage"), [])
+
+    def test_live_boxes_details_and_table(self):
+        b = self.browser
+        b.get(self.via_proxy(self.links["view"]))
+        wait_for(lambda: box_colour(b, 1, 1) == DARK_GREEN and box_colour(b, 1, 2) == RED
+                 and box_colour(b, 2, 1) == NAVY, what="the simulator's colours")
+        self.assertEqual(b.find_element(By.ID, "live").text, "live")
+        self.assertIn("Running", b.find_element(By.ID, "run").text)
+        names = [e.text for e in b.find_elements(By.CSS_SELECTOR, ".reader .name")]
+        self.assertEqual(names, ["Hall", "Kitchen"])
+        # The plan fills the width of a phone.
+        plan_width = b.execute_script("return document.getElementById('plan').getBoundingClientRect().width")
+        self.assertAlmostEqual(plan_width, 390, delta=2)
+        self.assertTrue(b.execute_script("return document.getElementById('plan').naturalWidth > 0"))
+        # A view link has no survey buttons.
+        self.assertFalse(b.find_element(By.ID, "take").is_displayed())
+
+        # Tap a reader: its link state and last values with ages.
+        b.find_element(By.CSS_SELECTOR, '.reader[data-slot="2"]').click()
+        details = wait_for(lambda: b.find_element(By.ID, "details").text, what="details")
+        self.assertIn("Kitchen", details)
+        self.assertIn("connected", details)
+        self.assertRegex(details, r"TAG 1\s+210, \d+ s ago")
+        self.assertIn("not heard", details)  # Kitchen does not hear TAG 2
+
+        b.find_element(By.ID, "tabTable").click()
+        rows = b.find_elements(By.CSS_SELECTOR, "#table tbody tr")
+        self.assertEqual([r.find_elements(By.TAG_NAME, "td")[0].text for r in rows], ["Hall", "Kitchen"])
+        cells = rows[0].find_elements(By.TAG_NAME, "td")
+        self.assertEqual(cells[2].text, "180")
+        self.assertEqual(cells[2].value_of_css_property("background-color").replace("rgba", "rgb").replace(", 1)", ")"),
+                         DARK_GREEN)
+        b.find_element(By.ID, "tabMap").click()
+
+    def test_wheel_zooms_and_drag_pans(self):
+        b = self.browser
+        b.get(self.via_proxy(self.links["view"]))
+        wait_for(lambda: box_colour(b, 1, 1) == DARK_GREEN, what="the page")
+        zoom = lambda: b.execute_script("return [korviShare.zoom.s, korviShare.zoom.x, korviShare.zoom.y]")
+        s0, _, _ = zoom()
+        # A real wheel turn through the browser's input (this selenium's wheel action is refused
+        # by this chromedriver).
+        b.execute_cdp_cmd("Input.dispatchMouseEvent",
+                          {"type": "mouseWheel", "x": 195, "y": 400, "deltaX": 0, "deltaY": -300})
+        s1, x1, y1 = wait_for(lambda: zoom() if zoom()[0] > s0 * 1.2 else None, what="zoom in")
+        # The plan point under the wheel stays where it was.
+        self.assertAlmostEqual((195 - x1) / s1, (195 - 0) / s0, delta=3)
+        actions = ActionChains(b)
+        actions.w3c_actions.pointer_action.move_to_location(200, 500).pointer_down()
+        actions.w3c_actions.pointer_action.move_to_location(150, 450).move_to_location(100, 400).pointer_up()
+        actions.perform()
+        s2, x2, y2 = zoom()
+        self.assertEqual(s2, s1)
+        self.assertAlmostEqual(x2 - x1, -100, delta=2)
+        self.assertAlmostEqual(y2 - y1, -100, delta=2)
+        self.assertTrue(b.find_element(By.ID, "details").get_attribute("hidden"))  # a drag is no tap
+
+    def test_tap_takes_survey_point_and_undo(self):
+        b = self.browser
+        b.get(self.via_proxy(self.links["survey"]))
+        wait_for(lambda: b.find_element(By.ID, "take").is_enabled() and box_colour(b, 1, 1) == DARK_GREEN,
+                 what="the survey buttons")
+        b.find_element(By.ID, "take").click()
+        # Tap where plan position (300, 300) is on the page.
+        x, y = b.execute_script(
+            "const z = korviShare.zoom, r = document.getElementById('mapView').getBoundingClientRect();"
+            "return [r.left + z.x + 300 * z.s, r.top + z.y + 300 * z.s];")
+        actions = ActionChains(b)
+        actions.w3c_actions.pointer_action.move_to_location(int(x), int(y))
+        actions.w3c_actions.pointer_action.click()
+        actions.perform()
+        survey_file = os.path.join(self.dir, "site.survey.csv")  # beside the layout
+
+        def rows():
+            if not os.path.exists(survey_file):
+                return []
+            with open(survey_file, newline="", encoding="utf-8") as f:
+                return list(csv.DictReader(f))
+        points = wait_for(lambda: rows(), what="a point in the survey file")
+        self.assertEqual({r["point"] for r in points}, {"1"})
+        # Page pixels are rounded to plan pixels: within one plan pixel per page pixel.
+        self.assertLessEqual(abs(int(points[0]["x"]) - 300), 2)
+        self.assertLessEqual(abs(int(points[0]["y"]) - 300), 2)
+        hall = next(r for r in points if r["reader"] == "Hall")
+        self.assertEqual(hall["value"], "180")
+        wait_for(lambda: b.find_elements(By.CSS_SELECTOR, '.point[data-n="1"]'), what="the dot on the page")
+        if os.environ.get("KORVI_SHARE_SCREENSHOT"):
+            b.save_screenshot(os.environ["KORVI_SHARE_SCREENSHOT"])
+
+        b.find_element(By.ID, "undo").click()
+        wait_for(lambda: not rows(), what="the point removed from the file")
+        wait_for(lambda: not b.find_elements(By.CSS_SELECTOR, ".point"), what="the dot removed")
+
+    def test_reconnects_after_the_connection_drops(self):
+        b = self.browser
+        b.get(self.via_proxy(self.links["view"]))
+        wait_for(lambda: b.find_element(By.TAG_NAME, "body").get_attribute("data-live") == "1", what="live")
+        self.proxy.drop()
+        wait_for(lambda: b.find_element(By.TAG_NAME, "body").get_attribute("data-live") == "0", what="not live")
+        self.assertIn("not live", b.find_element(By.ID, "live").text)
+        time.sleep(1.5)
+        self.proxy.resume()
+        wait_for(lambda: b.find_element(By.TAG_NAME, "body").get_attribute("data-live") == "1", 20, what="live again")
+        # Live for real: the boxes come anew after the reconnect.
+        b.execute_script("document.querySelector('.reader[data-slot=\"1\"] .box').style.background = 'rgb(1, 2, 3)'")
+        wait_for(lambda: box_colour(b, 1, 1) == DARK_GREEN, what="boxes after the reconnect")
+
+    def test_unattended_run_shares_too(self):
+        # Readers of its own: a simulated reader serves one receiver at a time.
+        layout = self.start_readers("unattended")
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+
+        def share():
+            run = self.spawn([PROGRAM, "--headless", layout, "--web", "127.0.0.1:%d" % port, "--duration", "60"])
+            links = dict(run.stderr.readline().strip().split(": ", 1) for _ in range(2))
+            self.assertEqual(set(links), {"view", "survey"})
+            return run, links
+
+        run, links = share()
+        # On a desktop browser this time.
+        b = start_browser(os.path.join(self.dir, "chromium-desktop"), phone=False)
+        try:
+            b.get(links["survey"])
+            wait_for(lambda: box_colour(b, 2, 1) == NAVY, what="the unattended run's boxes")
+            self.assertTrue(b.execute_script("return document.getElementById('plan').naturalWidth > 0"))
+            width = b.execute_script("return [document.getElementById('plan').getBoundingClientRect().width,"
+                                     " document.getElementById('mapView').clientWidth]")
+            self.assertAlmostEqual(width[0], width[1], delta=2)
+            self.assertFalse(b.find_element(By.ID, "take").is_enabled())  # no survey without the window
+
+            run.send_signal(2)
+            out, err = run.communicate(timeout=20)
+            token = links["view"].split("/")[3]
+            self.assertNotIn(token, out + err)  # only in the two link lines, read above
+            wait_for(lambda: b.find_element(By.TAG_NAME, "body").get_attribute("data-live") == "0", what="not live")
+
+            # A new share on the same port has new links: the old page is refused and says so.
+            again, new_links = share()
+            self.assertNotEqual(new_links["view"], links["view"])
+            wait_for(lambda: b.find_element(By.ID, "live").text == "link ended", 20, what="the link ended")
+            again.send_signal(2)
+            again.communicate(timeout=20)
+        finally:
+            b.quit()
+
+
+if __name__ == "__main__":
+    FIXTURE, SIM, PROGRAM, FLOORPLAN = sys.argv[1:5]
+    del sys.argv[1:5]
+    unittest.main(verbosity=2)

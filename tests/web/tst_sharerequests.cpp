@@ -1,0 +1,145 @@
+// What a browser sends before anything is served: the token and path of each request, the
+// messages of a page, and the --web option. Plain data, no server.
+#include "app/commandline.h"
+#include "web/sharemessage.h"
+#include "web/shareroute.h"
+#include "web/sharetoken.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace korvi;
+
+Q_DECLARE_METATYPE(korvi::ShareAccess)
+Q_DECLARE_METATYPE(korvi::ShareResource)
+Q_DECLARE_METATYPE(korvi::ShareMessage::Kind)
+
+namespace {
+const ShareTokens kTokens{"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"};
+}
+
+class TstShareRequests : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tokensAreFreshRandomHex()
+    {
+        QSet<QByteArray> seen;
+        for (int i = 0; i < 200; ++i) {
+            const ShareTokens t = ShareTokens::generate();
+            for (const QByteArray &token : {t.view, t.survey}) {
+                QCOMPARE(token.size(), 32);
+                QVERIFY(QByteArray::fromHex(token).toHex() == token);
+                QVERIFY(!seen.contains(token));
+                seen.insert(token);
+            }
+        }
+        QVERIFY(tokenEquals(kTokens.view, kTokens.view));
+        QVERIFY(!tokenEquals(kTokens.view.left(31), kTokens.view));
+        QVERIFY(!tokenEquals("", ""));
+    }
+
+    void routes_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<ShareAccess>("access");
+        QTest::addColumn<ShareResource>("resource");
+        const QByteArray v = "/" + kTokens.view;
+        const QByteArray s = "/" + kTokens.survey;
+        using A = ShareAccess;
+        using R = ShareResource;
+        QTest::newRow("view page") << v + "/" << A::View << R::Page;
+        QTest::newRow("survey page") << s + "/index.html" << A::Survey << R::Page;
+        QTest::newRow("script with query") << v + "/app.js?1" << A::View << R::Script;
+        QTest::newRow("style") << s + "/app.css" << A::Survey << R::Style;
+        QTest::newRow("plan") << v + "/plan" << A::View << R::Plan;
+        QTest::newRow("socket") << s + "/ws" << A::Survey << R::Socket;
+        QTest::newRow("no slash after token") << v << A::View << R::NotFound;
+        QTest::newRow("dot segments") << v + "/../" + kTokens.survey + "/ws" << A::View << R::NotFound;
+        QTest::newRow("encoded dots") << v + "/%2e%2e/app.js" << A::View << R::NotFound;
+        QTest::newRow("encoded slash") << v + "%2Fapp.js" << A::None << R::NotFound;
+        QTest::newRow("double slash") << v + "//ws" << A::View << R::NotFound;
+        QTest::newRow("unknown file") << v + "/etc/passwd" << A::View << R::NotFound;
+        QTest::newRow("no token") << QByteArray("/") << A::None << R::NotFound;
+        QTest::newRow("token in query only") << "/app.js?" + kTokens.view << A::None << R::NotFound;
+        QTest::newRow("wrong token") << QByteArray("/0123456789abcdef0123456789abcdee/") << A::None << R::NotFound;
+        QTest::newRow("upper-case token") << "/" + kTokens.view.toUpper() + "/" << A::None << R::NotFound;
+        QTest::newRow("token prefix") << "/" + kTokens.view.left(16) + "/" << A::None << R::NotFound;
+        QTest::newRow("not absolute") << kTokens.view + "/" << A::None << R::NotFound;
+        QTest::newRow("too long") << v + "/?" + QByteArray(600, 'a') << A::None << R::NotFound;
+    }
+    void routes()
+    {
+        QFETCH(QByteArray, target);
+        const ShareRoute route = routeShareRequest(target, kTokens);
+        QTEST(route.access, "access");
+        QTEST(route.resource, "resource");
+    }
+
+    void pageMessages_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<ShareMessage::Kind>("kind");
+        QTest::addColumn<QPoint>("pos");
+        using K = ShareMessage::Kind;
+        QTest::newRow("take") << QByteArray(R"({"type":"take","x":120,"y":340})") << K::Take << QPoint(120, 340);
+        QTest::newRow("take negative") << QByteArray(R"({"y":-5,"x":0,"type":"take"})") << K::Take << QPoint(0, -5);
+        QTest::newRow("undo") << QByteArray(R"({"type":"undo"})") << K::Undo << QPoint();
+        QTest::newRow("ping") << QByteArray(R"( {"type":"ping"} )") << K::Ping << QPoint();
+        QTest::newRow("fraction") << QByteArray(R"({"type":"take","x":1.5,"y":2})") << K::Invalid << QPoint();
+        QTest::newRow("huge") << QByteArray(R"({"type":"take","x":1e300,"y":2})") << K::Invalid << QPoint();
+        QTest::newRow("beyond range") << QByteArray(R"({"type":"take","x":1000001,"y":2})") << K::Invalid << QPoint();
+        QTest::newRow("string x") << QByteArray(R"({"type":"take","x":"1","y":2})") << K::Invalid << QPoint();
+        QTest::newRow("missing y") << QByteArray(R"({"type":"take","x":1})") << K::Invalid << QPoint();
+        QTest::newRow("extra member") << QByteArray(R"({"type":"undo","all":true})") << K::Invalid << QPoint();
+        QTest::newRow("unknown type") << QByteArray(R"({"type":"stop"})") << K::Invalid << QPoint();
+        QTest::newRow("array") << QByteArray(R"([{"type":"undo"}])") << K::Invalid << QPoint();
+        QTest::newRow("garbage") << QByteArray("\xff\xfe{{{") << K::Invalid << QPoint();
+        QTest::newRow("empty") << QByteArray() << K::Invalid << QPoint();
+        QTest::newRow("oversized") << QByteArray(R"({"type":"undo"})") + QByteArray(300, ' ') << K::Invalid << QPoint();
+    }
+    void pageMessages()
+    {
+        QFETCH(QByteArray, text);
+        const ShareMessage m = parseShareMessage(text);
+        QTEST(m.kind, "kind");
+        QTEST(m.pos, "pos");
+        QCOMPARE(m.error.isEmpty(), m.kind != ShareMessage::Kind::Invalid);
+    }
+
+    void webOption_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("port");
+        QTest::newRow("port") << "8950" << true << "" << 8950;
+        QTest::newRow("any free port") << "127.0.0.1:0" << true << "127.0.0.1" << 0;
+        QTest::newRow("ipv6") << "[::1]:9000" << true << "::1" << 9000;
+        QTest::newRow("too big") << "65536" << false << "" << 0;
+        QTest::newRow("name") << "phone.local:80" << false << "" << 0;
+        QTest::newRow("empty address") << ":80" << false << "" << 0;
+        QTest::newRow("no port") << "127.0.0.1:" << false << "" << 0;
+        QTest::newRow("sign") << "+80" << false << "" << 0;
+    }
+    void webOption()
+    {
+        QFETCH(QString, text);
+        QString address, error;
+        quint16 port = 0;
+        QTEST(parseWebListen(text, &address, &port, &error), "ok");
+        if (error.isEmpty()) {
+            QTEST(address, "address");
+            QTEST(int(port), "port");
+        }
+        // On the command line: only with the window or --headless, never twice.
+        const CommandLine headless = parseCommandLine({"k", "--headless", "a.ini", "--web", "127.0.0.1:0"});
+        QCOMPARE(headless.action, CommandLine::Action::Headless);
+        QVERIFY(headless.web);
+        QCOMPARE(parseCommandLine({"k", "--web", "1", "--web", "2"}).action, CommandLine::Action::Error);
+        QCOMPARE(parseCommandLine({"k", "--web", "x"}).action, CommandLine::Action::Error);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstShareRequests)
+#include "tst_sharerequests.moc"

@@ -1,0 +1,383 @@
+// Sharing the live map: the window's share dialog, pages on WebSockets following a run of readers
+// on 127.0.0.1, survey points taken from a page as clicks on the floor plan, and what a browser
+// may not do (no token, a view link's survey action, oversized requests, 50 connections).
+#include "monitor/monitorfixture.h"
+#include "support/scripteddialogs.h"
+
+#include "app/mapcanvas.h"
+#include "app/picturebox.h"
+#include "survey/surveycontroller.h"
+#include "survey/surveyfile.h"
+#include "web/shareserver.h"
+#include "web/sharewindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QWebSocket>
+
+using namespace monitortest;
+
+namespace {
+
+// A page: a WebSocket client that keeps every message it got.
+struct Page
+{
+    QWebSocket socket;
+    QList<QJsonObject> messages;
+    bool closed = false;
+    int closeCode = 0;
+
+    explicit Page(const QString &url)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [this](const QString &text) {
+            messages.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+        QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] {
+            closed = true;
+            closeCode = socket.closeCode();
+        });
+        socket.open(QUrl(url));
+    }
+    QList<QJsonObject> of(const QString &type, int slot = 0) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &m : messages)
+            if (m.value("t").toString() == type && (slot == 0 || m.value("slot").toInt() == slot))
+                found.append(m);
+        return found;
+    }
+    bool waitFor(const QString &type, int count = 1, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return of(type).size() >= count; }, ms);
+    }
+    void send(const QByteArray &json) { socket.sendTextMessage(QString::fromUtf8(json)); }
+};
+
+// A raw HTTP request; returns the status code and puts the body in *body.
+int httpGet(quint16 port, const QByteArray &request, QByteArray *body = nullptr)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(3000))
+        return -1;
+    s.write(request);
+    QByteArray reply;
+    // A reply cut short is judged by what came (a refused request may get no reply at all).
+    const bool whole = QTest::qWaitFor(
+        [&] {
+            reply += s.readAll();
+            const qsizetype end = reply.indexOf("\r\n\r\n");
+            if (end < 0)
+                return s.state() != QAbstractSocket::ConnectedState;
+            const qsizetype at = reply.toLower().indexOf("content-length:");
+            const int length = at < 0 ? 0 : reply.mid(at + 15, reply.indexOf('\r', at) - at - 15).trimmed().toInt();
+            return reply.size() >= end + 4 + length;
+        },
+        5000);
+    Q_UNUSED(whole);
+    if (body)
+        *body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+    return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
+}
+
+void clickAt(QWidget *widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), button, {}, widget->mapTo(top, pos));
+}
+
+bool chooseFromMapMenu(TfrmMain *w, QPoint mapPos, const QString &entry)
+{
+    clickAt(w->imgMap, mapPos, Qt::RightButton);
+    QMenu *menu = nullptr;
+    if (!QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 2000))
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == entry && action->isEnabled()) {
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return true;
+        }
+    }
+    menu->close();
+    return false;
+}
+
+} // namespace
+
+class TstShareServer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FakeReader m_west, m_east;
+    std::unique_ptr<Window> m_win;
+    korvi::SurveyController *m_survey = nullptr;
+    korvi::ShareControl *m_share = nullptr;
+
+    TfrmMain *w() const { return m_win->w.get(); }
+    QString link(bool survey) const
+    {
+        korvi::ShareServer *s = m_share->server();
+        return (survey ? s->surveyLink("127.0.0.1") : s->viewLink("127.0.0.1"));
+    }
+    QString socketUrl(bool survey) const { return link(survey).replace("http://", "ws://") + "ws"; }
+    void report(int west, int east)
+    {
+        QVERIFY(m_west.send(qlReport(kTag1, west)));
+        QVERIFY(m_east.send(rm800Report(kTag1, quint8(east))));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_west.listen() && m_east.listen());
+        const QString layout = m_dir.filePath("site.ini");
+        QFile f(layout);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[KORVI001]\nName=West\nCommunication=127.0.0.1:%1\nTop=40\nLeft=40\nType=1\n"
+                               "[KORVI002]\nName=East\nCommunication=127.0.0.1:%2\nTop=40\nLeft=400\nType=2\n"
+                               "[TAG01]\n01=%3\n[TAG02]\n01=%4\n")
+                    .arg(m_west.port())
+                    .arg(m_east.port())
+                    .arg(kTag1, kTag2)
+                    .toUtf8());
+        f.close();
+        m_win = std::make_unique<Window>();
+        w()->setFileDialogs(std::make_unique<ScriptedDialogs>());
+        m_survey = new korvi::SurveyController(*w());
+        m_share = new korvi::ShareControl(*w(), m_survey);
+        w()->OpenLayoutAtStart(layout);
+        w()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w()));
+    }
+
+    // The map menu opens the dialog; Start sharing shows both links with their QR codes; the
+    // links work, anything without a token gets 403 and no data.
+    void dialogLinksAndRefusals()
+    {
+        QVERIFY(chooseFromMapMenu(w(), {300, 300}, QStringLiteral("Share on the network…")));
+        QDialog *dialog = m_share->dialog();
+        QVERIFY(dialog && dialog->isVisible());
+        // This computer only: the test listens on loopback, not on the site's network.
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *every = dialog->findChild<QCheckBox *>();
+        clickAt(every, QPoint(8, every->height() / 2)); // on its box
+        QVERIFY(!every->isChecked());
+        // A free port instead of the default, which may be taken on this machine.
+        quint16 freePort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            freePort = probe.serverPort();
+        }
+        auto *portField = dialog->findChild<QSpinBox *>();
+        QCOMPARE(portField->value(), 8950);
+        clickAt(portField, QPoint(10, portField->height() / 2));
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar digit : QString::number(freePort))
+            QTest::keyClick(dialog->windowHandle(), Qt::Key(Qt::Key_0 + digit.digitValue()));
+        QCOMPARE(portField->value(), int(freePort));
+        auto *button = dialog->findChild<QPushButton *>("shareStartStop");
+        clickAt(button, button->rect().center());
+        QVERIFY(m_share->server());
+        const quint16 port = m_share->server()->port();
+        QCOMPARE(port, freePort);
+        QCOMPARE(m_share->server()->address(), QHostAddress(QHostAddress::LocalHost));
+        const QByteArray view = m_share->server()->tokens().view;
+        // The view token with its last digit changed: one digit off.
+        const QByteArray nearMiss = view.left(31) + (view.endsWith('0') ? "1" : "0");
+        int codes = 0;
+        bool viewShown = false;
+        for (QLabel *l : dialog->findChildren<QLabel *>()) {
+            codes += !l->pixmap().isNull();
+            viewShown |= l->text() == link(false);
+        }
+        QCOMPARE(codes, 2);
+        QVERIFY(viewShown);
+
+        QByteArray body;
+        QCOMPARE(httpGet(port, "GET /" + view + "/ HTTP/1.1\r\nHost: x\r\n\r\n", &body), 200);
+        QVERIFY(body.contains("app.js"));
+        const struct
+        {
+            QByteArray request;
+            int status;
+        } refusals[] = {
+            {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", 403},
+            {"GET /app.js HTTP/1.1\r\nHost: x\r\n\r\n", 403},
+            {"GET /" + nearMiss + "/ HTTP/1.1\r\nHost: x\r\n\r\n", 403},
+            {"GET /" + view + "/%2e%2e/" + view + "/app.js HTTP/1.1\r\nHost: x\r\n\r\n", 404},
+            {"GET /" + view + "/..%2Fapp.js HTTP/1.1\r\nHost: x\r\n\r\n", 404},
+            {"POST /" + view + "/ HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab", 405},
+            {"GET /" + view + "/ HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n", 413},
+        };
+        for (const auto &r : refusals) {
+            QCOMPARE(httpGet(port, r.request, &body), r.status);
+            QVERIFY(!body.contains(view));
+        }
+        // Garbage instead of HTTP: the connection ends, the server goes on.
+        QVERIFY(httpGet(port, QByteArray(3000, '\x01') + "\r\n\r\n") <= 0);
+        QCOMPARE(httpGet(port, "GET /" + view + "/app.css HTTP/1.1\r\nHost: x\r\n\r\n"), 200);
+
+        // A WebSocket handshake with a wrong token is refused before any upgrade.
+        const QByteArray handshake = " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        QCOMPARE(httpGet(port, "GET /" + nearMiss + "/ws" + handshake), 403);
+        QCOMPARE(httpGet(port, "GET /" + view + "/app.js" + handshake), 404);
+        Page stranger(QStringLiteral("ws://127.0.0.1:%1/%2/ws").arg(port).arg(QString(nearMiss)));
+        QVERIFY(QTest::qWaitFor([&] { return stranger.closed; }, 5000));
+        QVERIFY(stranger.messages.isEmpty());
+    }
+
+    // A page hears the run: the readers, their boxes in band colours, at most four times a second
+    // per reader however fast they report.
+    void pagesFollowTheRun()
+    {
+        Page page(socketUrl(false));
+        QVERIFY(page.waitFor("hello"));
+        QCOMPARE(page.of("hello").first().value("role").toString(), "view");
+        QCOMPARE(page.of("hello").first().value("readers").toArray().size(), 2);
+
+        clickAt(w()->btnStart, {10, 10});
+        QVERIFY(w()->isRunning());
+        QVERIFY(QTest::qWaitFor([&] { return page.of("run").last().value("running").toBool(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_west.client() && m_east.client(); }, 5000));
+        report(200, 120);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto west = page.of("reader", 1);
+                return !west.isEmpty() &&
+                       west.last().value("boxes").toArray().at(0).toObject().value("v").toInt() == 200;
+            },
+            5000));
+        const QJsonObject box = page.of("reader", 1).last().value("boxes").toArray().at(0).toObject();
+        QCOMPARE(box.value("s").toString(), "band");
+        QCOMPARE(box.value("b").toInt(), 6); // 181..200
+        QCOMPARE(page.of("reader", 1).last().value("link").toString(), "connected");
+
+        // Forty reports in one second: at most five messages for that reader, the newest value last.
+        QTest::qWait(300);
+        const qsizetype before = page.of("reader", 1).size();
+        for (int i = 0; i < 40; ++i) {
+            QVERIFY(m_west.send(qlReport(kTag1, 100 + i)));
+            QTest::qWait(25);
+        }
+        QTest::qWait(300);
+        const auto sent = page.of("reader", 1).mid(before);
+        QVERIFY2(sent.size() >= 3 && sent.size() <= 6, qPrintable(QString::number(sent.size())));
+        QCOMPARE(sent.last().value("boxes").toArray().at(0).toObject().value("v").toInt(), 139);
+
+        // The 10-second rule: a reading not renewed turns grey on the page as in the window; the
+        // details keep the last value.
+        m_win->clock->ms += 10001;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QJsonObject b = page.of("reader", 1).last().value("boxes").toArray().at(0).toObject();
+                return b.value("s").toString() == "grey" && b.value("stale").toBool() && b.value("v").toInt() == 139;
+            },
+            5000));
+        QVERIFY(m_win->box(1, 1)->text().isEmpty());
+    }
+
+    // The survey link takes a point as a click at that floor-plan position would: same file,
+    // same dot, shown on the page. A view link, a position beside the plan or on a status panel,
+    // and garbage are refused with nothing changed.
+    void surveyFromThePage()
+    {
+        QVERIFY(w()->isRunning());
+        report(200, 120);
+        QVERIFY(chooseFromMapMenu(w(), {300, 300}, "Start survey"));
+        QVERIFY(m_survey->isSurveying());
+        Page viewer(socketUrl(false));
+        Page surveyor(socketUrl(true));
+        QVERIFY(viewer.waitFor("survey") && surveyor.waitFor("survey"));
+        QVERIFY(surveyor.of("survey").last().value("surveying").toBool());
+
+        const auto refusedWith = [](Page &page, const QByteArray &json) {
+            const qsizetype before = page.of("refused").size();
+            page.send(json);
+            return page.waitFor("refused", int(before) + 1) ? page.of("refused").last().value("why").toString()
+                                                            : QString();
+        };
+        QVERIFY(refusedWith(viewer, R"({"type":"take","x":300,"y":300})").contains("only view"));
+        QVERIFY(refusedWith(viewer, R"({"type":"undo"})").contains("only view"));
+        QVERIFY(refusedWith(surveyor, R"({"type":"take","x":-5,"y":300})").contains("outside"));
+        QVERIFY(refusedWith(surveyor, R"({"type":"take","x":300,"y":90000})").contains("outside"));
+        QVERIFY(refusedWith(surveyor, R"({"type":"take","x":50,"y":50})").contains("reader")); // West's panel
+        QVERIFY(!refusedWith(surveyor, "{\"type\":\"take\",\"x\":3").isEmpty());
+        QVERIFY(!refusedWith(surveyor, "\xff\xfe garbage").isEmpty());
+        QCOMPARE(m_survey->points().size(), 0);
+
+        surveyor.send(R"({"type":"take","x":300,"y":300})");
+        QVERIFY(surveyor.waitFor("taken"));
+        QCOMPARE(m_survey->points().size(), 1);
+        QCOMPARE(m_survey->points().first().pos, QPoint(300, 300));
+        const QString file = korvi::surveyFilePath(w()->layoutSnapshot().file);
+        const korvi::SurveyLoad load = korvi::loadSurveyFile(file, m_survey->layoutReaders());
+        QCOMPARE(load.points.size(), 1);
+        QCOMPARE(load.points.first().readingOf(1)->value, 200);
+        QVERIFY(w()->sclBase->findChild<QLabel *>("surveyPoint1"));
+        // Both pages see the point.
+        for (Page *p : {&viewer, &surveyor}) {
+            QVERIFY(QTest::qWaitFor([&] { return p->of("survey").last().value("points").toArray().size() == 1; }, 1000));
+        }
+
+        surveyor.send(R"({"type":"undo"})");
+        QVERIFY(surveyor.waitFor("undone"));
+        QCOMPARE(m_survey->points().size(), 0);
+        QVERIFY(refusedWith(surveyor, R"({"type":"undo"})").contains("no point"));
+
+        // An oversized or binary message ends that page's connection, nothing else.
+        surveyor.send("{\"type\":\"take\",\"x\":300,\"y\":300,\"pad\":\"" + QByteArray(400, 'x') + "\"}");
+        QVERIFY(QTest::qWaitFor([&] { return surveyor.closed; }, 5000));
+        QCOMPARE(surveyor.closeCode, int(QWebSocketProtocol::CloseCodeTooMuchData));
+        viewer.socket.sendBinaryMessage("x");
+        QVERIFY(QTest::qWaitFor([&] { return viewer.closed; }, 5000));
+        QCOMPARE(m_survey->points().size(), 0);
+        QVERIFY(w()->isRunning());
+    }
+
+    // Fifty pages at once: the first twenty get the run, the rest are told to try later; the run
+    // goes on. Stopping the share ends every connection and closes the port.
+    void fiftyPagesAndStop()
+    {
+        const quint16 port = m_share->server()->port();
+        std::vector<std::unique_ptr<Page>> pages;
+        for (int i = 0; i < 50; ++i)
+            pages.push_back(std::make_unique<Page>(socketUrl(i % 2)));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::all_of(pages.begin(), pages.end(),
+                                   [](const auto &p) { return p->closed || !p->of("hello").isEmpty(); });
+            },
+            10000));
+        const auto refused = std::count_if(pages.begin(), pages.end(), [](const auto &p) { return p->closed; });
+        QCOMPARE(int(50 - refused + 0), korvi::ShareServer::kMaxPages);
+        report(180, 150);
+        QVERIFY(QTest::qWaitFor([&] { return m_win->box(1, 1)->text() == "180"; }, 5000));
+
+        m_share->stopShare();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return std::all_of(pages.begin(), pages.end(), [](const auto &p) { return p->closed; }); }, 5000));
+        QCOMPARE(httpGet(port, "GET / HTTP/1.1\r\n\r\n"), -1);
+        QVERIFY(w()->isRunning());
+    }
+
+    void cleanupTestCase()
+    {
+        if (w()->isRunning())
+            clickAt(w()->btnStart, {10, 10});
+        m_win.reset();
+    }
+};
+
+QTEST_MAIN(TstShareServer)
+#include "tst_shareserver.moc"
