@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     TfrmMain w;
     korvi::RunFeatureOptions options;
     options.layout = QString::fromLocal8Bit(argv[1]);
-    const korvi::RunFeatures features = korvi::addRunFeatures(w, options);
+    const korvi::RunFeatures features = korvi::addRunFeatures(w, std::move(options));
     korvi::SurveyController *survey = features.survey;
     korvi::ShareControl *share = features.share;
     w.show();
