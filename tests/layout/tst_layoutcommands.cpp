@@ -41,7 +41,7 @@ korvi::DeviceRecord device(const QString &name, int type, int manner, int left, 
     d.DeviceName = name;
     d.DeviceType = type;
     d.Manner = manner;
-    d.IPAddress = QStringLiteral("10.1.2.3");
+    d.IPAddress = QStringLiteral("127.0.0.3");
     d.PortNo = 4001;
     d.ComPortNo = 4;
     d.SavedLeft = left;
@@ -131,7 +131,7 @@ private slots:
     void loadFillsSlotsWithoutGaps()
     {
         Window t;
-        writeFile(t.path("plan.ini"), "[KORVI001]\r\nName=Door\r\nCommunication=192.168.1.20:4001\r\n"
+        writeFile(t.path("plan.ini"), "[KORVI001]\r\nName=Door\r\nCommunication=127.0.0.20:4001\r\n"
                                       "Top=100\r\nLeft=200\r\nType=1\r\n"
                                       "[KORVI002]\r\nName=NoLink\r\n"
                                       "[KORVI003]\r\nName=Hall\r\nCommunication=7\r\nType=3\r\n"
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(after.startsWith("; site notes\r\n[Site]\r\nOwner=ACME\r\n[KORVI]\r\n"));
         QVERIFY(!after.contains("Picture=")); // no picture on show: the key goes
         QVERIFY(after.contains(
-            "[KORVI001]\r\nName=Door\r\nCommunication=10.1.2.3:4001\r\nTop=70\r\nLeft=60\r\nType=1\r\n"));
+            "[KORVI001]\r\nName=Door\r\nCommunication=127.0.0.3:4001\r\nTop=70\r\nLeft=60\r\nType=1\r\n"));
         QVERIFY(after.contains("[KORVI002]\r\n[KORVI101]")); // slot 2 empty: its keys deleted, header kept
         QVERIFY(
             after.contains("[KORVI003]\r\nName=Gate\r\nCommunication=4\r\nTop=90\r\nLeft=80\r\nType=2\r\n"));
