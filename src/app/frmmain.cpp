@@ -146,6 +146,7 @@ TfrmMain::~TfrmMain()
     // Then everything the window owns as a child: what lives beside it (views, recording, the
     // survey) follows the session and the snapshot, which are members and go after this body.
     // One at a time: a child may delete others of them (the views close their windows).
+    m_destroying = true;
     while (!children().isEmpty())
         delete children().constFirst();
 }
@@ -451,6 +452,8 @@ int TfrmMain::slotAtMapPos(const QPoint &mapPos) const
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_destroying)
+        return QWidget::eventFilter(watched, event);
     if (watched == sclBase && event->type() == QEvent::ContextMenu) {
         // Edit mode keeps the right button for arming markers; the menu is for the other modes.
         if (EditMode || DialogOpen || m_mapMenuProviders.empty())

@@ -343,6 +343,9 @@ private:
     std::vector<MapMenuProvider> m_mapMenuProviders;
     bool m_shownOnce = false;
     bool m_closing = false;
+    // Set while the destructor takes the children apart: their events no longer reach the
+    // handlers, which would use controls already half destroyed.
+    bool m_destroying = false;
 
     friend class TfrmParameter;
 };
