@@ -12,7 +12,7 @@ MapNote *MapNote::on(QAbstractScrollArea *map)
     return new MapNote(map);
 }
 
-MapNote::MapNote(QAbstractScrollArea *map) : QLabel(map), m_map(map)
+MapNote::MapNote(QAbstractScrollArea *map) : QLabel(map), m_viewport(map->viewport())
 {
     setObjectName(QStringLiteral("mapNote"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -20,7 +20,7 @@ MapNote::MapNote(QAbstractScrollArea *map) : QLabel(map), m_map(map)
     setStyleSheet(
         QStringLiteral("QLabel { background: rgba(32, 32, 32, 200); color: white; padding: 3px 6px; "
                        "border-radius: 3px; }"));
-    map->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     hide();
 }
 
@@ -41,7 +41,7 @@ void MapNote::setLine(const QString &owner, const QString &text)
 
 bool MapNote::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_map->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if (watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
     return QLabel::eventFilter(watched, event);
 }
@@ -50,7 +50,7 @@ void MapNote::place()
 {
     // Within the visible part of the map, never wider than it: a long file name is cut in the
     // middle rather than covering the scroll bars.
-    const QRect area = m_map->viewport()->geometry();
+    const QRect area = m_viewport->geometry();
     const int widest = qMax(40, area.width() - 2 * kMargin);
     QStringList lines;
     for (const QString &l : std::as_const(m_lines))

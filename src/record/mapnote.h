@@ -30,7 +30,9 @@ private:
     explicit MapNote(QAbstractScrollArea *map);
     void place();
 
-    QAbstractScrollArea *m_map;
+    // The map's viewport, kept from the start: the filter compares against it without asking the
+    // map, which may already be half destroyed when its children go.
+    QWidget *m_viewport;
     QMap<QString, QString> m_lines;
 };
 
