@@ -193,8 +193,9 @@ void TfrmMain::RunReadingDecoded(const korvi::Reading &event)
     TKorviPanel *panel = KpanelU[size_t(event.slot)];
     (event.box == 1 ? panel->pnl01 : panel->pnl02)->ReadingTime = event.time.tick;
     emit readingShown(event.slot, event.box, event.value);
-    // The same tag in both lists is shown in both boxes (the tag texts are fixed for the run).
-    if (event.box == 1 && cmbTag02->currentText() == cmbTag01->currentText()) {
+    // The same tag in both lists is shown in both boxes. The tags of the run are the snapshot's,
+    // taken at Start; reading the combo boxes here would build two strings for every reading.
+    if (event.box == 1 && m_snapshot.tag2 == m_snapshot.tag1) {
         panel->pnl02->ReadingTime = event.time.tick;
         emit readingShown(event.slot, 2, event.value);
     }
