@@ -65,10 +65,20 @@ inline QList<Mark> readMarks(const QString &path)
     return marks;
 }
 
-// Names of the marks in the order the tools were started (process ids rise with each start).
+// Names of the marks in the order the tools were started. Process ids rise with each start
+// but wrap at the kernel's pid_max (32768 on many machines, reached in a busy test run), so
+// ids of one short test that lie more than half the range apart are read as wrapped.
 inline QStringList startedInOrder(QList<Mark> marks)
 {
-    std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.pid < b.pid; });
+    qint64 pidMax = 32768;
+    QFile f("/proc/sys/kernel/pid_max");
+    if (f.open(QIODevice::ReadOnly))
+        pidMax = qMax<qint64>(2, f.readAll().trimmed().toLongLong());
+    const auto [lo, hi] = std::minmax_element(marks.begin(), marks.end(),
+                                              [](const Mark &a, const Mark &b) { return a.pid < b.pid; });
+    const bool wrapped = !marks.isEmpty() && hi->pid - lo->pid > pidMax / 2;
+    const auto order = [&](const Mark &m) { return wrapped && m.pid < pidMax / 2 ? m.pid + pidMax : m.pid; };
+    std::sort(marks.begin(), marks.end(), [&](const Mark &a, const Mark &b) { return order(a) < order(b); });
     QStringList names;
     for (const Mark &m : marks)
         names.append(m.name);
