@@ -25,6 +25,10 @@ struct LayoutSnapshot
     // map shows it at (positions of devices are in its pixels).
     QString pictureName;
     QSize pictureSize;
+    // Scale of the floor plan: picture pixels per metre, 0 when the layout has none. Kept in the
+    // layout file as "PixelsPerMetre" of section "KORVI" (a key other tools ignore).
+    double pixelsPerMetre = 0;
+    bool hasPlanScale() const { return pixelsPerMetre > 0; }
     // The devices of slots 1..100 in slot order, each with UnitNo = its slot.
     QList<DeviceRecord> devices;
     // The two tag ID lists in list order, and the tag texts chosen in the run controls.

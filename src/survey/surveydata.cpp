@@ -4,6 +4,23 @@
 
 namespace korvi {
 
+double SurveyReading::measured(SurveyMeasure measure) const
+{
+    if (!heard())
+        return -1;
+    if (hasStatistics()) {
+        switch (measure) {
+        case SurveyMeasure::Newest:
+            break;
+        case SurveyMeasure::Mean:
+            return mean;
+        case SurveyMeasure::Lowest:
+            return lowest;
+        }
+    }
+    return value;
+}
+
 int SurveyPoint::heardCount() const
 {
     return int(
