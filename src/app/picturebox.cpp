@@ -4,22 +4,61 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+QSize scaledSize(QSize size, double scale)
+{
+    if (scale == 1.0)
+        return size;
+    return QSize(std::max(1, int(std::lround(size.width() * scale))),
+                 std::max(1, int(std::lround(size.height() * scale))));
+}
+
+} // namespace
 
 PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {}
 
 void PictureBox::setPicture(const QImage &image)
 {
     m_picture = image;
+    m_levels.clear();
     if (m_autoSize && !m_picture.isNull())
-        resize(m_picture.size());
+        resize(scaledSize(m_picture.size(), m_scale));
     update();
 }
 
 void PictureBox::clearPicture()
 {
     m_picture = QImage();
+    m_levels.clear();
     update();
+}
+
+void PictureBox::setScale(double scale)
+{
+    if (!(scale > 0) || scale == m_scale)
+        return;
+    m_scale = scale;
+    if (m_autoSize && !m_picture.isNull())
+        resize(scaledSize(m_picture.size(), m_scale));
+    update();
+}
+
+QSize PictureBox::shownSize() const
+{
+    return scaledSize(m_picture.size(), m_scale);
+}
+
+int PictureBox::allocationLimitMB()
+{
+    // 32 bits a pixel, as JPEG and BMP pictures are decoded, rounded up to whole megabytes.
+    const qint64 bytes = qint64(kMaxPictureSize.width()) * kMaxPictureSize.height() * 4;
+    return int((bytes + (1 << 20) - 1) >> 20);
 }
 
 QByteArray PictureBox::formatForPath(const QString &path)
@@ -44,6 +83,25 @@ QImage PictureBox::readFile(const QString &path, QString *error)
     // Only the format the extension names: a PNG renamed .jpg is not a JPEG.
     reader.setDecideFormatFromContent(false);
     reader.setAutoDetectImageFormat(false);
+    // The size first, from the header: a plan beyond what the program holds is refused with its
+    // size, before memory is taken for it. Qt's own limit is raised to what the largest plan
+    // needs (its default stops near 33 megapixels) and no further.
+    const QSize size = reader.size();
+    const QSize limit = kMaxPictureSize;
+    if (size.isValid() && (size.width() > std::max(limit.width(), limit.height()) ||
+                           size.height() > std::max(limit.width(), limit.height()) ||
+                           qint64(size.width()) * size.height() > qint64(limit.width()) * limit.height())) {
+        if (error)
+            *error = QStringLiteral("The picture is %1 x %2 pixels; floor plans of up to %3 x %4 pixels can be "
+                                    "opened. Scale it down, or cut it into parts.")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(limit.width())
+                         .arg(limit.height());
+        return {};
+    }
+    if (QImageReader::allocationLimit() < allocationLimitMB())
+        QImageReader::setAllocationLimit(allocationLimitMB());
     QImage image = reader.read();
     if (image.isNull() && error)
         *error = reader.errorString();
@@ -81,12 +139,14 @@ bool PictureBox::loadFromFile(const QString &path, QString *error)
     return true;
 }
 
-void PictureBox::paintEvent(QPaintEvent *)
+void PictureBox::paintEvent(QPaintEvent *event)
 {
     if (m_picture.isNull())
         return;
     QPainter p(this);
-    if (m_stretch) {
+    if (m_scale != 1.0 && !m_stretch) {
+        paintScaled(p, event->rect());
+    } else if (m_stretch) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), m_picture);
     } else if (m_center) {
@@ -95,6 +155,34 @@ void PictureBox::paintEvent(QPaintEvent *)
     } else {
         p.drawImage(QPoint(0, 0), m_picture);
     }
+}
+
+void PictureBox::paintScaled(QPainter &p, const QRect &exposed)
+{
+    const QSize shown = scaledSize(m_picture.size(), m_scale);
+    const QPoint topLeft = m_center ? QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2)
+                                    : QPoint(0, 0);
+    const QRect target = exposed & QRect(topLeft, shown);
+    if (target.isEmpty())
+        return;
+    // The smallest halved copy that is still at least as large as what is shown.
+    int level = 0;
+    while (m_scale * double(1 << (level + 1)) <= 1.0 && (m_picture.width() >> (level + 1)) > 0 &&
+           (m_picture.height() >> (level + 1)) > 0)
+        ++level;
+    while (int(m_levels.size()) < level) {
+        const QImage &from = m_levels.empty() ? m_picture : m_levels.back();
+        m_levels.push_back(from.scaled(std::max(1, from.width() / 2), std::max(1, from.height() / 2),
+                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    const QImage &source = level == 0 ? m_picture : m_levels[size_t(level - 1)];
+    // Only the exposed part: its place in the source, in the source's pixels.
+    const double toSource = double(source.width()) / shown.width();
+    const double toSourceY = double(source.height()) / shown.height();
+    const QRectF from((target.x() - topLeft.x()) * toSource, (target.y() - topLeft.y()) * toSourceY,
+                      target.width() * toSource, target.height() * toSourceY);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, m_scale < 1.0);
+    p.drawImage(QRectF(target), source, from);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)

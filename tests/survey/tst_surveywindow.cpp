@@ -194,7 +194,8 @@ private slots:
         QVERIFY(w->imgMap->width() > 500 && w->imgMap->height() > 460); // every click below lands on the plan
 
         // Before a run the survey cannot start; the coverage map is always there.
-        QCOMPARE(menuEntries(w, {300, 200}), QStringList({"Start survey (disabled)", "Coverage map"}));
+        QCOMPARE(menuEntries(w, {300, 200}), 
+                 QStringList({"Start survey (disabled)", "Coverage map", "", "Fit plan", "Zoom 100 %"}));
 
         clickAt(w->btnStart, {10, 10});
         QVERIFY(w->isRunning());
