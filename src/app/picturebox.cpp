@@ -7,7 +7,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <QFile>
+
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -17,6 +21,33 @@ QSize scaledSize(QSize size, double scale)
         return size;
     return QSize(std::max(1, int(std::lround(size.width() * scale))),
                  std::max(1, int(std::lround(size.height() * scale))));
+}
+
+// The largest bitmap Qt's BMP reader decodes.
+constexpr qint64 kMaxBmpPixels = qint64(16384) * 16384;
+
+// Width and height from a BMP file's header (Windows or OS/2 form); invalid when it has none.
+QSize bmpHeaderSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray h = file.read(26);
+    if (h.size() < 26 || !h.startsWith("BM"))
+        return {};
+    auto le = [&h](int at, int bytes) {
+        quint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | quint8(h[at + i]);
+        return v;
+    };
+    const quint32 infoSize = le(14, 4);
+    if (infoSize == 12)
+        return QSize(int(le(18, 2)), int(le(20, 2)));
+    const qint32 w = qint32(le(18, 4)), hgt = qint32(le(22, 4));
+    if (w <= 0 || hgt == 0 || hgt == std::numeric_limits<qint32>::min())
+        return {};
+    return QSize(w, std::abs(hgt));
 }
 
 } // namespace
@@ -86,7 +117,9 @@ QImage PictureBox::readFile(const QString &path, QString *error)
     // The size first, from the header: a plan beyond what the program holds is refused with its
     // size, before memory is taken for it. Qt's own limit is raised to what the largest plan
     // needs (its default stops near 33 megapixels) and no further.
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    if (!size.isValid() && format == "bmp")
+        size = bmpHeaderSize(path); // Qt's reader names no size for a bitmap it will not open
     const QSize limit = kMaxPictureSize;
     if (size.isValid() && (size.width() > std::max(limit.width(), limit.height()) ||
                            size.height() > std::max(limit.width(), limit.height()) ||
@@ -103,6 +136,15 @@ QImage PictureBox::readFile(const QString &path, QString *error)
     if (QImageReader::allocationLimit() < allocationLimitMB())
         QImageReader::setAllocationLimit(allocationLimitMB());
     QImage image = reader.read();
+    if (image.isNull() && format == "bmp" && size.isValid() && qint64(size.width()) * size.height() > kMaxBmpPixels) {
+        if (error)
+            *error = QStringLiteral("The picture is a bitmap of %1 x %2 pixels; bitmaps of up to %3 megapixels "
+                                    "can be opened. Save it as JPEG to open it.")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(kMaxBmpPixels / 1000000);
+        return {};
+    }
     if (image.isNull() && error)
         *error = reader.errorString();
     return image;
