@@ -285,7 +285,8 @@ void TfrmMain::TakeLayoutSnapshot()
     snapshot.file = CurFile;
     snapshot.codePage = m_codePage;
     snapshot.pictureName = MapPictureName();
-    snapshot.pictureSize = imgMap->size();
+    // In floor-plan pixels: the picture's own size, whatever the zoom (the control has it at 100 %).
+    snapshot.pictureSize = floorPlan().area.size();
     for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
         if (const TKorviUnit *m = KorviU[size_t(slot)]) {
             snapshot.devices.append(m->Device);
