@@ -16,6 +16,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,7 +91,9 @@ bool writePlan(const QString &path)
     return writer.write(plan);
 }
 
-bool writeLayout(const QString &path, const QString &picture, const QStringList &links)
+// Readers spread over the whole plan, ten by ten; or `inFirstScreen`: ten by ten within the
+// part of the map a 1200 x 600 window shows at 100 %.
+bool writeLayout(const QString &path, const QString &picture, const QStringList &links, bool inFirstScreen = false)
 {
     QByteArray ini = "[KORVI]\r\nPicture=" + picture.toUtf8() + "\r\n";
     for (int n = 1; n <= kReaders; ++n) {
@@ -102,8 +105,8 @@ bool writeLayout(const QString &path, const QString &picture, const QStringList 
                    .arg(n, 3, 10, QLatin1Char('0'))
                    .arg(n)
                    .arg(link.mid(4))
-                   .arg(300 + (n - 1) / 10 * 750)
-                   .arg(300 + (n - 1) % 10 * 950)
+                   .arg(inFirstScreen ? 10 + (n - 1) / 10 * 50 : 300 + (n - 1) / 10 * 750)
+                   .arg(inFirstScreen ? 10 + (n - 1) % 10 * 95 : 300 + (n - 1) % 10 * 950)
                    .arg(n % 2 ? 1 : 2)
                    .toLatin1();
     }
@@ -149,10 +152,12 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    // The zooms the window remembers go to settings of the benchmark's own, not the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
     const int seconds = argc > 2 && QByteArray(argv[1]) == "--seconds" ? std::max(1, atoi(argv[2])) : 5;
 
-    QTemporaryDir dir;
     const QString planPath = dir.filePath(QStringLiteral("plan.jpg"));
     std::printf("Zoom of a %d x %d plan, %d readers at %d reports/s each, runs of %d s\n", kPlan.width(),
                 kPlan.height(), kReaders, kRate, seconds);
@@ -170,7 +175,9 @@ int main(int argc, char *argv[])
     QString error;
     const QStringList links = sim.start(args, dir.path(), &error);
     const QString layout = dir.filePath(QStringLiteral("site.ini"));
-    if (!error.isEmpty() || !writeLayout(layout, planPath, links)) {
+    const QString firstScreen = dir.filePath(QStringLiteral("first-screen.ini"));
+    if (!error.isEmpty() || !writeLayout(layout, planPath, links) ||
+        !writeLayout(firstScreen, planPath, links, true)) {
         std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
         return 1;
     }
@@ -223,15 +230,43 @@ int main(int argc, char *argv[])
         }
     }
 
-    // The run's CPU at 100 % and at fit.
+    // The run's CPU at 100 % and at fit. At 100 % only the few readers in the visible part of
+    // the plan have their boxes painted; fitted, all 100 have. So the fit is also set against the
+    // same plan at 100 % with every reader placed in view, where the same 100 panels are painted.
+    auto panelsInView = [&w, viewport] {
+        int n = 0;
+        for (int slot = 1; slot <= kReaders; ++slot) {
+            const QWidget *panel = w.deviceWidget(slot);
+            n += panel && QRect(QPoint(0, 0), viewport->size())
+                              .contains(QRect(panel->mapTo(viewport, QPoint(0, 0)), panel->size()));
+        }
+        return n;
+    };
+    PaintCounter planPaints;
+    w.floorPlanWidget()->installEventFilter(&planPaints);
     QTest::keyClick(w.windowHandle(), Qt::Key_0, Qt::ControlModifier);
     runEventLoop(1000);
+    planPaints.paints = 0;
+    const int inViewActual = panelsInView();
     const double cpuActual = runCpu(seconds * 1000);
+    int planPaintsInRuns = planPaints.paints;
     for (int i = 0; i < 15; ++i)
         QTest::keyClick(w.windowHandle(), Qt::Key_Minus, Qt::ControlModifier);
     runEventLoop(1000);
+    planPaints.paints = 0;
+    const int inViewFit = panelsInView();
     const double cpuFit = runCpu(seconds * 1000);
-
+    planPaintsInRuns += planPaints.paints;
+    w.btnStartClick();
+    w.OpenLayoutAtStart(firstScreen);
+    w.setRunTagText(1, kTag1);
+    QTest::keyClick(w.windowHandle(), Qt::Key_0, Qt::ControlModifier);
+    w.mapView()->horizontalScrollBar()->setValue(0);
+    w.mapView()->verticalScrollBar()->setValue(0);
+    w.btnStartClick();
+    runEventLoop(2000);
+    const int inViewAll = panelsInView();
+    const double cpuAll = runCpu(seconds * 1000);
     // The map picture and the coverage map of the plan, as the views and the survey export them.
     const double pictureBase = residentMb();
     resetPeak();
@@ -265,13 +300,15 @@ int main(int argc, char *argv[])
     std::printf("%-46s %10.0f %10.0f\n", "open: peak memory above before, MB", openPeak, planMb * 1.5 + 100);
     std::printf("%-46s %10.1f %10s\n", "zoom step to map painted, p50 ms", p50, "-");
     std::printf("%-46s %10.1f %10.0f\n", "zoom step to map painted, p99 ms", p99, 50.0);
-    std::printf("%-46s %10.1f %10s\n", "run CPU at 100 %, % of a core", cpuActual, "-");
-    std::printf("%-46s %10.1f %10s\n", "run CPU at fit, % of a core", cpuFit, "-");
-    std::printf("%-46s %10.1f %10.0f\n", "fit minus 100 %, points", cpuFit - cpuActual, 2.0);
+    std::printf("%-46s %10.1f %10s\n", qPrintable(QStringLiteral("run CPU at 100 %, %1 panels in view, %").arg(inViewActual)), cpuActual, "-");
+    std::printf("%-46s %10.1f %10s\n", qPrintable(QStringLiteral("run CPU at 100 %, %1 panels in view, %").arg(inViewAll)), cpuAll, "-");
+    std::printf("%-46s %10.1f %10s\n", qPrintable(QStringLiteral("run CPU at fit, %1 panels in view, %").arg(inViewFit)), cpuFit, "-");
+    std::printf("%-46s %10.1f %10.0f\n", "fit minus 100 %, same panels in view, points", cpuFit - cpuAll, 2.0);
+    std::printf("%-46s %10d %10d\n", "floor plan repaints during the runs", planPaintsInRuns, 0);
     std::printf("%-46s %10.0f %10.0f\n", "map picture export: peak above base, MB", picturePeak, planMb * 1.2 + 100);
     std::printf("%-46s %10.0f %10.0f\n", "coverage export: peak above base, MB", coveragePeak, planMb * 2.2 + 100);
     std::printf("%-46s %10.0f %10s\n", "peak resident of the whole run, MB", procMb("VmPeak") > 0 ? peakMb() : NAN, "-");
-    const bool ok = p99 <= 50 && cpuFit - cpuActual <= 2 && openPeak <= planMb * 1.5 + 100 &&
+    const bool ok = p99 <= 50 && cpuFit - cpuAll <= 2 && openPeak <= planMb * 1.5 + 100 &&
                     picturePeak <= planMb * 1.2 + 100 && coveragePeak <= planMb * 2.2 + 100;
     std::printf("\n%s\n", ok ? "all targets met" : "TARGETS MISSED");
     return ok ? 0 : 2;

@@ -58,6 +58,10 @@ void PictureBox::setPicture(const QImage &image)
 {
     m_picture = image;
     m_levels.clear();
+    // A large plan gets its halved copies now, while it is being opened, rather than at the first
+    // zoom out, which would otherwise stall for as long as halving it takes.
+    if (std::max(m_picture.width(), m_picture.height()) > kEagerLevelsAbove)
+        buildLevels(int(std::ceil(std::log2(std::max(m_picture.width(), m_picture.height()) / 1024.0))));
     if (m_autoSize && !m_picture.isNull())
         resize(scaledSize(m_picture.size(), m_scale));
     update();
@@ -199,6 +203,17 @@ void PictureBox::paintEvent(QPaintEvent *event)
     }
 }
 
+void PictureBox::buildLevels(int count)
+{
+    while (int(m_levels.size()) < count) {
+        const QImage &from = m_levels.empty() ? m_picture : m_levels.back();
+        if (from.width() < 2 || from.height() < 2)
+            break;
+        m_levels.push_back(from.scaled(from.width() / 2, from.height() / 2, Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation));
+    }
+}
+
 void PictureBox::paintScaled(QPainter &p, const QRect &exposed)
 {
     const QSize shown = scaledSize(m_picture.size(), m_scale);
@@ -212,11 +227,8 @@ void PictureBox::paintScaled(QPainter &p, const QRect &exposed)
     while (m_scale * double(1 << (level + 1)) <= 1.0 && (m_picture.width() >> (level + 1)) > 0 &&
            (m_picture.height() >> (level + 1)) > 0)
         ++level;
-    while (int(m_levels.size()) < level) {
-        const QImage &from = m_levels.empty() ? m_picture : m_levels.back();
-        m_levels.push_back(from.scaled(std::max(1, from.width() / 2), std::max(1, from.height() / 2),
-                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
+    buildLevels(level);
+    level = std::min(level, int(m_levels.size()));
     const QImage &source = level == 0 ? m_picture : m_levels[size_t(level - 1)];
     // Only the exposed part: its place in the source, in the source's pixels.
     const double toSource = double(source.width()) / shown.width();

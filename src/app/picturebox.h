@@ -77,6 +77,8 @@ private:
     std::vector<QImage> m_levels;
     double m_scale = 1.0;
     void paintScaled(QPainter &p, const QRect &exposed);
+    void buildLevels(int count);
+    static constexpr int kEagerLevelsAbove = 4096; // pixels along the longer side
     bool m_autoSize = false;
     bool m_stretch = false;
     bool m_center = false;
