@@ -152,6 +152,20 @@ private slots:
                                 .arg(planBefore.y())
                                 .arg(planAfter.x())
                                 .arg(planAfter.y())));
+
+        // Dragging with the middle button pans: the plan follows the pointer.
+        QScrollBar *h = w.sclBaseView->horizontalScrollBar();
+        QScrollBar *v = w.sclBaseView->verticalScrollBar();
+        const QPoint h0(h->value(), v->value());
+        const QPoint grab = w.sclBase->mapFrom(viewport, local);
+        ui::press(w.imgMap, grab, Qt::MiddleButton);
+        // Positions on the view, which stays where it is while the plan moves under it.
+        ui::move(viewport, local - QPoint(60, 40));
+        ui::move(viewport, local - QPoint(100, 60));
+        ui::release(viewport, local - QPoint(100, 60), Qt::MiddleButton);
+        QCOMPARE(QPoint(h->value(), v->value()), h0 + QPoint(100, 60));
+        QCOMPARE(w.mapZoom(), 2.0);
+
         ui::wheel(viewport, 1200, local, Qt::ControlModifier);
         QCOMPARE(w.mapZoom(), 4.0);
         ui::wheel(viewport, -2400, local, Qt::ControlModifier);

@@ -640,6 +640,8 @@ private slots:
             userinput::key(s.w->sclBase, Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(s.w->mapZoom(), 3.0);
         QCOMPARE(s.w->imgMap->size(), QSize(3600, 2700));
+        // The status panels of the run stand at their scaled places with their own size.
+        QCOMPARE(s.w->statusPanel(2)->geometry(), QRect(1200, 120, 40, 40));
 
         // Scrolled so that plan pixel (300, 200), canvas (900, 600), is in view.
         s.w->sclBaseView->ensureVisible(900, 600, 100, 100);
