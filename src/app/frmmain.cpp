@@ -528,11 +528,12 @@ double TfrmMain::mapZoom() const
 double TfrmMain::FitZoom() const
 {
     // The plan, and every marker (which keeps its 32 pixels on screen and may stand beyond the
-    // plan), inside the visible map.
-    const QSize visible = sclBase->visibleSize();
+    // plan), inside the visible map as it is without scroll bars, which a fitted map needs none of.
+    const QSize visible = sclBaseView->maximumViewportSize();
     if (visible.width() <= 0 || visible.height() <= 0)
         return 1.0;
     double fit = MapCanvas::kMaxZoom;
+    bool anything = imgMap->hasPicture();
     if (imgMap->hasPicture()) {
         const QSize pic = imgMap->picture().size();
         fit = std::min({fit, double(visible.width()) / pic.width(), double(visible.height()) / pic.height()});
@@ -541,13 +542,15 @@ double TfrmMain::FitZoom() const
         const QWidget *w = deviceWidget(slot);
         if (!w)
             continue;
+        anything = true;
         const QPoint p = UnitPos(w);
         if (p.x() > 0)
             fit = std::min(fit, double(visible.width() - w->width()) / p.x());
         if (p.y() > 0)
             fit = std::min(fit, double(visible.height() - w->height()) / p.y());
     }
-    return std::clamp(fit, MapCanvas::kMinZoom, MapCanvas::kMaxZoom);
+    // An empty map has nothing to fit: it shows at its own size.
+    return anything ? std::clamp(fit, MapCanvas::kMinZoom, MapCanvas::kMaxZoom) : 1.0;
 }
 
 double TfrmMain::MinimumZoom() const
@@ -603,6 +606,14 @@ void TfrmMain::RememberZoom()
         settings.remove(zoomKey(CurFile)); // a layout at 100 % needs no entry
     else
         settings.setValue(zoomKey(CurFile), zoom);
+    settings.sync();
+    // Only the view is lost when the settings cannot be written; say so once, not at every step.
+    static bool told = false;
+    if (settings.status() != QSettings::NoError && !told) {
+        told = true;
+        qWarning("korvi-signal-test: the zoom of the layout cannot be kept in %s (it cannot be written)",
+                 qPrintable(settings.fileName()));
+    }
 }
 
 void TfrmMain::RestoreZoom()

@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(w.mapZoom(), 4.0);
         ui::wheel(viewport, -2400, local, Qt::ControlModifier);
         QCOMPARE(w.mapZoom(), w.FitZoom());
-        QVERIFY(w.imgMap->width() <= viewport->width() && w.imgMap->height() <= viewport->height());
+        QTRY_VERIFY(w.imgMap->width() <= viewport->width() && w.imgMap->height() <= viewport->height());
 
         // Without Ctrl the wheel leaves the zoom alone (it scrolls).
         ui::key(w.sclBase, Qt::Key_0, Qt::ControlModifier);
@@ -249,6 +249,50 @@ private slots:
         g.dialogs->openAnswer = zoomed;
         ui::click(g.w->btn_Load);
         QCOMPARE(g.w->mapZoom(), 3.0);
+    }
+
+    // A zoom value someone typed into the settings file by hand opens within the zoom's range,
+    // or at 100 % when it is no number.
+    void handEditedZoomSetting_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("opens");
+        QTest::newRow("word") << "abc" << 1.0;
+        QTest::newRow("empty") << "" << 1.0;
+        QTest::newRow("huge") << "1e9" << 4.0;
+        QTest::newRow("negative") << "-3" << -1.0; // fit
+        QTest::newRow("in range") << "2" << 2.0;
+    }
+    void handEditedZoomSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(double, opens);
+        EditorFixture f;
+        TfrmMain &w = *f.w;
+        QVERIFY(!f.newLayoutWithPlan(QStringLiteral("hall.jpg"), QSize(3000, 2000), "jpeg").isEmpty());
+        ui::click(w.btn_ADD);
+        const QString layout = f.tempDir.filePath(QStringLiteral("site.ini"));
+        f.dialogs->saveAnswer = layout;
+        ui::click(w.btn_Save);
+        auto zoomKeys = [] {
+            QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("korvi-signal-test"),
+                               QStringLiteral("korvi-signal-test"));
+            settings.beginGroup(QStringLiteral("MapZoom"));
+            const QStringList keys = settings.childKeys();
+            return QSet<QString>(keys.begin(), keys.end());
+        };
+        const QSet<QString> before = zoomKeys();
+        QVERIFY(zoomTo(w, 3.0));
+        const QSet<QString> added = zoomKeys() - before; // this layout's entry
+        QCOMPARE(added.size(), 1);
+        {
+            QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("korvi-signal-test"),
+                               QStringLiteral("korvi-signal-test"));
+            settings.setValue(QStringLiteral("MapZoom/") + *added.begin(), stored);
+        }
+        f.dialogs->openAnswer = layout;
+        ui::click(w.btn_Load);
+        QCOMPARE(w.mapZoom(), opens < 0 ? w.MinimumZoom() : opens);
     }
 
     // Code beside the window works in plan pixels at any zoom: the slot at a plan position and
