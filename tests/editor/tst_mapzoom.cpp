@@ -4,6 +4,7 @@
 #include "editorharness.h"
 
 #include "app/picturebox.h"
+#include "views/mappicture.h"
 
 #include <QImageWriter>
 #include <QLineEdit>
@@ -312,6 +313,15 @@ private slots:
         QCOMPARE(w.slotAtMapPos(QPoint(410, 310)), 1);
         QCOMPARE(w.slotAtMapPos(QPoint(200, 150)), 0);
         QCOMPARE(w.floorPlan().area, QRect(0, 0, 3000, 2000));
+
+        // The map picture is of the plan in its own pixels: the same at any zoom.
+        const korvi::MapPictureInfo info{QStringLiteral("site.ini"), QStringLiteral("1"), QString(),
+                                         QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))};
+        const QImage atHalf = korvi::MapPicture(w, info).toImage();
+        ui::key(w.sclBase, Qt::Key_0, Qt::ControlModifier);
+        const QImage atFull = korvi::MapPicture(w, info).toImage();
+        QCOMPARE(atHalf.size(), QSize(3000, 2000));
+        QVERIFY(atHalf == atFull);
     }
 
     // A plan of 10,000 x 8,000 pixels opens; one beyond what the program holds is refused with a
