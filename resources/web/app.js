@@ -331,16 +331,40 @@
     return Math.max(w, 40);
   }
 
+  function contentHeight() {
+    let h = state.layout.h || 0;
+    for (const r of state.readers.values()) h = Math.max(h, r.y + 40);
+    return Math.max(h, 40);
+  }
+
+  // As in the window: from "fit" (the whole plan and every reader in view, or 100 % for a plan
+  // smaller than the page) up to 400 %.
+  const maxScale = 4;
+  function fitScale() {
+    return Math.min(view.clientWidth / contentWidth(), view.clientHeight / contentHeight(), maxScale);
+  }
+  function minScale() {
+    return Math.min(fitScale(), 1);
+  }
+
   function fitWidth() {
-    zoom.s = view.clientWidth / contentWidth();
+    zoom.s = Math.min(view.clientWidth / contentWidth(), maxScale);
     zoom.x = 0;
     zoom.y = 0;
     apply();
   }
   window.addEventListener('resize', fitWidth);
 
+  function fitPlan() {
+    zoom.s = fitScale();
+    zoom.x = Math.max(0, (view.clientWidth - contentWidth() * zoom.s) / 2);
+    zoom.y = Math.max(0, (view.clientHeight - contentHeight() * zoom.s) / 2);
+    apply();
+  }
+  $('fit').onclick = fitPlan;
+
   function zoomAt(cx, cy, factor) {
-    const s = Math.min(Math.max(zoom.s * factor, 0.05), 20);
+    const s = Math.min(Math.max(zoom.s * factor, Math.min(minScale(), zoom.s)), maxScale);
     const f = s / zoom.s;
     zoom.x = cx - (cx - zoom.x) * f;
     zoom.y = cy - (cy - zoom.y) * f;
@@ -419,7 +443,7 @@
   }
 
   // For tests and the picture script: the page's view of a plan position.
-  window.korviShare = { planPoint, state, zoom };
+  window.korviShare = { planPoint, state, zoom, fitScale };
 
   setLive(false);
   connect();

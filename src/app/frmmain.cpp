@@ -3,6 +3,7 @@
 #include "app/colours.h"
 #include "app/korviunit.h"
 #include "app/mapcanvas.h"
+#include "app/mapzoom.h"
 #include "app/picturebox.h"
 #include "app/textwidth.h"
 #include "app/windowplacement.h"
@@ -14,9 +15,11 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,11 +27,32 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QShortcut>
 #include <QTcpSocket>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
+
+// A wheel notch.
+constexpr int kWheelNotch = 120;
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("korvi-signal-test"),
+                     QStringLiteral("korvi-signal-test"));
+}
+
+// The settings key of a layout file's zoom: the file's absolute path, kept readable.
+QString zoomKey(const QString &layoutPath)
+{
+    return QStringLiteral("MapZoom/") + QString::fromLatin1(QFileInfo(layoutPath).absoluteFilePath().toUtf8().toPercentEncoding());
+}
 
 template <class W> W *named(W *w, const char *name)
 {
@@ -169,12 +193,51 @@ QAbstractScrollArea *TfrmMain::mapView() const
 
 korvi::MapWindow::FloorPlan TfrmMain::floorPlan() const
 {
+    // In floor-plan pixels: the corner's canvas position unscaled.
+    const double zoom = sclBase->zoom();
+    auto planCorner = [zoom](QPoint canvas) {
+        return zoom == 1.0 ? canvas : QPoint(int(std::lround(canvas.x() / zoom)), int(std::lround(canvas.y() / zoom)));
+    };
     if (!imgMap->hasPicture())
-        return {QImage(), imgMap->geometry()};
+        return {QImage(), QRect(planCorner(imgMap->pos()), imgMap->size())};
     // The picture is drawn centred in the control, which normally has the picture's size.
-    const QSize pic = imgMap->picture().size();
-    const QPoint offset((imgMap->width() - pic.width()) / 2, (imgMap->height() - pic.height()) / 2);
-    return {imgMap->picture(), QRect(imgMap->pos() + offset, pic)};
+    const QSize shown = imgMap->shownSize();
+    const QPoint offset((imgMap->width() - shown.width()) / 2, (imgMap->height() - shown.height()) / 2);
+    return {imgMap->picture(), QRect(planCorner(imgMap->pos() + offset), imgMap->picture().size())};
+}
+
+QRect TfrmMain::deviceArea(int slot) const
+{
+    const QWidget *w = deviceWidget(slot);
+    return w ? QRect(UnitPos(w), w->size()) : QRect();
+}
+
+QPoint TfrmMain::planToMap(QPoint planPos) const
+{
+    return sclBase->toCanvas(planPos);
+}
+
+QPoint TfrmMain::mapToPlan(QPoint canvasPos) const
+{
+    return sclBase->toPlan(canvasPos);
+}
+
+void TfrmMain::placeOnMap(QWidget *w, QPoint planPos, QPoint offset)
+{
+    if (w && w->parentWidget() == sclBase)
+        sclBase->place(w, planPos, offset);
+}
+
+QPoint TfrmMain::UnitPos(const QWidget *w) const
+{
+    return sclBase->planTopLeft(w);
+}
+
+void TfrmMain::StandUnit(QWidget *w, qint64 left, qint64 top)
+{
+    // Kept where the widget can stand at zoom 1, as a stored position always was.
+    // Its top-left corner stands at the scaled position; its size stays.
+    sclBase->place(w, QPoint(korvi::placeablePosition(left, w->width()), korvi::placeablePosition(top, w->height())));
 }
 
 QWidget *TfrmMain::floorPlanWidget() const
@@ -222,7 +285,8 @@ void TfrmMain::TakeLayoutSnapshot()
     snapshot.file = CurFile;
     snapshot.codePage = m_codePage;
     snapshot.pictureName = MapPictureName();
-    snapshot.pictureSize = imgMap->size();
+    // In floor-plan pixels: the picture's own size, whatever the zoom (the control has it at 100 %).
+    snapshot.pictureSize = floorPlan().area.size();
     for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
         if (const TKorviUnit *m = KorviU[size_t(slot)]) {
             snapshot.devices.append(m->Device);
@@ -430,6 +494,186 @@ void TfrmMain::connectHandlers()
     sclBaseView->viewport()->installEventFilter(this);
     // Right-clicks on the map, its markers and status panels end up here.
     sclBase->installEventFilter(this);
+    // Middle-button presses on the plan start a pan.
+    imgMap->installEventFilter(this);
+
+    // Zoom keys work in every mode, wherever the focus is in the window.
+    auto shortcut = [this](const QKeySequence &keys, auto slot) {
+        auto *s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { ZoomIn(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { ZoomIn(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { ZoomOut(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { SetMapZoom(1.0); });
+    connect(sclBase, &MapCanvas::zoomChanged, this, &TfrmMain::MapZoomChanged);
+    // Ctrl + wheel zooms around the pointer; notches of a fine-grained wheel add up to steps.
+    connect(sclBase, &MapCanvas::zoomWheel, this, [this](int delta, QPoint canvasPos) {
+        m_wheelRest += delta;
+        const int steps = m_wheelRest / kWheelNotch;
+        m_wheelRest -= steps * kWheelNotch;
+        if (steps != 0 && !DialogOpen)
+            SetMapZoom(korvi::zoomStep(mapZoom(), steps, MinimumZoom()), canvasPos);
+    });
+}
+
+// --- Zoom and pan ---
+
+double TfrmMain::mapZoom() const
+{
+    return sclBase->zoom();
+}
+
+double TfrmMain::FitZoom() const
+{
+    // The plan, and every marker (which keeps its 32 pixels on screen and may stand beyond the
+    // plan), inside the visible map as it is without scroll bars, which a fitted map needs none of.
+    const QSize visible = sclBaseView->maximumViewportSize();
+    if (visible.width() <= 0 || visible.height() <= 0)
+        return 1.0;
+    double fit = MapCanvas::kMaxZoom;
+    bool anything = imgMap->hasPicture();
+    if (imgMap->hasPicture()) {
+        const QSize pic = imgMap->picture().size();
+        fit = std::min({fit, double(visible.width()) / pic.width(), double(visible.height()) / pic.height()});
+    }
+    for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
+        const QWidget *w = deviceWidget(slot);
+        if (!w)
+            continue;
+        anything = true;
+        const QPoint p = UnitPos(w);
+        if (p.x() > 0)
+            fit = std::min(fit, double(visible.width() - w->width()) / p.x());
+        if (p.y() > 0)
+            fit = std::min(fit, double(visible.height() - w->height()) / p.y());
+    }
+    // An empty map has nothing to fit: it shows at its own size.
+    return anything ? std::clamp(fit, MapCanvas::kMinZoom, MapCanvas::kMaxZoom) : 1.0;
+}
+
+double TfrmMain::MinimumZoom() const
+{
+    return std::min(1.0, FitZoom());
+}
+
+void TfrmMain::SetMapZoom(double zoom, QPoint keep)
+{
+    m_zoomIsFit = false;
+    sclBase->setZoom(std::clamp(zoom, MinimumZoom(), MapCanvas::kMaxZoom), keep);
+    RememberZoom();
+}
+
+void TfrmMain::ZoomIn(QPoint keep)
+{
+    if (!DialogOpen)
+        SetMapZoom(korvi::zoomStep(mapZoom(), 1, MinimumZoom()), keep);
+}
+
+void TfrmMain::ZoomOut(QPoint keep)
+{
+    if (!DialogOpen)
+        SetMapZoom(korvi::zoomStep(mapZoom(), -1, MinimumZoom()), keep);
+}
+
+void TfrmMain::FitPlan()
+{
+    sclBase->setZoom(FitZoom(), QPoint(0, 0));
+    sclBaseView->horizontalScrollBar()->setValue(0);
+    sclBaseView->verticalScrollBar()->setValue(0);
+    m_zoomIsFit = true;
+    RememberZoom();
+}
+
+void TfrmMain::MapZoomChanged()
+{
+    imgMap->setScale(sclBase->zoom());
+    pnl02Resize();
+    if (m_captionUnit)
+        PlaceUnitCaption(m_captionUnit);
+}
+
+void TfrmMain::RememberZoom()
+{
+    if (CurFile.isEmpty() || m_restoringZoom)
+        return;
+    QSettings settings = userSettings();
+    const double zoom = mapZoom();
+    if (m_zoomIsFit)
+        settings.setValue(zoomKey(CurFile), QStringLiteral("fit"));
+    else if (zoom == 1.0)
+        settings.remove(zoomKey(CurFile)); // a layout at 100 % needs no entry
+    else
+        settings.setValue(zoomKey(CurFile), zoom);
+    settings.sync();
+    // Only the view is lost when the settings cannot be written; say so once, not at every step.
+    static bool told = false;
+    if (settings.status() != QSettings::NoError && !told) {
+        told = true;
+        qWarning("korvi-signal-test: the zoom of the layout cannot be kept in %s (it cannot be written)",
+                 qPrintable(settings.fileName()));
+    }
+}
+
+void TfrmMain::RestoreZoom()
+{
+    // A layout never zoomed opens at 100 %; a value nobody could have set counts as none.
+    m_restoringZoom = true;
+    const QVariant stored = CurFile.isEmpty() ? QVariant() : userSettings().value(zoomKey(CurFile));
+    bool number = false;
+    const double zoom = stored.toDouble(&number);
+    if (stored.toString() == QLatin1String("fit")) {
+        FitPlan();
+    } else {
+        m_zoomIsFit = false;
+        sclBase->setZoom(number && std::isfinite(zoom) ? std::clamp(zoom, MinimumZoom(), MapCanvas::kMaxZoom) : 1.0);
+    }
+    m_restoringZoom = false;
+}
+
+bool TfrmMain::PanMap(QEvent *event)
+{
+    // Dragging with the middle button moves the view; the scroll bars follow.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::MiddleButton)
+            return false;
+        m_panning = true;
+        m_panFrom = mouse->globalPosition().toPoint();
+        sclBaseView->viewport()->setCursor(Qt::ClosedHandCursor);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_panning)
+            return false;
+        if (!(mouse->buttons() & Qt::MiddleButton)) {
+            m_panning = false;
+            sclBaseView->viewport()->unsetCursor();
+            return false;
+        }
+        const QPoint now = mouse->globalPosition().toPoint();
+        const QPoint step = now - m_panFrom;
+        m_panFrom = now;
+        QScrollBar *h = sclBaseView->horizontalScrollBar();
+        QScrollBar *v = sclBaseView->verticalScrollBar();
+        h->setValue(h->value() - step.x());
+        v->setValue(v->value() - step.y());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_panning || mouse->button() != Qt::MiddleButton)
+            return false;
+        m_panning = false;
+        sclBaseView->viewport()->unsetCursor();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void TfrmMain::addMapMenuProvider(MapMenuProvider provider)
@@ -437,7 +681,12 @@ void TfrmMain::addMapMenuProvider(MapMenuProvider provider)
     m_mapMenuProviders.push_back(std::move(provider));
 }
 
-int TfrmMain::slotAtMapPos(const QPoint &mapPos) const
+int TfrmMain::slotAtMapPos(const QPoint &planPos) const
+{
+    return slotAtCanvasPos(sclBase->toCanvas(planPos));
+}
+
+int TfrmMain::slotAtCanvasPos(const QPoint &mapPos) const
 {
     for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
         const QWidget *panel = KpanelU[size_t(slot)];
@@ -455,25 +704,33 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     if (m_destroying)
         return QWidget::eventFilter(watched, event);
     if (watched == sclBase && event->type() == QEvent::ContextMenu) {
-        // Edit mode keeps the right button for arming markers; the menu is for the other modes.
-        if (EditMode || DialogOpen || m_mapMenuProviders.empty())
-            return QWidget::eventFilter(watched, event);
+        // Edit mode keeps the right button for arming markers: there the menu only opens beside
+        // them, with nothing but the zoom entries.
         auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-        const QPoint mapPos = menuEvent->pos();
+        const QPoint canvasPos = menuEvent->pos();
+        const int slot = slotAtCanvasPos(canvasPos);
+        if (DialogOpen || (EditMode && slot != 0))
+            return QWidget::eventFilter(watched, event);
         // A popup, not a nested event loop: the run goes on while the menu is open, and the
         // menu frees itself once it closes.
         auto *menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("mapMenu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        const int slot = slotAtMapPos(mapPos);
-        for (const MapMenuProvider &provider : m_mapMenuProviders)
-            provider(menu, mapPos, slot);
-        if (menu->isEmpty())
-            delete menu;
-        else
-            menu->popup(menuEvent->globalPos());
+        if (!EditMode) {
+            for (const MapMenuProvider &provider : m_mapMenuProviders)
+                provider(menu, sclBase->toPlan(canvasPos), slot);
+        }
+        if (!menu->isEmpty())
+            menu->addSeparator();
+        QAction *fit = menu->addAction(tr("Fit plan"), this, &TfrmMain::FitPlan);
+        fit->setObjectName(QStringLiteral("fitPlanAction"));
+        QAction *actual = menu->addAction(tr("Zoom 100 %"), this, [this] { SetMapZoom(1.0); });
+        actual->setObjectName(QStringLiteral("zoom100Action"));
+        menu->popup(menuEvent->globalPos());
         return true;
     }
+    if ((watched == sclBase || watched == imgMap || watched == sclBaseView->viewport()) && PanMap(event))
+        return true;
     if (watched == sclBaseView->viewport()) {
         if (event->type() == QEvent::Resize)
             pnl02Resize();
@@ -562,9 +819,9 @@ void TfrmMain::pnl02Resize()
 {
     const QSize s = EmptyMapSize();
     imgMap->resize(s);
-    // With a picture the map takes the picture's size again.
+    // With a picture the map takes the picture's size again, at the zoom.
     if (imgMap->hasPicture())
-        imgMap->resize(imgMap->picture().size());
+        imgMap->resize(imgMap->shownSize());
 }
 
 QSize TfrmMain::EmptyMapSize() const
@@ -592,6 +849,7 @@ void TfrmMain::PlaceUnitCaption(TKorviUnit *m)
 {
     if (!m)
         return;
+    m_captionUnit = m;
     // Integer division truncating toward zero, as the label rule wants. The sums are made in
     // 64 bits, so a marker near the end of the 32-bit range does not throw the label around.
     const qint64 left = qint64(m->x()) + m->width() / 2 - lblUnitText->width() / 2;
@@ -635,8 +893,8 @@ TKorviUnit *TfrmMain::CreateUnit(int slot, const korvi::DeviceRecord &values)
     m->Device.ComPortNo = values.ComPortNo;
     // The stored position stays as given, also where the marker cannot stand (its far edge
     // beyond 32 bits).
-    m->setGeometry(korvi::placeablePosition(values.SavedLeft, 32),
-                   korvi::placeablePosition(values.SavedTop, 32), 32, 32);
+    m->resize(32, 32);
+    StandUnit(m, values.SavedLeft, values.SavedTop);
     m->setCursor(Qt::PointingHandCursor);
     m->setStretch(true);
     m->setMouseTracking(true); // moves without a button held clear the selections

@@ -77,6 +77,10 @@ public:
     FloorPlan floorPlan() const override;
     QWidget *floorPlanWidget() const override;
     QWidget *deviceWidget(int slot) const override;
+    QRect deviceArea(int slot) const override;
+    QPoint planToMap(QPoint planPos) const override;
+    QPoint mapToPlan(QPoint canvasPos) const override;
+    void placeOnMap(QWidget *w, QPoint planPos, QPoint offset = QPoint()) override;
     int statusPanelSlot(const QWidget *widget) const override;
     bool showsRun() const override { return Running; }
     void setRunTagText(int listNumber, const QString &text) override;
@@ -109,6 +113,10 @@ public:
     void placeOnScreen(const QRect &workArea, const QRect &screen) override;
 
     // Shared helpers of the device table.
+    // A marker's or status panel's position in floor-plan pixels (Left and Top), whatever the zoom.
+    QPoint UnitPos(const QWidget *w) const;
+    // Stands a marker or status panel at Left, Top in floor-plan pixels.
+    void StandUnit(QWidget *w, qint64 left, qint64 top);
     void PlaceUnitCaption(TKorviUnit *m);
     void ClearAllSelections();
     // The X and Y fields show the selected device's position, or nothing without a selection.
@@ -168,9 +176,21 @@ public:
     // --- Setup tools ---
     void RunSetupTool(const QString &name);
 
+    // --- Zoom of the map: a view only; every position kept stays in floor-plan pixels ---
+    double mapZoom() const;
+    // The zoom at which the plan and every marker fit the visible map.
+    double FitZoom() const;
+    // The smallest zoom offered: fit, or 100 % for a plan smaller than the map.
+    double MinimumZoom() const;
+    // Sets the zoom; `keep` (canvas coordinates) stays under the same spot of the view.
+    void SetMapZoom(double zoom, QPoint keep = QPoint(-1, -1));
+    void ZoomIn(QPoint keep = QPoint(-1, -1));
+    void ZoomOut(QPoint keep = QPoint(-1, -1));
+    void FitPlan();
+
     // --- The map's right-click menu (see korvi::MapWindow) ---
     void addMapMenuProvider(MapMenuProvider provider) override;
-    int slotAtMapPos(const QPoint &mapPos) const override;
+    int slotAtMapPos(const QPoint &planPos) const override;
 
     // Controls: the left column.
     QFrame *pnl01 = nullptr;
@@ -289,6 +309,14 @@ private:
     // Setup tools: fills the hidden file list with the program folder's executables.
     void fillFileList();
 
+    // The zoom of the current layout file, kept in the user's settings.
+    void RememberZoom();
+    void RestoreZoom();
+    void MapZoomChanged();
+    // Middle-button drag pans the map.
+    bool PanMap(QEvent *event);
+    int slotAtCanvasPos(const QPoint &canvasPos) const;
+
     // Makes the layout snapshot anew from the device table, the map and the tag lists, and hands
     // it out.
     void TakeLayoutSnapshot();
@@ -341,6 +369,13 @@ private:
     QElapsedTimer m_lastFrame;
     int m_frameMs = 16;
     std::vector<MapMenuProvider> m_mapMenuProviders;
+    // The marker the caption label names, to stand it above that marker again at another zoom.
+    QPointer<TKorviUnit> m_captionUnit;
+    bool m_zoomIsFit = false; // the user chose "Fit plan": the layout opens fitted next time
+    bool m_restoringZoom = false;
+    bool m_panning = false;
+    int m_wheelRest = 0; // wheel turn not yet a whole zoom step
+    QPoint m_panFrom;     // global position of the pointer at the last pan step
     bool m_shownOnce = false;
     bool m_closing = false;
     // Set while the destructor takes the children apart: their events no longer reach the

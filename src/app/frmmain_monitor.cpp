@@ -145,8 +145,8 @@ void TfrmMain::OpenStatusPanels()
         panel->Device = m->Device;
         panel->Device.UnitNo = s;
         // In the device's place, kept where a 40-pixel panel can stand (see CreateUnit).
-        panel->setGeometry(korvi::placeablePosition(m->Device.SavedLeft, 40),
-                           korvi::placeablePosition(m->Device.SavedTop, 40), 40, 40);
+        panel->resize(40, 40);
+        StandUnit(panel, m->Device.SavedLeft, m->Device.SavedTop);
         panel->setToolTip(m->Device.DeviceName);
         for (TStatusBox *box : {panel->pnl01, panel->pnl02}) {
             box->setColourText(korvi::kWhiteText);

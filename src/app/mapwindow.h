@@ -37,14 +37,22 @@ public:
     virtual FileDialogs &dialogs() = 0;
     virtual const AppFolders &folders() const = 0;
 
-    // The map canvas: markers, status panels and the caption label are its children, placed in
-    // its coordinates.
+    // The map canvas: markers, status panels and the caption label are its children. The map can
+    // be zoomed, so the canvas shows the floor plan scaled: positions handed out and taken by
+    // this interface (floorPlan(), deviceArea(), slotAtMapPos(), the map menu's position) are
+    // floor-plan pixels, the same as the layout's positions, whatever the zoom. planToMap() and
+    // mapToPlan() convert to and from the canvas's own coordinates; at zoom 1 they are the same.
     virtual QWidget *mapCanvas() const = 0;
+    virtual QPoint planToMap(QPoint planPos) const = 0;
+    virtual QPoint mapToPlan(QPoint canvasPos) const = 0;
+    // Stands `w`, a child of the map canvas, with its floor-plan point `planPos` at the zoomed
+    // position moved by `offset` screen pixels, now and at every later zoom.
+    virtual void placeOnMap(QWidget *w, QPoint planPos, QPoint offset = QPoint()) = 0;
     // The scroll area that shows the map canvas: notes that stay in a corner of the visible part
     // of the map (what is recorded or replayed) are placed on it.
     virtual QAbstractScrollArea *mapView() const = 0;
-    // The floor plan as the map shows it: the picture (null without one) and where it stands on
-    // the canvas (without a picture, the empty map's area).
+    // The floor plan as the map shows it: the picture (null without one) and where it stands in
+    // floor-plan pixels (without a picture, the empty map's area).
     struct FloorPlan
     {
         QImage picture;
@@ -57,18 +65,22 @@ public:
     // The widget that stands for `slot` on the map: its status panel while the run display is up,
     // else its marker; nullptr for an empty or invalid slot.
     virtual QWidget *deviceWidget(int slot) const = 0;
+    // Where the widget of `slot` stands in floor-plan pixels: its top-left corner as the layout
+    // places it and its own size (markers and status panels keep their screen size at any zoom).
+    // Empty for an empty or invalid slot.
+    virtual QRect deviceArea(int slot) const = 0;
     // The slot of the status panel `widget` is or lies in; 0 for none.
     virtual int statusPanelSlot(const QWidget *widget) const = 0;
     // True while the window shows a run (between Start and Stop).
     virtual bool showsRun() const = 0;
 
     // The map's right-click menu. When the user right-clicks the map outside edit mode, every
-    // provider is asked in the order added, with the position on the map canvas and the slot of
-    // the marker or status panel under the mouse (0 for none). No menu opens when no provider
-    // adds an entry.
+    // provider is asked in the order added, with the floor-plan position clicked and the slot of
+    // the marker or status panel under the mouse (0 for none). The window's own zoom entries
+    // follow the providers' entries.
     using MapMenuProvider = std::function<void(QMenu *menu, const QPoint &mapPos, int slot)>;
     virtual void addMapMenuProvider(MapMenuProvider provider) = 0;
-    // Slot of the marker or status panel at `mapPos` in map coordinates, 0 for none.
+    // Slot of the marker or status panel at the floor-plan position `mapPos`, 0 for none.
     virtual int slotAtMapPos(const QPoint &mapPos) const = 0;
 
     // --- For programs that drive the window (the picture program, the benchmarks) ---

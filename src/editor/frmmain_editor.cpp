@@ -19,6 +19,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -66,6 +67,8 @@ void TfrmMain::btn_NewClick()
     imgMap->resize(EmptyMapSize());
     SetMapPictureName(QString());
     ClearDeviceTables();
+    CurFile.clear();
+    RestoreZoom(); // a new layout starts at 100 %
     lblUnitText->hide(); // it named a device that is gone
     UnitCount = 0;
     SelectedUnit = 0;
@@ -99,8 +102,8 @@ void TfrmMain::btn_ADDClick()
     TKorviUnit *m = CreateUnit(slot, korvi::newDeviceRecord(slot));
     if (!m)
         return;
-    edtX->setText(QString::number(m->x()));
-    edtY->setText(QString::number(m->y()));
+    edtX->setText(QString::number(UnitPos(m).x()));
+    edtY->setText(QString::number(UnitPos(m).y()));
     ++UnitCount;
     SelectedUnit = slot;
     lblUnitText->show();
@@ -155,17 +158,18 @@ void applyPositionField(TfrmMain &w, QLineEdit *field, bool horizontal)
     if (!m)
         return;
     const std::optional<qint32> value = korvi::parseInteger(field->text());
+    const QPoint pos = w.UnitPos(m);
     if (!value || *value < 0) {
-        field->setText(QString::number(horizontal ? m->x() : m->y()));
+        field->setText(QString::number(horizontal ? pos.x() : pos.y()));
         return;
     }
     field->setText(QString::number(*value));
     // The number is stored as typed; the marker stands as far towards it as it can.
     if (horizontal) {
-        m->move(korvi::placeablePosition(*value, m->width()), m->y());
+        w.StandUnit(m, *value, pos.y());
         m->Device.SavedLeft = *value;
     } else {
-        m->move(m->x(), korvi::placeablePosition(*value, m->height()));
+        w.StandUnit(m, pos.x(), *value);
         m->Device.SavedTop = *value;
     }
     w.PlaceUnitCaption(m);
@@ -208,10 +212,11 @@ void TfrmMain::UnitMouseDown(QObject *Sender, Qt::MouseButton, int, int)
     // Any button arms the marker; only a left-button drag moves it.
     m->Device.Selected = true;
     SelectedUnit = m->Tag;
-    edtX->setText(QString::number(m->x()));
-    edtY->setText(QString::number(m->y()));
-    DragLeft = m->x();
-    DragTop = m->y();
+    const QPoint pos = UnitPos(m);
+    edtX->setText(QString::number(pos.x()));
+    edtY->setText(QString::number(pos.y()));
+    DragLeft = pos.x();
+    DragTop = pos.y();
     GrabX = m->width() / 2;
     GrabY = m->height() / 2;
 }
@@ -232,21 +237,27 @@ void TfrmMain::UnitMouseMove(QObject *Sender, Qt::MouseButtons Shift, int X, int
     // Each step puts the marker's centre under the pointer. DragLeft and DragTop keep the
     // running sum; only what the marker is given is held at 20 or more.
     // The sums are made in 64 bits and kept within 32, so they cannot wrap around.
+    // X and Y are screen pixels; the positions are floor-plan pixels, so a step is divided by
+    // the zoom (at 100 % it is the pointer's own step).
+    const double zoom = mapZoom();
+    auto planStep = [zoom](qint64 screenStep) {
+        return zoom == 1.0 ? screenStep : qint64(std::llround(double(screenStep) / zoom));
+    };
     if (std::abs(qint64(GrabX) - X) > kDragThreshold) {
-        DragLeft = korvi::placeablePosition(qint64(DragLeft) + X - GrabX, 0);
+        DragLeft = korvi::placeablePosition(qint64(DragLeft) + planStep(qint64(X) - GrabX), 0);
         GrabX = m->width() / 2;
         MoveLeft = std::max(DragLeft, kDragMinimum);
-        m->move(korvi::placeablePosition(MoveLeft, m->width()), m->y());
+        StandUnit(m, MoveLeft, UnitPos(m).y());
     }
     if (std::abs(qint64(GrabY) - Y) > kDragThreshold) {
-        DragTop = korvi::placeablePosition(qint64(DragTop) + Y - GrabY, 0);
+        DragTop = korvi::placeablePosition(qint64(DragTop) + planStep(qint64(Y) - GrabY), 0);
         GrabY = m->height() / 2;
         MoveTop = std::max(DragTop, kDragMinimum);
-        m->move(m->x(), korvi::placeablePosition(MoveTop, m->height()));
+        StandUnit(m, UnitPos(m).x(), MoveTop);
     }
     PlaceUnitCaption(m);
-    edtX->setText(QString::number(m->x()));
-    edtY->setText(QString::number(m->y()));
+    edtX->setText(QString::number(UnitPos(m).x()));
+    edtY->setText(QString::number(UnitPos(m).y()));
     m->Device.Selected = true;
     SelectedUnit = m->Tag;
 }
@@ -265,10 +276,11 @@ void TfrmMain::UnitMouseUp(QObject *Sender, Qt::MouseButton, int, int)
         lblUnitText->raise();
         if (!EditMode)
             return;
-        edtX->setText(QString::number(m->x()));
-        edtY->setText(QString::number(m->y()));
-        m->Device.SavedLeft = m->x();
-        m->Device.SavedTop = m->y();
+        const QPoint pos = UnitPos(m);
+        edtX->setText(QString::number(pos.x()));
+        edtY->setText(QString::number(pos.y()));
+        m->Device.SavedLeft = pos.x();
+        m->Device.SavedTop = pos.y();
         SelectedUnit = m->Tag;
     }
     ClearAllSelections();

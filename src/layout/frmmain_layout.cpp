@@ -96,6 +96,9 @@ void TfrmMain::LoadLayout(const QString &path)
     }
     ShowSelectedPosition();
 
+    // The zoom this layout was last shown at (100 % for one never zoomed).
+    RestoreZoom();
+
     pnl01->setEnabled(true);
     pnl02->setEnabled(true);
     TakeLayoutSnapshot();

@@ -2,6 +2,7 @@
 
 #include "app/filedialogs.h"
 #include "app/mapwindow.h"
+#include "app/mapzoom.h"
 #include "core/clock.h"
 #include "layout/layoutsnapshot.h"
 #include "survey/surveycontroller.h"
@@ -12,8 +13,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace korvi {
 
@@ -28,7 +36,54 @@ void CoverageView::setScene(const CoverageScene *scene)
 
 QSize CoverageView::sizeHint() const
 {
-    return m_scene ? m_scene->area : QSize(400, 300);
+    if (!m_scene)
+        return QSize(400, 300);
+    if (m_zoom == 1.0)
+        return m_scene->area;
+    return QSize(std::max(1, int(std::lround(m_scene->area.width() * m_zoom))),
+                 std::max(1, int(std::lround(m_scene->area.height() * m_zoom))));
+}
+
+QScrollArea *CoverageView::scrollArea() const
+{
+    // The view stands in the scroll area's viewport.
+    QWidget *viewport = parentWidget();
+    return viewport ? qobject_cast<QScrollArea *>(viewport->parentWidget()) : nullptr;
+}
+
+double CoverageView::fitZoom() const
+{
+    const QScrollArea *scroll = scrollArea();
+    if (!m_scene || !scroll || m_scene->area.isEmpty())
+        return 1.0;
+    const QSize visible = scroll->viewport()->size();
+    const double fit = std::min(double(visible.width()) / m_scene->area.width(),
+                                double(visible.height()) / m_scene->area.height());
+    return std::clamp(fit, 0.01, 4.0);
+}
+
+void CoverageView::setZoom(double zoom, QPoint keep)
+{
+    zoom = std::clamp(zoom, std::min(1.0, fitZoom()), kMaxZoom);
+    if (zoom == m_zoom)
+        return;
+    QScrollArea *scroll = scrollArea();
+    if (!scroll) {
+        m_zoom = zoom;
+        resize(sizeHint());
+        return;
+    }
+    QScrollBar *h = scroll->horizontalScrollBar();
+    QScrollBar *v = scroll->verticalScrollBar();
+    if (keep == QPoint(-1, -1))
+        keep = QPoint(h->value() + scroll->viewport()->width() / 2, v->value() + scroll->viewport()->height() / 2);
+    const QPoint inView(keep.x() - h->value(), keep.y() - v->value());
+    const double planX = keep.x() / m_zoom, planY = keep.y() / m_zoom;
+    m_zoom = zoom;
+    resize(sizeHint());
+    update();
+    h->setValue(int(std::lround(planX * m_zoom)) - inView.x());
+    v->setValue(int(std::lround(planY * m_zoom)) - inView.y());
 }
 
 void CoverageView::paintEvent(QPaintEvent *)
@@ -36,7 +91,61 @@ void CoverageView::paintEvent(QPaintEvent *)
     if (!m_scene)
         return;
     QPainter p(this);
+    // The scene is drawn in plan pixels; only the zoom's transform is the view's.
+    if (m_zoom != 1.0) {
+        p.scale(m_zoom, m_zoom);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 1.0);
+    }
     paintCoverage(p, *m_scene);
+}
+
+void CoverageView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+        event->ignore(); // the scroll area scrolls
+        return;
+    }
+    m_wheelRest += event->angleDelta().y();
+    const int steps = m_wheelRest / 120;
+    m_wheelRest -= steps * 120;
+    if (steps != 0)
+        setZoom(zoomStep(m_zoom, steps, std::min(1.0, fitZoom())), event->position().toPoint());
+    event->accept();
+}
+
+void CoverageView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::MiddleButton) {
+        event->ignore();
+        return;
+    }
+    m_panning = true;
+    m_panFrom = event->globalPosition().toPoint();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void CoverageView::mouseMoveEvent(QMouseEvent *event)
+{
+    QScrollArea *scroll = scrollArea();
+    if (!m_panning || !scroll || !(event->buttons() & Qt::MiddleButton)) {
+        event->ignore();
+        return;
+    }
+    const QPoint now = event->globalPosition().toPoint();
+    const QPoint step = now - m_panFrom;
+    m_panFrom = now;
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->value() - step.x());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() - step.y());
+}
+
+void CoverageView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton && m_panning) {
+        m_panning = false;
+        unsetCursor();
+        return;
+    }
+    event->ignore();
 }
 
 CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
@@ -71,6 +180,15 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     column->addLayout(top);
     column->addWidget(m_scroll, 1);
     resize(900, 680);
+
+    // The same zoom keys as the map of the main window.
+    auto shortcut = [this](const QKeySequence &keys, auto slot) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { view->setZoom(zoomStep(view->zoom(), 1, std::min(1.0, view->fitZoom()))); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { view->setZoom(zoomStep(view->zoom(), 1, std::min(1.0, view->fitZoom()))); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { view->setZoom(zoomStep(view->zoom(), -1, std::min(1.0, view->fitZoom()))); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { view->setZoom(1.0); });
 
     connect(readerBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
     connect(thresholdBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);

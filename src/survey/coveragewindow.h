@@ -14,7 +14,8 @@ namespace korvi {
 class MapWindow;
 class SurveyController;
 
-// Paints a coverage scene at the floor plan's size.
+// Paints a coverage scene at the floor plan's size times the zoom. Ctrl + wheel zooms around
+// the pointer, dragging with the middle button pans the scroll area it stands in.
 class CoverageView : public QWidget
 {
     Q_OBJECT
@@ -23,11 +24,26 @@ public:
     void setScene(const CoverageScene *scene);
     QSize sizeHint() const override;
 
+    double zoom() const { return m_zoom; }
+    // Clamped to fit (the whole scene in the scroll area, or 100 % when it is smaller) .. 400 %;
+    // `keep` (view coordinates) stays under the same spot of the scroll area.
+    void setZoom(double zoom, QPoint keep = QPoint(-1, -1));
+    double fitZoom() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QScrollArea *scrollArea() const;
     const CoverageScene *m_scene = nullptr;
+    double m_zoom = 1.0;
+    bool m_panning = false;
+    QPoint m_panFrom;
+    int m_wheelRest = 0;
 };
 
 // The coverage map: a window of its own beside the main window. The user chooses the reader

@@ -238,7 +238,7 @@ void SurveyController::stopSurvey()
         emit surveyingChanged(false);
 }
 
-QString SurveyController::takePointAt(QPoint mapPos)
+QString SurveyController::takePointAt(QPoint planPos)
 {
     if (!m_surveying)
         return QStringLiteral("no survey is on; start one in the window");
@@ -247,13 +247,14 @@ QString SurveyController::takePointAt(QPoint mapPos)
     // What a click there would hit, as eventFilter() judges it: the floor plan, or without a
     // plan the bare canvas; never a marker, a status panel or a dot.
     const QWidget *canvas = m_window.mapCanvas();
+    const QPoint mapPos = m_window.planToMap(planPos);
     if (!canvas->rect().contains(mapPos))
         return QStringLiteral("the position lies outside the map");
     const QWidget *hit = canvas->childAt(mapPos);
     if (hit != m_window.floorPlanWidget() && (hit || !m_window.floorPlan().picture.isNull()))
         return hit ? QStringLiteral("a reader or a point lies there; tap the floor plan beside it")
                    : QStringLiteral("the position lies outside the floor plan");
-    takePoint(mapPos);
+    takePoint(planPos);
     if (unsavedCount() > 0)
         return QStringLiteral("the point is kept but the survey file could not be written; the window says why");
     return QString();
@@ -277,11 +278,11 @@ bool SurveyController::eventFilter(QObject *watched, QEvent *event)
         QWidget *plan = m_window.floorPlanWidget();
         QWidget *canvas = m_window.mapCanvas();
         if (watched == plan) {
-            takePoint(plan->mapTo(canvas, pos));
+            takePoint(m_window.mapToPlan(plan->mapTo(canvas, pos)));
         } else if (watched == canvas && m_window.floorPlan().picture.isNull() && !canvas->childAt(pos)) {
             // The bare canvas; a press that a marker, panel or dot passed on comes with its widget
             // under the mouse and takes no point.
-            takePoint(pos);
+            takePoint(m_window.mapToPlan(pos));
         }
     }
     return QObject::eventFilter(watched, event);
@@ -453,7 +454,8 @@ void SurveyController::showDots()
                                .arg(p.heardCount() > 0 ? "#202020" : "#c00000")
                                .arg(kDotSize / 2));
         dot->setToolTip(pointTooltip(p));
-        dot->move(p.pos - QPoint(kDotSize / 2, kDotSize / 2));
+        // Centred on the point's plan pixel at any zoom.
+        m_window.placeOnMap(dot, p.pos, -QPoint(kDotSize / 2, kDotSize / 2));
         dot->show();
         dot->raise();
     }

@@ -28,8 +28,9 @@ MapPicture::MapPicture(const MapWindow &window, MapPictureInfo info)
 {
     m_area = window.floorPlan().area;
     for (int slot = 1; slot <= kMaxSlot; ++slot) {
-        if (const QWidget *w = window.deviceWidget(slot))
-            m_area = m_area.united(w->geometry());
+        const QRect r = window.deviceArea(slot);
+        if (!r.isEmpty())
+            m_area = m_area.united(r);
     }
     if (m_area.isEmpty())
         m_area = QRect(0, 0, 1, 1);
@@ -59,7 +60,8 @@ void MapPicture::paint(QPainter &painter) const
         const QWidget *w = m_window.deviceWidget(slot);
         if (!w)
             continue;
-        const QRect r = w->geometry();
+        // In floor-plan pixels, whatever the zoom of the map on screen.
+        const QRect r = m_window.deviceArea(slot);
         // The panel or marker as the window paints it, also when it is scrolled out of view.
         painter.drawPixmap(r.topLeft(), const_cast<QWidget *>(w)->grab());
         const QString name = m_window.layoutSnapshot().deviceName(slot);
@@ -112,8 +114,9 @@ void MapPicture::paintInfo(QPainter &painter) const
         const QRect candidate(QPoint(std::max(0, c.x()), std::max(0, c.y())), QSize(w, h));
         int covered = 0;
         for (int slot = 1; slot <= kMaxSlot; ++slot) {
-            if (const QWidget *dw = m_window.deviceWidget(slot))
-                covered += candidate.intersects(dw->geometry().translated(-m_area.topLeft())) ? 1 : 0;
+            const QRect r = m_window.deviceArea(slot);
+            if (!r.isEmpty())
+                covered += candidate.intersects(r.translated(-m_area.topLeft())) ? 1 : 0;
         }
         if (covered < fewest) {
             fewest = covered;

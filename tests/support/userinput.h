@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -82,6 +83,20 @@ inline void doubleClick(const QWidget *w, QPoint local = QPoint(-1, -1))
     if (!shown(w, __FILE__, __LINE__))
         return;
     QTest::mouseDClick(windowOf(w), Qt::LeftButton, {}, windowPos(w, local));
+}
+
+// A turn of the mouse wheel by `delta` (120 = one notch away from the user) with the pointer over
+// `w`'s point, given to the top-level window as the platform gives it: the window passes it to
+// the widget under the pointer, and on up its parents while none takes it.
+inline void wheel(const QWidget *w, int delta, QPoint local = QPoint(-1, -1), Qt::KeyboardModifiers modifiers = {})
+{
+    if (!shown(w, __FILE__, __LINE__))
+        return;
+    QWindow *window = windowOf(w);
+    const QPointF pos = windowPos(w, local);
+    QWheelEvent event(pos, window->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
 }
 
 // A key pressed and released in the window that shows `w`; it reaches that window's focus widget.

@@ -194,7 +194,8 @@ private slots:
         QVERIFY(w->imgMap->width() > 500 && w->imgMap->height() > 460); // every click below lands on the plan
 
         // Before a run the survey cannot start; the coverage map is always there.
-        QCOMPARE(menuEntries(w, {300, 200}), QStringList({"Start survey (disabled)", "Coverage map"}));
+        QCOMPARE(menuEntries(w, {300, 200}), 
+                 QStringList({"Start survey (disabled)", "Coverage map", "", "Fit plan", "Zoom 100 %"}));
 
         clickAt(w->btnStart, {10, 10});
         QVERIFY(w->isRunning());
@@ -621,6 +622,61 @@ private slots:
         // A click on the far reader's status panel takes none.
         userinput::click(s.w->statusPanel(3), {20, 20});
         QCOMPARE(s.survey->points().size(), 1);
+    }
+
+    // Zoomed in to 300 %, a click takes the plan pixel under the pointer, and the point's dot
+    // stands centred on it on screen; the map menu still opens on the plan.
+    void clickAtThreeHundredPercentTakesThePlanPixel()
+    {
+        QTemporaryDir dir;
+        QImage plan(1200, 900, QImage::Format_RGB32);
+        plan.fill(Qt::white);
+        QVERIFY(plan.save(dir.filePath("plan.bmp"), "BMP"));
+        Surveyor s(writeLayout(dir.path(), "[KORVI]\nPicture=" + dir.filePath("plan.bmp").toUtf8() + "\n"));
+        QVERIFY(s.exposed());
+        QVERIFY(s.w->imgMap->hasPicture());
+        QVERIFY(s.startSurvey());
+        for (int i = 0; i < 4; ++i)
+            userinput::key(s.w->sclBase, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(s.w->mapZoom(), 3.0);
+        QCOMPARE(s.w->imgMap->size(), QSize(3600, 2700));
+        // The status panels of the run stand at their scaled places with their own size.
+        QCOMPARE(s.w->statusPanel(2)->geometry(), QRect(1200, 120, 40, 40));
+
+        // Scrolled so that plan pixel (300, 200), canvas (900, 600), is in view.
+        s.w->sclBaseView->ensureVisible(900, 600, 100, 100);
+        userinput::click(s.w->imgMap, QPoint(900, 600));
+        QCOMPARE(s.survey->points().size(), 1);
+        QCOMPARE(s.survey->points()[0].pos, QPoint(300, 200));
+        QCOMPARE(QRectF(dots(s.w)[0]->geometry()).center(), QPointF(900, 600));
+        // A point handed in from elsewhere is in plan pixels too.
+        QCOMPARE(s.survey->takePointAt(QPoint(310, 210)), QString());
+        QCOMPARE(s.survey->points()[1].pos, QPoint(310, 210));
+        QCOMPARE(QRectF(dots(s.w)[1]->geometry()).center(), QPointF(930, 630));
+
+        // Back at 100 % the dots stand on the same plan pixels.
+        userinput::key(s.w->sclBase, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(QRectF(dots(s.w)[0]->geometry()).center(), QPointF(300, 200));
+
+        // The coverage map zooms the same way, between fit and 400 %.
+        QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Coverage map"));
+        korvi::CoverageWindow *coverage = s.survey->coverageWindow();
+        QVERIFY(coverage);
+        QVERIFY(userinput::activate(coverage));
+        korvi::CoverageView *view = coverage->view;
+        QCOMPARE(view->size(), QSize(1200, 900));
+        userinput::wheel(view, 240, QPoint(100, 100), Qt::ControlModifier);
+        QCOMPARE(view->zoom(), 1.5);
+        QCOMPARE(view->size(), QSize(1800, 1350));
+        userinput::key(view, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(view->zoom(), 1.0);
+        for (int i = 0; i < 12; ++i)
+            userinput::key(view, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(view->zoom(), view->fitZoom());
+        QVERIFY(view->width() <= view->parentWidget()->width() && view->height() <= view->parentWidget()->height());
+        for (int i = 0; i < 12; ++i)
+            userinput::key(view, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(view->zoom(), 4.0);
     }
 };
 

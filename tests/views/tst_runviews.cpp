@@ -168,14 +168,15 @@ private slots:
 
         QMenu *menu = w.rightClick({500, 400});
         QVERIFY(menu);
-        QCOMPARE(ViewsWindow::entries(menu), (QStringList{"Reader table", "Save map picture…"}));
+        QCOMPARE(ViewsWindow::entries(menu), (QStringList{"Reader table", "Save map picture…", "", "Fit plan", "Zoom 100 %"}));
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!QApplication::activePopupWidget());
 
         menu = w.rightClick({116, 136});
         QVERIFY(menu);
         QCOMPARE(ViewsWindow::entries(menu),
-                 (QStringList{"Reader table", "Signal history of Kitchen", "Save map picture…"}));
+                 (QStringList{"Reader table", "Signal history of Kitchen", "Save map picture…", "", "Fit plan",
+                              "Zoom 100 %"}));
         QVERIFY(ViewsWindow::choose(menu, "Signal history of Kitchen"));
         QTRY_VERIFY(w.views->signalHistory(1) && w.views->signalHistory(1)->isVisible());
         QCOMPARE(w.views->signalHistory(1)->windowTitle(), QStringLiteral("Signal history of Kitchen"));
@@ -187,7 +188,11 @@ private slots:
         QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {},
                           w.window->btn_Edit->mapTo(w.window.get(), w.window->btn_Edit->rect().center()));
         QVERIFY(w.window->editMode());
-        QVERIFY(!w.rightClick({500, 400}));
+        // In edit mode only the map's zoom entries are offered.
+        menu = w.rightClick({500, 400});
+        QVERIFY(menu);
+        QCOMPARE(ViewsWindow::entries(menu), (QStringList{"Fit plan", "Zoom 100 %"}));
+        QTest::keyClick(menu, Qt::Key_Escape);
     }
 
     // Outside a run: the whole floor plan with the markers, their names and the information

@@ -287,6 +287,40 @@ class SharedPage(unittest.TestCase):
         self.assertAlmostEqual(y2 - y1, -100, delta=2)
         self.assertTrue(b.find_element(By.ID, "details").get_attribute("hidden"))  # a drag is no tap
 
+    def test_fit_and_zoom_limits(self):
+        b = self.browser
+        b.get(self.via_proxy(self.links["view"]))
+        wait_for(lambda: box_colour(b, 1, 1) == DARK_GREEN, what="the page")
+        zoom = lambda: b.execute_script("return korviShare.zoom.s")
+        rect = lambda el: b.execute_script(
+            "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            "return [r.left, r.top, r.right, r.bottom];", el)
+
+        def wheel(delta):
+            b.execute_cdp_cmd("Input.dispatchMouseEvent",
+                              {"type": "mouseWheel", "x": 195, "y": 400, "deltaX": 0, "deltaY": delta})
+
+        # Zooming in stops at 400 %.
+        for _ in range(12):
+            wheel(-600)
+        wait_for(lambda: zoom() == 4, what="400 %")
+        # "Fit plan" shows the whole plan and every reader.
+        b.find_element(By.ID, "fit").click()
+        fit = b.execute_script("return korviShare.fitScale()")
+        wait_for(lambda: abs(zoom() - fit) < 1e-9, what="fit")
+        view = rect("mapView")
+        plan = rect("plan")
+        self.assertTrue(plan[0] >= view[0] - 1 and plan[1] >= view[1] - 1 and plan[2] <= view[2] + 1
+                        and plan[3] <= view[3] + 1, (plan, view))
+        for reader in b.find_elements(By.CSS_SELECTOR, ".reader"):
+            r = b.execute_script("const r = arguments[0].getBoundingClientRect(); return [r.right, r.bottom];", reader)
+            self.assertTrue(r[0] <= view[2] + 1 and r[1] <= view[3] + 1)
+        # Zooming out stops at fit (the plan is larger than the phone).
+        for _ in range(12):
+            wheel(600)
+        time.sleep(0.3)
+        self.assertAlmostEqual(zoom(), min(fit, 1), delta=1e-9)
+
     def test_tap_takes_survey_point_and_undo(self):
         b = self.browser
         b.get(self.via_proxy(self.links["survey"]))
