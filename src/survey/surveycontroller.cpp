@@ -34,8 +34,18 @@ QString pointTooltip(const SurveyPoint &p)
                  .arg(p.heardCount())
                  .arg(p.readings.size());
     for (const SurveyReading &r : p.readings) {
-        lines << (r.heard() ? QStringLiteral("%1: %2 (%3 reports)").arg(r.reader).arg(r.value).arg(r.reports)
-                            : QStringLiteral("%1: not heard").arg(r.reader));
+        if (!r.heard())
+            lines << QStringLiteral("%1: not heard").arg(r.reader);
+        else if (r.hasStatistics())
+            lines << QStringLiteral("%1: %2 (%3 reports; mean %4, lowest %5, highest %6)")
+                         .arg(r.reader)
+                         .arg(r.value)
+                         .arg(r.reports)
+                         .arg(QString::number(r.mean, 'f', 1))
+                         .arg(r.lowest)
+                         .arg(r.highest);
+        else
+            lines << QStringLiteral("%1: %2 (%3 reports)").arg(r.reader).arg(r.value).arg(r.reports);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -306,7 +316,7 @@ bool SurveyController::saveUnsaved()
     if (unsavedCount() == 0)
         return true;
     QString error;
-    if (SurveyFileWriter(m_filePath).append(m_points.mid(m_savedCount), &error)) {
+    if (SurveyFileWriter(m_filePath, m_window.layoutSnapshot().pixelsPerMetre).append(m_points.mid(m_savedCount), &error)) {
         m_savedCount = m_points.size();
         m_failureTold = false;
         return true;
@@ -353,7 +363,7 @@ bool SurveyController::saveSurveyAs()
     if (!m_filePath.isEmpty() && QFileInfo(path) == QFileInfo(m_filePath)) {
         // The survey's own file: what it holds stays, the points it misses are added.
         QString error;
-        if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath).append(m_points.mid(m_savedCount), &error)) {
+        if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath, m_window.layoutSnapshot().pixelsPerMetre).append(m_points.mid(m_savedCount), &error)) {
             m_window.dialogs().showError(&m_window,
                                          QStringLiteral("The survey was not saved: %1").arg(error));
             return false;
@@ -373,7 +383,7 @@ bool SurveyController::saveSurveyAs()
             QStringLiteral("Replace"), QStringLiteral("Cancel")))
         return false;
     QString error;
-    if (!writeFileAtomically(path, surveyFileBytes(m_points), &error)) {
+    if (!writeFileAtomically(path, surveyFileBytes(m_points, m_window.layoutSnapshot().pixelsPerMetre), &error)) {
         m_window.dialogs().showError(&m_window, QStringLiteral("The survey was not saved: %1").arg(error));
         return false;
     }
