@@ -245,12 +245,6 @@ void SurveyController::startSurvey()
     m_surveying = true;
     m_undo->setEnabled(true);
     showDots();
-    if (m_pointsOnlyFile)
-        tell(QStringLiteral("%1 was written by an earlier version of this program. New points keep to its "
-                            "columns: their mean, lowest and highest values and the numbers of walked "
-                            "routes are not kept there. To keep them, right-click the map and choose "
-                            "\"Save survey as…\": the survey then goes on in a file with every column.")
-                 .arg(QFileInfo(m_filePath).fileName()));
     emit surveyingChanged(true);
 }
 
@@ -342,6 +336,15 @@ void SurveyController::startRoute()
 {
     if (!m_surveying || m_walking)
         return;
+    if (m_pointsOnlyFile) {
+        // Its rows have no route column: the samples would read back as standing points.
+        m_window.dialogs().showError(
+            &m_window, QStringLiteral("%1 was written by an earlier version of this program and has no column "
+                                      "for routes. Choose \"Save survey as…\" on the map menu to go on in a "
+                                      "file with every column, then walk the route.")
+                           .arg(QFileInfo(m_filePath).fileName()));
+        return;
+    }
     int route = 0;
     for (const SurveyPoint &p : m_points)
         route = std::max(route, p.route);
@@ -524,9 +527,10 @@ bool SurveyController::saveSurveyAs()
         m_window.dialogs().showError(&m_window, QStringLiteral("The survey was not saved: %1").arg(error));
         return false;
     }
-    // The survey goes on in the new file.
+    // The survey goes on in the new file, with every column.
     m_filePath = path;
     m_savedAs = true;
+    m_pointsOnlyFile = false;
     m_savedCount = m_points.size();
     m_failureTold = false;
     if (m_message)
