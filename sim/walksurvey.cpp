@@ -72,15 +72,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption simOption(
         "sim", "The simulator (default: korvi-reader-sim beside this program).", "PATH");
     const QCommandLineOption routeOption(
-        "route", "Walk the walker's path once as a walked route (clicks at its start and at every point of the "
-                 "path as the walker reaches it, two clicks where it pauses) instead of taking points.");
+        "route",
+        "Walk the walker's path once as a walked route (clicks at its start and at every point of the "
+        "path as the walker reaches it, two clicks where it pauses) instead of taking points.");
     const QCommandLineOption truthOption(
         "truth",
         "Log the walker's true position every 50 ms and each click of the route to FILE (CSV: "
         "kind,wall_ms,tick,x,y with kind \"walker\" or \"click\"; tick is the run's millisecond clock).",
         "FILE");
     const QCommandLineOption reportLogOption(
-        "report-log", "Pass --report-log FILE to the simulator: every report it sends, with its time.", "FILE");
+        "report-log", "Pass --report-log FILE to the simulator: every report it sends, with its time.",
+        "FILE");
     parser.addOptions({scenarioOption, layoutOption, pointsOption, everyOption, outOption, replaceOption,
                        pictureOption, thresholdOption, simOption, routeOption, truthOption, reportLogOption});
     parser.process(app);
@@ -162,7 +164,7 @@ int main(int argc, char *argv[])
     QProcess sim;
     // The simulator's log is shown only when something goes wrong.
     const auto simLog = [&sim] { return QString::fromLocal8Bit(sim.readAllStandardError()).trimmed(); };
-    QStringList simArguments{"--scenario", parser.value(scenarioOption), "--address", "127.0.0.1",
+    QStringList simArguments{"--scenario",     parser.value(scenarioOption), "--address", "127.0.0.1",
                              "--walker-start", QString::number(startNs)};
     if (parser.isSet(reportLogOption))
         simArguments << "--report-log" << parser.value(reportLogOption);
@@ -231,7 +233,9 @@ int main(int argc, char *argv[])
                             .arg(at.y(), 0, 'f', 2)
                             .toLatin1());
     };
-    const auto walkerNow = [&] { return walkerPosition(scenario.walker, double(monotonicNs() - startNs) / 1e9); };
+    const auto walkerNow = [&] {
+        return walkerPosition(scenario.walker, double(monotonicNs() - startNs) / 1e9);
+    };
     QTimer truthTimer;
     truthTimer.setInterval(50);
     QObject::connect(&truthTimer, &QTimer::timeout, &app, [&] { logTruth("walker", now(), walkerNow()); });

@@ -114,8 +114,8 @@ std::optional<double> FileDialogs::askNumber(QWidget *parent, const QString &tex
                                              double max, int decimals)
 {
     bool ok = false;
-    const double number = QInputDialog::getDouble(parent, QStringLiteral("korvi-signal-test"), text, value, min,
-                                                  max, decimals, &ok);
+    const double number = QInputDialog::getDouble(parent, QStringLiteral("korvi-signal-test"), text, value,
+                                                  min, max, decimals, &ok);
     return ok ? std::optional<double>(number) : std::nullopt;
 }
 

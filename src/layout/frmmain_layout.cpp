@@ -138,7 +138,8 @@ void TfrmMain::WritePlanScale(korvi::IniDocument &document, bool sameFile) const
     const double scale = samePlan ? m_pixelsPerMetre : 0;
     if (scale > 0) {
         // A value that reads as this scale already stays as it was written ("40.0" too).
-        const auto onDisk = korvi::parsePixelsPerMetre(document.readString(kLayoutSection, kPixelsPerMetreKey));
+        const auto onDisk =
+            korvi::parsePixelsPerMetre(document.readString(kLayoutSection, kPixelsPerMetreKey));
         if (!onDisk || *onDisk != scale)
             document.writeString(kLayoutSection, kPixelsPerMetreKey, korvi::formatPixelsPerMetre(scale));
     } else if (!samePlan || !sameFile) {
@@ -151,8 +152,7 @@ void TfrmMain::WritePlanScale(korvi::IniDocument &document, bool sameFile) const
 bool TfrmMain::setPlanScale(double pixelsPerMetre, QString *error)
 {
     // The scale in use is the one a reload reads back.
-    const double scale =
-        korvi::parsePixelsPerMetre(korvi::formatPixelsPerMetre(pixelsPerMetre)).value_or(0);
+    const double scale = korvi::parsePixelsPerMetre(korvi::formatPixelsPerMetre(pixelsPerMetre)).value_or(0);
     if (pixelsPerMetre != 0 && scale == 0) {
         *error = tr("%1 pixels per metre is no usable plan scale.").arg(pixelsPerMetre);
         return false;

@@ -37,11 +37,11 @@ void PlanScaleTool::addMenuEntries(QMenu *menu)
 {
     const LayoutSnapshot &layout = m_window.layoutSnapshot();
     menu->addAction(QStringLiteral("Set plan scale…"), this, &PlanScaleTool::beginPicking);
-    QAction *clear = menu->addAction(
-        layout.hasPlanScale() ? QStringLiteral("Clear plan scale (%1 pixels per metre)")
-                                    .arg(formatPixelsPerMetre(layout.pixelsPerMetre))
-                              : QStringLiteral("Clear plan scale"),
-        this, &PlanScaleTool::clearScale);
+    QAction *clear =
+        menu->addAction(layout.hasPlanScale() ? QStringLiteral("Clear plan scale (%1 pixels per metre)")
+                                                    .arg(formatPixelsPerMetre(layout.pixelsPerMetre))
+                                              : QStringLiteral("Clear plan scale"),
+                        this, &PlanScaleTool::clearScale);
     clear->setEnabled(layout.hasPlanScale());
 }
 
@@ -74,14 +74,16 @@ void PlanScaleTool::clearScale()
     const LayoutSnapshot &layout = m_window.layoutSnapshot();
     if (!layout.hasPlanScale())
         return;
-    if (!m_window.dialogs().askQuestion(&m_window,
-                                        QStringLiteral("Clear the plan scale of %1 (%2 pixels per metre)?")
-                                            .arg(layout.fileName(), formatPixelsPerMetre(layout.pixelsPerMetre)),
-                                        QStringLiteral("Clear"), QStringLiteral("Keep")))
+    if (!m_window.dialogs().askQuestion(
+            &m_window,
+            QStringLiteral("Clear the plan scale of %1 (%2 pixels per metre)?")
+                .arg(layout.fileName(), formatPixelsPerMetre(layout.pixelsPerMetre)),
+            QStringLiteral("Clear"), QStringLiteral("Keep")))
         return;
     QString error;
     if (!m_window.setPlanScale(0, &error))
-        m_window.dialogs().showError(&m_window, QStringLiteral("The plan scale was not cleared.\n\n%1").arg(error));
+        m_window.dialogs().showError(&m_window,
+                                     QStringLiteral("The plan scale was not cleared.\n\n%1").arg(error));
 }
 
 bool PlanScaleTool::eventFilter(QObject *watched, QEvent *event)
@@ -136,8 +138,9 @@ void PlanScaleTool::pointChosen(QPoint planPos)
     const double pixels = QLineF(first, planPos).length();
     if (pixels < 2) {
         m_window.dialogs().showError(
-            &m_window, QStringLiteral("Both clicks were at the same place. Choose \"Set plan scale…\" again and "
-                                      "click two points some distance apart, e.g. the ends of a wall."));
+            &m_window,
+            QStringLiteral("Both clicks were at the same place. Choose \"Set plan scale…\" again and "
+                           "click two points some distance apart, e.g. the ends of a wall."));
         return;
     }
     const std::optional<double> metres = m_window.dialogs().askNumber(
@@ -148,9 +151,11 @@ void PlanScaleTool::pointChosen(QPoint planPos)
     if (!metres)
         return;
     const std::optional<double> scale = pixelsPerMetreBetween(first, planPos, *metres);
-    QString error = QStringLiteral("%1 pixels for %2 m is no usable plan scale.").arg(qRound(pixels)).arg(*metres);
+    QString error =
+        QStringLiteral("%1 pixels for %2 m is no usable plan scale.").arg(qRound(pixels)).arg(*metres);
     if (!scale || !m_window.setPlanScale(*scale, &error))
-        m_window.dialogs().showError(&m_window, QStringLiteral("The plan scale was not set.\n\n%1").arg(error));
+        m_window.dialogs().showError(&m_window,
+                                     QStringLiteral("The plan scale was not set.\n\n%1").arg(error));
 }
 
 void PlanScaleTool::showPrompt(const QString &text)
@@ -158,8 +163,8 @@ void PlanScaleTool::showPrompt(const QString &text)
     if (!m_prompt) {
         auto *prompt = new QLabel(m_window.mapView());
         prompt->setObjectName(QStringLiteral("planScalePrompt"));
-        prompt->setStyleSheet(
-            QStringLiteral("QLabel { background: #fff6c0; color: black; border: 1px solid #806000; padding: 4px; }"));
+        prompt->setStyleSheet(QStringLiteral(
+            "QLabel { background: #fff6c0; color: black; border: 1px solid #806000; padding: 4px; }"));
         prompt->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_prompt = prompt;
     }

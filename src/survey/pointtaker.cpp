@@ -39,7 +39,8 @@ void SurveyPointTaker::reading(const Reading &event)
         heard.pop_front();
 }
 
-QList<SurveyReading> SurveyPointTaker::readingsBetween(quint32 since, quint32 until, bool sinceExclusive) const
+QList<SurveyReading> SurveyPointTaker::readingsBetween(quint32 since, quint32 until,
+                                                       bool sinceExclusive) const
 {
     const quint32 span = elapsedMs(until, since);
     QList<SurveyReading> readings;
@@ -85,8 +86,9 @@ SurveyPoint SurveyPointTaker::take(int number, QPoint pos, const EventTime &now)
     return point;
 }
 
-QList<SurveyPoint> SurveyPointTaker::takeStretch(int firstNumber, int route, QPoint from, const EventTime &start,
-                                                 QPoint to, const EventTime &end) const
+QList<SurveyPoint> SurveyPointTaker::takeStretch(int firstNumber, int route, QPoint from,
+                                                 const EventTime &start, QPoint to,
+                                                 const EventTime &end) const
 {
     const quint32 total = elapsedMs(end.tick, start.tick);
     const int parts = std::max(1, int(std::lround(double(total) / kSampleMs)));

@@ -34,9 +34,7 @@ QString pointTooltip(const SurveyPoint &p)
     QStringList lines;
     lines << (p.route > 0 ? QStringLiteral("Route %1, sample %2").arg(p.route).arg(p.number)
                           : QStringLiteral("Point %1").arg(p.number)) +
-                 QStringLiteral(": heard by %1 of %2 readers")
-                 .arg(p.heardCount())
-                 .arg(p.readings.size());
+                 QStringLiteral(": heard by %1 of %2 readers").arg(p.heardCount()).arg(p.readings.size());
     for (const SurveyReading &r : p.readings) {
         if (!r.heard())
             lines << QStringLiteral("%1: not heard").arg(r.reader);
@@ -339,10 +337,11 @@ void SurveyController::startRoute()
     if (m_pointsOnlyFile) {
         // Its rows have no route column: the samples would read back as standing points.
         m_window.dialogs().showError(
-            &m_window, QStringLiteral("%1 was written by an earlier version of this program and has no column "
-                                      "for routes. Choose \"Save survey as…\" on the map menu to go on in a "
-                                      "file with every column, then walk the route.")
-                           .arg(QFileInfo(m_filePath).fileName()));
+            &m_window,
+            QStringLiteral("%1 was written by an earlier version of this program and has no column "
+                           "for routes. Choose \"Save survey as…\" on the map menu to go on in a "
+                           "file with every column, then walk the route.")
+                .arg(QFileInfo(m_filePath).fileName()));
         return;
     }
     int route = 0;
@@ -376,7 +375,8 @@ void SurveyController::routeClick(QPoint pos, const EventTime &at)
         return;
     }
     const int first = std::max(m_lastLeftOutNumber, m_points.isEmpty() ? 0 : m_points.last().number) + 1;
-    const QList<SurveyPoint> samples = m_taker.takeStretch(first, m_route, *m_routeAt, m_routeAtTime, pos, at);
+    const QList<SurveyPoint> samples =
+        m_taker.takeStretch(first, m_route, *m_routeAt, m_routeAtTime, pos, at);
     m_stretches.append({m_route, first, samples.last().number, *m_routeAt, m_routeAtTime});
     m_points.append(samples);
     m_routeAt = pos;
@@ -414,7 +414,8 @@ bool SurveyController::saveUnsaved()
     if (unsavedCount() == 0)
         return true;
     QString error;
-    if (SurveyFileWriter(m_filePath, m_window.layoutSnapshot().pixelsPerMetre).append(m_points.mid(m_savedCount), &error)) {
+    if (SurveyFileWriter(m_filePath, m_window.layoutSnapshot().pixelsPerMetre)
+            .append(m_points.mid(m_savedCount), &error)) {
         m_savedCount = m_points.size();
         m_failureTold = false;
         return true;
@@ -435,9 +436,9 @@ void SurveyController::undoLastPoint()
     if (!m_surveying)
         return;
     // Walking, with only the start clicked: the start is taken back.
-    const bool stretchOfThisRoute =
-        !m_stretches.isEmpty() && m_stretches.last().route == m_route && !m_points.isEmpty() &&
-        m_points.last().number == m_stretches.last().lastNumber;
+    const bool stretchOfThisRoute = !m_stretches.isEmpty() && m_stretches.last().route == m_route &&
+                                    !m_points.isEmpty() &&
+                                    m_points.last().number == m_stretches.last().lastNumber;
     if (m_walking && m_routeAt && !stretchOfThisRoute) {
         m_routeAt.reset();
         showRoutePrompt();
@@ -503,7 +504,8 @@ bool SurveyController::saveSurveyAs()
     if (!m_filePath.isEmpty() && QFileInfo(path) == QFileInfo(m_filePath)) {
         // The survey's own file: what it holds stays, the points it misses are added.
         QString error;
-        if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath, m_window.layoutSnapshot().pixelsPerMetre).append(m_points.mid(m_savedCount), &error)) {
+        if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath, m_window.layoutSnapshot().pixelsPerMetre)
+                                       .append(m_points.mid(m_savedCount), &error)) {
             m_window.dialogs().showError(&m_window,
                                          QStringLiteral("The survey was not saved: %1").arg(error));
             return false;
@@ -523,7 +525,8 @@ bool SurveyController::saveSurveyAs()
             QStringLiteral("Replace"), QStringLiteral("Cancel")))
         return false;
     QString error;
-    if (!writeFileAtomically(path, surveyFileBytes(m_points, m_window.layoutSnapshot().pixelsPerMetre), &error)) {
+    if (!writeFileAtomically(path, surveyFileBytes(m_points, m_window.layoutSnapshot().pixelsPerMetre),
+                             &error)) {
         m_window.dialogs().showError(&m_window, QStringLiteral("The survey was not saved: %1").arg(error));
         return false;
     }

@@ -119,7 +119,10 @@ QString parseRow(const CsvRecord &rec, SurveyColumns columns, SurveyRow *row)
         return QStringLiteral("line %1: cut short (the last write did not finish)").arg(rec.line);
     const int fields = fieldCount(columns);
     if (rec.fields.size() != fields)
-        return QStringLiteral("line %1: %2 fields instead of %3").arg(rec.line).arg(rec.fields.size()).arg(fields);
+        return QStringLiteral("line %1: %2 fields instead of %3")
+            .arg(rec.line)
+            .arg(rec.fields.size())
+            .arg(fields);
     SurveyReading &r = row->reading;
     const std::optional<qint64> time = parseIsoTime(rec.fields[3]);
     const bool heard = !rec.fields[6].isEmpty();
@@ -134,8 +137,9 @@ QString parseRow(const CsvRecord &rec, SurveyColumns columns, SurveyRow *row)
         // the newest value then stands for them). x_m and y_m follow from x and y.
         const QStringList &f = rec.fields;
         const bool statistics = !f[8].isEmpty() || !f[9].isEmpty() || !f[10].isEmpty();
-        if (statistics && (!heard || !parseDecimal(f[8], 0, 255, &r.mean) || !parseInt(f[9], 0, 255, &r.lowest) ||
-                           !parseInt(f[10], 0, 255, &r.highest) || r.lowest > r.highest))
+        if (statistics &&
+            (!heard || !parseDecimal(f[8], 0, 255, &r.mean) || !parseInt(f[9], 0, 255, &r.lowest) ||
+             !parseInt(f[10], 0, 255, &r.highest) || r.lowest > r.highest))
             return QStringLiteral("line %1: not a valid row").arg(rec.line);
         if (!f[11].isEmpty() && !parseInt(f[11], 0, 1000000, &row->route))
             return QStringLiteral("line %1: not a valid row").arg(rec.line);
@@ -315,7 +319,8 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
     QSet<int> taken;
     for (qsizetype i = 1; i < records.size(); ++i) {
         SurveyRow row;
-        if (!parseRow(records[i], *columns, &row).isEmpty() || row.number != point.number || row.pos != point.pos)
+        if (!parseRow(records[i], *columns, &row).isEmpty() || row.number != point.number ||
+            row.pos != point.pos)
             continue;
         const SurveyReading *reading = point.readingOf(row.reading.slot);
         if (!reading || reading->reader != row.reading.reader || taken.contains(row.reading.slot))
@@ -415,9 +420,10 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
             p.wallMs = row.wallMs;
             it = points.insert(row.number, p);
         } else if (it->pos != row.pos || it->route != row.route) {
-            result.damaged.append(QStringLiteral("line %1: point %2 stands elsewhere or on another route in an earlier row")
-                                      .arg(rec.line)
-                                      .arg(row.number));
+            result.damaged.append(
+                QStringLiteral("line %1: point %2 stands elsewhere or on another route in an earlier row")
+                    .arg(rec.line)
+                    .arg(row.number));
             leftOut();
             continue;
         } else if (it->readingOf(r.slot)) {

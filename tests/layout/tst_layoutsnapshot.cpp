@@ -23,11 +23,12 @@ private slots:
     void readsWhatTheWindowLoads_data()
     {
         QTest::addColumn<QByteArray>("file");
-        const QByteArray plain = "[KORVI]\nPicture=plan.jpg\nPixelsPerMetre = \"12.5\"\n"
-                                 "[KORVI001]\nName=Hall\nCommunication=127.0.0.1:4001\nTop=50\nLeft=60\nType=1\n"
-                                 "[KORVI002]\nName=\nCommunication=3\n"
-                                 "[KORVI003]\nName=Gate\nCommunication=3\nTop=80\nLeft=200\nType=2\n"
-                                 "[TAG01]\n01=AAA\n02= BBB\n[TAG02]\n01=CCC\n";
+        const QByteArray plain =
+            "[KORVI]\nPicture=plan.jpg\nPixelsPerMetre = \"12.5\"\n"
+            "[KORVI001]\nName=Hall\nCommunication=127.0.0.1:4001\nTop=50\nLeft=60\nType=1\n"
+            "[KORVI002]\nName=\nCommunication=3\n"
+            "[KORVI003]\nName=Gate\nCommunication=3\nTop=80\nLeft=200\nType=2\n"
+            "[TAG01]\n01=AAA\n02= BBB\n[TAG02]\n01=CCC\n";
         QTest::newRow("as written") << plain;
         // As a spreadsheet saves it: a byte order mark and CRLF line ends.
         QByteArray edited = plain;

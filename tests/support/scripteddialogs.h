@@ -3,9 +3,9 @@
 #include "app/filedialogs.h"
 
 #include <QList>
-#include <algorithm>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 // File dialogs that answer from a script instead of a user, and remember what they were asked.

@@ -219,7 +219,10 @@ private slots:
         // Without a route the reports beyond the window go again.
         taker.keepFrom(std::nullopt);
         taker.reading(tag1(1, t0 + 10200, 5));
-        QCOMPARE(taker.takeStretch(1, 1, {0, 0}, {t0, 0}, {0, 0}, {t0 + 10000, 0}).constFirst().readings[0].reports,
+        QCOMPARE(taker.takeStretch(1, 1, {0, 0}, {t0, 0}, {0, 0}, {t0 + 10000, 0})
+                     .constFirst()
+                     .readings[0]
+                     .reports,
                  0);
     }
 };

@@ -44,7 +44,8 @@ bool chooseFromMapMenu(TfrmMain *w, QPoint mapPos, const QString &entry)
         return false;
     for (QAction *action : menu->actions()) {
         if (action->text().startsWith(entry) && action->isEnabled()) {
-            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                              menu->actionGeometry(action).center());
             return true;
         }
     }
@@ -59,11 +60,12 @@ QLabel *prompt(TfrmMain *w)
 }
 
 // A hand-made layout with CRLF line ends and a key of another tool in [KORVI].
-const QByteArray kLayout = "; site survey layout\r\n"
-                           "[KORVI]\r\nSite=Hall B\r\n"
-                           "[KORVI001]\r\nName=West\r\nCommunication=127.0.0.1:1\r\nTop=40\r\nLeft=40\r\nType=1\r\n"
-                           "[TAG01]\r\n01=" +
-                           kTag1.toLatin1() + "\r\n";
+const QByteArray kLayout =
+    "; site survey layout\r\n"
+    "[KORVI]\r\nSite=Hall B\r\n"
+    "[KORVI001]\r\nName=West\r\nCommunication=127.0.0.1:1\r\nTop=40\r\nLeft=40\r\nType=1\r\n"
+    "[TAG01]\r\n01=" +
+    kTag1.toLatin1() + "\r\n";
 
 struct Site
 {

@@ -94,7 +94,8 @@ private slots:
             QVERIFY2(writer.append(makePoint(n), &error), qPrintable(error));
         const QByteArray bytes = readAll(path);
         const QList<QByteArray> lines = bytes.split('\n');
-        QCOMPARE(lines[0], QByteArray("point,x,y,time,slot,reader,value,reports,mean,lowest,highest,route,x_m,y_m"));
+        QCOMPARE(lines[0],
+                 QByteArray("point,x,y,time,slot,reader,value,reports,mean,lowest,highest,route,x_m,y_m"));
         QCOMPARE(lines.size(), 1 + 9 + 1); // header, 3 x 3 rows, nothing after the last LF
         QVERIFY(!bytes.contains('\r'));
         // Quotes and commas in a name follow RFC 4180; not heard is an empty value.
@@ -149,7 +150,8 @@ private slots:
         const QList<SurveyPoint> points{makePoint(1), makeSample(2, 1), makeSample(3, 1), makeSample(4, 2)};
         QVERIFY2(SurveyFileWriter(path, 40).append(points, &error), qPrintable(error));
         const QList<QByteArray> lines = readAll(path).split('\n');
-        QVERIFY2(lines[7].startsWith("3,30,397,") && lines[7].endsWith(",1,Hall,103,4,103.25,90,200,1,0.75,9.93"),
+        QVERIFY2(lines[7].startsWith("3,30,397,") &&
+                     lines[7].endsWith(",1,Hall,103,4,103.25,90,200,1,0.75,9.93"),
                  lines[7].constData());
         const SurveyLoad load = loadSurveyFile(path, kLayout);
         QVERIFY2(load.damaged.isEmpty(), qPrintable(load.damaged.join('\n')));
@@ -162,8 +164,8 @@ private slots:
 
         // Rows whose statistics make no sense are damage, not numbers to map.
         for (const QByteArray stats : {"300,1,2", "5,9,3", "5,,", "x,1,2"}) {
-            const QByteArray bad = QByteArray(kSurveyHeader) + "\n1,5,5,2026-12-16T05:00:00.000Z,1,Hall,150,1," +
-                                   stats + ",0,,\n";
+            const QByteArray bad = QByteArray(kSurveyHeader) +
+                                   "\n1,5,5,2026-12-16T05:00:00.000Z,1,Hall,150,1," + stats + ",0,,\n";
             QCOMPARE(parseSurveyFile(bad, kLayout).damaged.size(), 1);
         }
     }

@@ -666,7 +666,8 @@ private slots:
                                        {{250, 300}, 130, 2, 125, 120, 130},
                                        {{300, 350}, 140, 1, 140, 140, 140},
                                        {{300, 450}, -1, 0, -1, -1, -1}};
-        const korvi::SurveyLoad load = korvi::loadSurveyFile(dir.filePath("site.survey.csv"), s.survey->layoutReaders());
+        const korvi::SurveyLoad load =
+            korvi::loadSurveyFile(dir.filePath("site.survey.csv"), s.survey->layoutReaders());
         QCOMPARE(load.points.size(), 4);
         for (const QList<korvi::SurveyPoint> &points : {s.survey->points(), load.points}) {
             QCOMPARE(points.size(), expected.size());
@@ -698,7 +699,9 @@ private slots:
         QTest::keyClick(s.w->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Undo last stretch"));
         QCOMPARE(s.survey->points().size(), 2);
-        QCOMPARE(korvi::loadSurveyFile(dir.filePath("site.survey.csv"), s.survey->layoutReaders()).points.size(), 2);
+        QCOMPARE(
+            korvi::loadSurveyFile(dir.filePath("site.survey.csv"), s.survey->layoutReaders()).points.size(),
+            2);
         // The next route is route 2.
         QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Walk route"));
         clickAtTime(13000, {100, 100});

@@ -202,15 +202,16 @@ private slots:
             scenario,
             R"({"seed": 5, "walker": {"path": [[60, 200], [420, 200], [420, 60]], "speed": 80, "pause": 1,
                  "repeat": false}, "readers": [)" +
-                scenarioReaders(R"({"value0": 235, "distance0": 30, "slope": 90, "noise": 6, "cutoff": 40})") +
+                scenarioReaders(
+                    R"({"value0": 235, "distance0": 30, "slope": 90, "noise": 6, "cutoff": 40})") +
                 "]}\n"));
         QProcess survey;
         survey.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString truthPath = dir.filePath("truth.csv");
         const QString reportPath = dir.filePath("reports.log");
         survey.start(QStringLiteral(KORVI_WALK_SURVEY_PATH),
-                     {"--scenario", scenario, "--layout", layout, "--route", "--truth", truthPath, "--report-log",
-                      reportPath});
+                     {"--scenario", scenario, "--layout", layout, "--route", "--truth", truthPath,
+                      "--report-log", reportPath});
         QVERIFY(survey.waitForFinished(60000));
         QCOMPARE(survey.exitCode(), 0);
 
@@ -277,7 +278,8 @@ private slots:
             QCOMPARE(p.route, 1);
             // Where the walker really was at the sample's time, within half a metre.
             const double off = QLineF(QPointF(p.pos), truthAt(p.wallMs)).length();
-            QVERIFY2(off <= 20, qPrintable(QStringLiteral("sample %1 is %2 m off").arg(p.number).arg(off / 40)));
+            QVERIFY2(off <= 20,
+                     qPrintable(QStringLiteral("sample %1 is %2 m off").arg(p.number).arg(off / 40)));
             // Its statistics against the reports sent in its window; a report on the way across a
             // window's edge (up to 60 ms) may count on either side.
             const Window &w = windows[i];
