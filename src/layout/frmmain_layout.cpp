@@ -157,8 +157,14 @@ bool TfrmMain::setPlanScale(double pixelsPerMetre, QString *error)
         *error = tr("%1 pixels per metre is no usable plan scale.").arg(pixelsPerMetre);
         return false;
     }
-    if (CurFile.isEmpty() || !QFileInfo(CurFile).isFile()) {
+    if (CurFile.isEmpty()) {
         *error = tr("Save the layout first: the plan scale is kept in the layout file.");
+        return false;
+    }
+    if (!QFileInfo(CurFile).isFile()) {
+        *error = tr("%1\nis no longer on disk (a folder moved or removed?). The plan scale was not written: "
+                    "save the layout again first.")
+                     .arg(QDir::toNativeSeparators(CurFile));
         return false;
     }
     if (!m_layoutOnDisk.isOf(CurFile) || !m_layoutOnDisk.matchesDisk()) {

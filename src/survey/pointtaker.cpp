@@ -35,7 +35,8 @@ void SurveyPointTaker::reading(const Reading &event)
     // its stretch besides; the 32-bit clock wraps, so compare ages, not ticks.
     const quint32 keep =
         m_keepFrom ? std::max(kWindowMs, elapsedMs(event.time.tick, *m_keepFrom)) : kWindowMs;
-    while (!heard.empty() && elapsedMs(event.time.tick, heard.front().tick) > keep)
+    while (!heard.empty() &&
+           (elapsedMs(event.time.tick, heard.front().tick) > keep || heard.size() > kMaxKept))
         heard.pop_front();
 }
 

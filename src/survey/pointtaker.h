@@ -21,6 +21,9 @@ public:
     static constexpr quint32 kWindowMs = 3000;
     // A walked stretch is cut into samples of about this much walking.
     static constexpr quint32 kSampleMs = 500;
+    // Reports kept per reader while a route is walked: over 7 minutes of a reader at 440
+    // reports/s, and a bound on memory (about 1.6 MB per reader) for a route never ended.
+    static constexpr size_t kMaxKept = 200000;
 
     // Forgets what was heard and takes the run's readers (in slot order).
     void runStarted(const RunStarted &event);
@@ -34,8 +37,8 @@ public:
     // within the last kWindowMs (not heard when nothing).
     SurveyPoint take(int number, QPoint pos, const EventTime &now) const;
 
-    // Keeps every report from `tick` on (the last click of a route), however long ago that
-    // gets; nothing: back to the last kWindowMs.
+    // Keeps every report from `tick` on (the start of a route), however long ago that gets, up
+    // to kMaxKept reports per reader; nothing: back to the last kWindowMs.
     void keepFrom(std::optional<quint32> tick);
 
     // The samples of a stretch walked from `from` (clicked at `start`) to `to` (clicked at

@@ -238,6 +238,12 @@ private slots:
         QCOMPARE(s.answers->numberPrompts.size(), 1);
         QCOMPARE(s.answers->errors.size(), 2);
         QCOMPARE(readBytes(layout), theirs);
+        // The layout's folder gone while the window is open: told, nothing made anew.
+        QVERIFY(QDir(dir.path()).removeRecursively());
+        QVERIFY(s.setScale({100, 100}, {300, 100}, 5));
+        QCOMPARE(s.answers->errors.size(), 3);
+        QVERIFY2(s.answers->errors[2].contains("no longer on disk"), qPrintable(s.answers->errors[2]));
+        QVERIFY(!QFileInfo::exists(layout));
     }
 };
 
