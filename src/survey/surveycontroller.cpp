@@ -391,12 +391,12 @@ void SurveyController::showRoutePrompt()
 {
     // The map's note, in the corner of the visible map: clicks go through it to the plan.
     const QString text =
-        !m_walking ? QString()
-        : m_routeAt
-            ? QStringLiteral("Route %1: click at each turn as you reach it (twice: standing). Ctrl+Z: back one "
-                             "stretch.")
-                  .arg(m_route)
-            : QStringLiteral("Route %1: click where you start.").arg(m_route);
+        !m_walking  ? QString()
+        : m_routeAt ? QStringLiteral(
+                          "Route %1: click at each turn as you reach it (twice: standing). Ctrl+Z: back one "
+                          "stretch.")
+                          .arg(m_route)
+                    : QStringLiteral("Route %1: click where you start.").arg(m_route);
     MapNote::on(m_window.mapView())->setLine(QStringLiteral("route"), text);
 }
 

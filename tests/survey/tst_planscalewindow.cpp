@@ -87,7 +87,8 @@ struct Site
     // "Set plan scale…", two clicks on the plan, `metres` typed.
     bool setScale(QPoint a, QPoint b, double metres)
     {
-        if (!chooseFromMapMenu(w, {300, 300}, "Set plan scale…") || !prompt(w).startsWith("Plan scale: click"))
+        if (!chooseFromMapMenu(w, {300, 300}, "Set plan scale…") ||
+            !prompt(w).startsWith("Plan scale: click"))
             return false;
         ui::click(w->imgMap, a);
         if (!w->findChild<QLabel *>("planScaleMark")) {
