@@ -287,6 +287,7 @@ void TfrmMain::TakeLayoutSnapshot()
     snapshot.pictureName = MapPictureName();
     // In floor-plan pixels: the picture's own size, whatever the zoom (the control has it at 100 %).
     snapshot.pictureSize = floorPlan().area.size();
+    snapshot.pixelsPerMetre = m_pixelsPerMetre;
     for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
         if (const TKorviUnit *m = KorviU[size_t(slot)]) {
             snapshot.devices.append(m->Device);
