@@ -97,19 +97,29 @@ private:
 
 } // namespace
 
-std::vector<CoverageSample> coverageSamples(const QList<SurveyPoint> &points, int slot)
+double coverageReachPixels(double pixelsPerMetre, double reachMetres)
 {
+    if (pixelsPerMetre > 0 && reachMetres > 0)
+        return pixelsPerMetre * reachMetres;
+    return kDefaultReachPixels;
+}
+
+std::vector<CoverageSample> coverageSamples(const QList<SurveyPoint> &points, int slot, SurveyMeasure measure)
+{
+    // Not heard is measured as 0: a hole, not a gap in the evidence.
+    auto valueOf = [measure](const SurveyReading &r) { return r.heard() ? r.measured(measure) : 0.0; };
     std::vector<CoverageSample> samples;
     samples.reserve(size_t(points.size()));
     for (const SurveyPoint &p : points) {
-        int value = -1;
+        double value = -1;
         if (slot == 0) {
-            value = p.bestValue();
+            for (const SurveyReading &r : p.readings)
+                value = std::max(value, valueOf(r));
         } else if (const SurveyReading *r = p.readingOf(slot)) {
-            value = r->heard() ? r->value : 0;
+            value = valueOf(*r);
         }
         if (value >= 0)
-            samples.push_back({QPointF(p.pos), double(value)});
+            samples.push_back({QPointF(p.pos), value});
     }
     return samples;
 }
@@ -179,6 +189,51 @@ HoleSummary summariseHoles(const CoverageGrid &grid, int thresholdBand)
             summary.surveyedArea += area;
             if (coverageBandIndex(grid.value(c, r)) < thresholdBand)
                 summary.holeArea += area;
+        }
+    }
+    return summary;
+}
+
+namespace {
+
+bool sameCells(const CoverageGrid &a, const CoverageGrid &b)
+{
+    return a.area() == b.area() && a.cellSize() == b.cellSize();
+}
+
+} // namespace
+
+CoverageGrid coverageDifference(const CoverageGrid &after, const CoverageGrid &before)
+{
+    if (!sameCells(after, before))
+        return {};
+    CoverageGrid difference(after.area(), after.cellSize());
+    for (int r = 0; r < after.rows(); ++r) {
+        for (int c = 0; c < after.columns(); ++c) {
+            if (after.hasValue(c, r) && before.hasValue(c, r))
+                difference.setValue(c, r, after.value(c, r) - before.value(c, r));
+        }
+    }
+    return difference;
+}
+
+ChangeSummary summariseChange(const CoverageGrid &after, const CoverageGrid &before)
+{
+    ChangeSummary summary;
+    if (!sameCells(after, before))
+        return summary;
+    for (int r = 0; r < after.rows(); ++r) {
+        for (int c = 0; c < after.columns(); ++c) {
+            if (!after.hasValue(c, r) || !before.hasValue(c, r))
+                continue;
+            const QRectF cell = after.cellRect(c, r);
+            const double area = cell.width() * cell.height();
+            summary.comparedArea += area;
+            const int steps = coverageBandIndex(after.value(c, r)) - coverageBandIndex(before.value(c, r));
+            if (steps > 1)
+                summary.betterArea += area;
+            else if (steps < -1)
+                summary.worseArea += area;
         }
     }
     return summary;

@@ -4,11 +4,14 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QMap>
+#include <QPolygonF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -18,6 +21,7 @@ namespace {
 
 constexpr int kPanelWidth = 250;
 constexpr int kPointRadius = 8;
+constexpr double kSampleRadius = 3;
 
 QColor bandColour(int index)
 {
@@ -42,6 +46,34 @@ void drawPanel(QPainter &p, const CoverageScene &scene, const CoverageCaption &c
         p.drawText(QRect(x, y, panel.width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
         y += 20;
     };
+    if (scene.difference) {
+        line(QStringLiteral("Difference map"), true);
+        line(caption.layoutName);
+        line(QStringLiteral("Reader: %1").arg(caption.readerText));
+        if (!caption.compareText.isEmpty())
+            line(caption.compareText);
+        line(QStringLiteral("Better by more than one band: %1 %")
+                 .arg(QString::number(100 * scene.change.betterShare(), 'f', 1)));
+        line(QStringLiteral("Worse by more than one band: %1 %")
+                 .arg(QString::number(100 * scene.change.worseShare(), 'f', 1)));
+        line(QStringLiteral("  of the area surveyed in both"));
+        line(caption.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        y += 10;
+        line(QStringLiteral("After minus before (signal units)"));
+        for (int step = 3; step >= -3; --step) {
+            const double delta = kDifferenceSpan * step / 3;
+            const QRect box(x, y, 60, 20);
+            p.fillRect(box, differenceColour(delta));
+            p.setPen(Qt::black);
+            p.setFont(font);
+            p.drawText(box, Qt::AlignCenter,
+                       step > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta));
+            p.drawText(QRect(x + 68, y, 120, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                       step == 3 ? QStringLiteral("better") : step == -3 ? QStringLiteral("worse") : QString());
+            y += 20;
+        }
+        return;
+    }
     line(QStringLiteral("Coverage map"), true);
     line(caption.layoutName);
     line(QStringLiteral("Reader: %1").arg(caption.readerText));
@@ -74,8 +106,63 @@ CoverageScene makeCoverageScene(const QList<SurveyPoint> &points, int slot, QSiz
     scene.area = area;
     scene.points = points;
     scene.highlightSlot = slot;
-    scene.grid = computeCoverage(coverageSamples(points, slot), area, options);
+    scene.grid = computeCoverage(coverageSamples(points, slot, options.measure), area, options);
     return scene;
+}
+
+CoverageScene makeDifferenceScene(const QList<SurveyPoint> &after, const QList<SurveyPoint> &before, int slot,
+                                  QSize area, const CoverageOptions &options)
+{
+    CoverageScene scene;
+    scene.area = area;
+    scene.points = after;
+    scene.highlightSlot = slot;
+    scene.difference = true;
+    const CoverageGrid afterGrid = computeCoverage(coverageSamples(after, slot, options.measure), area, options);
+    const CoverageGrid beforeGrid =
+        computeCoverage(coverageSamples(before, slot, options.measure), area, options);
+    scene.grid = coverageDifference(afterGrid, beforeGrid);
+    scene.change = summariseChange(afterGrid, beforeGrid);
+    return scene;
+}
+
+QColor differenceColour(double delta)
+{
+    const double t = std::clamp(delta / kDifferenceSpan, -1.0, 1.0);
+    // White to a deep green (better) or a deep blue (worse).
+    const QColor far = t >= 0 ? QColor(0, 140, 50) : QColor(20, 60, 200);
+    const double a = std::abs(t);
+    return QColor(int(std::lround(255 + (far.red() - 255) * a)), int(std::lround(255 + (far.green() - 255) * a)),
+                  int(std::lround(255 + (far.blue() - 255) * a)));
+}
+
+QImage differenceOverlay(const CoverageGrid &difference)
+{
+    QImage image(difference.area(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (image.isNull())
+        return image;
+    const int cell = difference.cellSize();
+    std::vector<QRgb> colours(size_t(difference.columns()));
+    for (int y = 0; y < image.height(); ++y) {
+        const int row = y / cell;
+        if (y % cell == 0) {
+            for (int c = 0; c < difference.columns(); ++c) {
+                if (!difference.hasValue(c, row)) {
+                    colours[size_t(c)] = 0;
+                    continue;
+                }
+                const QColor colour = differenceColour(difference.value(c, row));
+                colours[size_t(c)] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), 200));
+            }
+        }
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (const QRgb colour = colours[size_t(x / cell)])
+                line[x] = colour;
+        }
+    }
+    return image;
 }
 
 QImage coverageOverlay(const CoverageGrid &grid, int thresholdBand)
@@ -119,7 +206,8 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.fillRect(area, QColor(240, 240, 240));
     else
         p.drawImage(QPoint(0, 0), scene.plan);
-    p.drawImage(QPoint(0, 0), coverageOverlay(scene.grid, scene.thresholdBand));
+    p.drawImage(QPoint(0, 0), scene.difference ? differenceOverlay(scene.grid)
+                                               : coverageOverlay(scene.grid, scene.thresholdBand));
 
     p.setRenderHint(QPainter::Antialiasing, true);
     QFont font = p.font();
@@ -135,7 +223,27 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.setPen(Qt::black);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, r.name);
     }
+    // Walked routes: a line through each route's samples in order and a small dot per sample, so
+    // a long walk does not bury the plan under numbered circles.
+    QMap<int, QPolygonF> routes;
     for (const SurveyPoint &pt : scene.points) {
+        if (pt.route > 0)
+            routes[pt.route].append(QPointF(pt.pos));
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const QPolygonF &route : std::as_const(routes)) {
+        p.setPen(QPen(QColor(255, 255, 255, 200), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(route);
+        p.setPen(QPen(QColor(30, 30, 30), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(route);
+    }
+    for (const SurveyPoint &pt : scene.points) {
+        if (pt.route > 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(pt.heardCount() > 0 ? QColor(30, 30, 30) : QColor(200, 0, 0));
+            p.drawEllipse(QPointF(pt.pos), kSampleRadius, kSampleRadius);
+            continue;
+        }
         const QRect dot(pt.pos - QPoint(kPointRadius, kPointRadius),
                         QSize(2 * kPointRadius, 2 * kPointRadius));
         p.setPen(QPen(Qt::black, 1));
