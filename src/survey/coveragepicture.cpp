@@ -1,6 +1,7 @@
 #include "survey/coveragepicture.h"
 
 #include "monitor/colourscale.h"
+#include "survey/planscale.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -252,6 +253,7 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.setPen(Qt::white);
         p.drawText(dot, Qt::AlignCenter, QString::number(pt.number));
     }
+    drawScaleBar(p, area, scene.pixelsPerMetre);
 }
 
 QString thresholdText(int thresholdBand)
