@@ -187,6 +187,9 @@ private:
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(points);
         font.setBold(bold);
+        // No shaping, so no ligatures: "Office" stays six letters for a search or a copy from the
+        // PDF instead of "O" and the glyph "ffi".
+        font.setStyleStrategy(QFont::PreferNoShaping);
         m_painter.setFont(font);
         m_painter.setPen(Qt::black);
     }
@@ -381,8 +384,8 @@ QByteArray surveyReportPdf(const SurveyReport &report)
                               reportAreaText(r.holes.surveyedArea, in.pixelsPerMetre),
                               percent(r.holes.holeShare())});
         }
-        out.table({QStringLiteral("Reader"), QStringLiteral("Slot"), QStringLiteral("Points measured"),
-                   QStringLiteral("Surveyed area"), QStringLiteral("Below threshold")},
+        out.table({QStringLiteral("Reader"), QStringLiteral("Slot"), QStringLiteral("Points"),
+                   QStringLiteral("Surveyed area"), QStringLiteral("Below")},
                   shareRows, {5, 1, 2, 3, 2});
 
         // The maps: the best of all readers, then each reader on its own page.
