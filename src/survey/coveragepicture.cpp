@@ -65,10 +65,11 @@ void drawPanel(QPainter &p, const CoverageScene &scene, const CoverageCaption &c
             const double delta = kDifferenceSpan * step / 3;
             const QRect box(x, y, 60, 20);
             p.fillRect(box, differenceColour(delta));
-            p.setPen(Qt::black);
+            p.setPen(std::abs(step) == 3 ? Qt::white : Qt::black);
             p.setFont(font);
             p.drawText(box, Qt::AlignCenter,
                        step > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta));
+            p.setPen(Qt::black);
             p.drawText(QRect(x + 68, y, 120, 20), Qt::AlignLeft | Qt::AlignVCenter,
                        step == 3 ? QStringLiteral("better") : step == -3 ? QStringLiteral("worse") : QString());
             y += 20;
@@ -135,6 +136,30 @@ QColor differenceColour(double delta)
     const double a = std::abs(t);
     return QColor(int(std::lround(255 + (far.red() - 255) * a)), int(std::lround(255 + (far.green() - 255) * a)),
                   int(std::lround(255 + (far.blue() - 255) * a)));
+}
+
+QImage differenceLegend()
+{
+    constexpr int kBox = 44, kHeight = 20, kSteps = 7, kWords = 50;
+    QImage image(kSteps * kBox + 2 * kWords, kHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, kWords - 4, kHeight), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("worse"));
+    for (int i = 0; i < kSteps; ++i) {
+        const double delta = kDifferenceSpan * (i - 3) / 3;
+        const QRect box(kWords + i * kBox, 0, kBox, kHeight);
+        p.fillRect(box, differenceColour(delta));
+        p.setPen(std::abs(i - 3) == 3 ? Qt::white : Qt::black);
+        p.drawText(box, Qt::AlignCenter, delta > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta));
+        p.setPen(Qt::black);
+    }
+    p.drawText(QRect(kWords + kSteps * kBox + 4, 0, kWords - 4, kHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("better"));
+    return image;
 }
 
 QImage differenceOverlay(const CoverageGrid &difference)

@@ -56,6 +56,8 @@ QImage differenceOverlay(const CoverageGrid &difference);
 // rose, deeper blue the more it fell, full colour at kDifferenceSpan signal units.
 inline constexpr double kDifferenceSpan = 120;
 QColor differenceColour(double delta);
+// The scale as a strip of labelled boxes from "worse" over 0 to "better", for beside a view.
+QImage differenceLegend();
 
 // Paints the plan, the overlay, the readers, the numbered points, the walked routes and (on a
 // scaled plan) the scale bar, in floor-plan pixels. Everything a coverage view shows comes from

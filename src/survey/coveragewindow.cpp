@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -181,10 +182,16 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
 
     shareLabel = new QLabel;
     shareLabel->setObjectName(QStringLiteral("coverageShare"));
+    shareLabel->setWordWrap(true);
     reportLabel = new QLabel;
     reportLabel->setObjectName(QStringLiteral("coverageReportText"));
+    differenceLegendLabel = new QLabel;
+    differenceLegendLabel->setObjectName(QStringLiteral("coverageDifferenceLegend"));
+    differenceLegendLabel->setPixmap(QPixmap::fromImage(differenceLegend()));
+    differenceLegendLabel->setToolTip(QStringLiteral("After minus before, in signal units"));
     auto *third = new QHBoxLayout;
     third->addWidget(shareLabel, 1);
+    third->addWidget(differenceLegendLabel);
     third->addWidget(reportLabel);
 
     view = new CoverageView;
@@ -230,6 +237,7 @@ void CoverageWindow::showCompareState()
     compareSideBox->setVisible(comparing);
     stopCompareButton->setVisible(comparing);
     compareLabel->setVisible(comparing);
+    differenceLegendLabel->setVisible(comparing);
     thresholdBox->setEnabled(!comparing);
     const bool scaled = m_window->layoutSnapshot().hasPlanScale();
     reachBox->setVisible(scaled);

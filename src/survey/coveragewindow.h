@@ -70,6 +70,7 @@ public:
     QComboBox *compareSideBox = nullptr; // this survey is the later one (after) or the earlier
     QPushButton *stopCompareButton = nullptr;
     QLabel *compareLabel = nullptr;
+    QLabel *differenceLegendLabel = nullptr; // the scale of the difference map, in signal units
     QPushButton *reportButton = nullptr;
     QLabel *reportLabel = nullptr; // where the last report went
     CoverageView *view = nullptr;

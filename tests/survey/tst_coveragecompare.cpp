@@ -146,7 +146,8 @@ private slots:
         QCOMPARE(site.answers->calls.last().filter, QStringLiteral("Survey files (*.csv)"));
         QVERIFY(site.answers->errors.isEmpty());
         QCOMPARE(coverage->comparedFile(), before);
-        QVERIFY(coverage->compareSideBox->isVisible() && coverage->compareLabel->isVisible());
+        QVERIFY(coverage->compareSideBox->isVisible() && coverage->compareLabel->isVisible() &&
+                coverage->differenceLegendLabel->isVisible());
         QCOMPARE(coverage->compareLabel->text(),
                  QStringLiteral("Difference: site.survey.csv (after) minus before.csv (before)"));
         QVERIFY(coverage->scene().difference);
@@ -172,6 +173,8 @@ private slots:
         QVERIFY(coverage->shareLabel->text().startsWith("Better by more than one band: 0.0 %, worse by more "
                                                         "than one band: 100.0 %"));
 
+        if (qEnvironmentVariableIsSet("KORVI_GRAB"))
+            coverage->grab().save(qEnvironmentVariable("KORVI_GRAB"));
         // The exported picture is the difference map with its own legend.
         const QString picture = site.path("difference.png");
         site.answers->answers = {picture};
@@ -220,7 +223,7 @@ private slots:
         // The map stays the survey's own.
         QVERIFY(coverage->comparedFile().isEmpty());
         QVERIFY(!coverage->scene().difference);
-        QVERIFY(!coverage->compareSideBox->isVisible());
+        QVERIFY(!coverage->compareSideBox->isVisible() && !coverage->differenceLegendLabel->isVisible());
         coverage->close();
     }
 
