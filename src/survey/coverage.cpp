@@ -14,12 +14,13 @@ constexpr float kNoValue = std::numeric_limits<float>::quiet_NaN();
 // Closer than this counts as standing on the sample.
 constexpr double kSameSpot = 1e-9;
 
-// Samples sorted into square bins as large as the reach, so each lookup only visits the 3 x 3
-// bins around it instead of every sample.
+// Samples sorted into square bins half the reach wide, each bin's samples stored together,
+// so a lookup visits only the bins that the circle of the reach touches (about half the area of
+// 3 x 3 bins as large as the reach) and reads them in order.
 class SampleBins
 {
 public:
-    SampleBins(const std::vector<CoverageSample> &samples, double reach) : m_samples(samples), m_reach(reach)
+    SampleBins(const std::vector<CoverageSample> &samples, double reach) : m_reach(reach)
     {
         if (samples.empty() || !(reach > 0))
             return;
@@ -30,28 +31,55 @@ public:
             maxX = std::max(maxX, s.pos.x());
             maxY = std::max(maxY, s.pos.y());
         }
-        m_origin = QPointF(minX, minY);
-        m_columns = int((maxX - minX) / reach) + 1;
-        m_rows = int((maxY - minY) / reach) + 1;
-        m_bins.assign(size_t(m_columns) * size_t(m_rows), {});
+        m_bin = reach / kBinsPerReach;
+        m_originX = minX;
+        m_originY = minY;
+        m_columns = int((maxX - minX) / m_bin) + 1;
+        m_rows = int((maxY - minY) / m_bin) + 1;
+        // Counting sort of the samples by bin.
+        m_start.assign(size_t(m_columns) * size_t(m_rows) + 1, 0);
+        std::vector<size_t> binOf(samples.size());
+        for (size_t i = 0; i < samples.size(); ++i) {
+            binOf[i] = binIndex(std::min(int((samples[i].pos.x() - minX) / m_bin), m_columns - 1),
+                                std::min(int((samples[i].pos.y() - minY) / m_bin), m_rows - 1));
+            ++m_start[binOf[i] + 1];
+        }
+        for (size_t b = 1; b < m_start.size(); ++b)
+            m_start[b] += m_start[b - 1];
+        std::vector<size_t> next(m_start.begin(), m_start.end() - 1);
+        m_sorted.resize(samples.size());
         for (size_t i = 0; i < samples.size(); ++i)
-            m_bins[binIndex(column(samples[i].pos.x()), row(samples[i].pos.y()))].push_back(i);
+            m_sorted[next[binOf[i]]++] = {samples[i].pos.x(), samples[i].pos.y(), samples[i].value};
     }
 
     std::optional<double> valueAt(QPointF pos) const
     {
-        if (m_bins.empty())
+        if (m_sorted.empty())
             return std::nullopt;
-        const int c0 = column(pos.x()), r0 = row(pos.y());
+        const double x = pos.x(), y = pos.y();
+        const int c0 = std::max(0, int(std::floor((x - m_reach - m_originX) / m_bin)));
+        const int c1 = std::min(m_columns - 1, int(std::floor((x + m_reach - m_originX) / m_bin)));
+        const int r0 = std::max(0, int(std::floor((y - m_reach - m_originY) / m_bin)));
+        const int r1 = std::min(m_rows - 1, int(std::floor((y + m_reach - m_originY) / m_bin)));
         double weightSum = 0, valueSum = 0;
         double sameSum = 0;
         int sameCount = 0;
         const double reach2 = m_reach * m_reach;
-        for (int r = std::max(0, r0 - 1); r <= std::min(m_rows - 1, r0 + 1); ++r) {
-            for (int c = std::max(0, c0 - 1); c <= std::min(m_columns - 1, c0 + 1); ++c) {
-                for (size_t i : m_bins[binIndex(c, r)]) {
-                    const CoverageSample &s = m_samples[i];
-                    const double dx = s.pos.x() - pos.x(), dy = s.pos.y() - pos.y();
+        for (int r = r0; r <= r1; ++r) {
+            // Distance from the position to the bin row, and to each bin of it below.
+            const double top = m_originY + r * m_bin;
+            const double dyBin = y < top ? top - y : (y > top + m_bin ? y - top - m_bin : 0);
+            if (dyBin * dyBin >= reach2)
+                continue;
+            for (int c = c0; c <= c1; ++c) {
+                const double left = m_originX + c * m_bin;
+                const double dxBin = x < left ? left - x : (x > left + m_bin ? x - left - m_bin : 0);
+                if (dxBin * dxBin + dyBin * dyBin >= reach2)
+                    continue;
+                const size_t b = binIndex(c, r);
+                for (size_t i = m_start[b]; i < m_start[b + 1]; ++i) {
+                    const Sample &s = m_sorted[i];
+                    const double dx = s.x - x, dy = s.y - y;
                     const double d2 = dx * dx + dy * dy;
                     if (d2 >= reach2)
                         continue;
@@ -75,24 +103,21 @@ public:
     }
 
 private:
-    // Positions outside the samples' box clamp to the edge bins; the distance test sorts out
-    // the rest.
-    int column(double x) const
+    static constexpr double kBinsPerReach = 2;
+    struct Sample
     {
-        return std::clamp(int(std::floor((x - m_origin.x()) / m_reach)), 0, m_columns - 1);
-    }
-    int row(double y) const
-    {
-        return std::clamp(int(std::floor((y - m_origin.y()) / m_reach)), 0, m_rows - 1);
-    }
+        double x, y, value;
+    };
     size_t binIndex(int c, int r) const { return size_t(r) * size_t(m_columns) + size_t(c); }
 
-    const std::vector<CoverageSample> &m_samples;
     double m_reach;
-    QPointF m_origin;
+    double m_bin = 1;
+    double m_originX = 0;
+    double m_originY = 0;
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<std::vector<size_t>> m_bins;
+    std::vector<size_t> m_start; // bin b holds m_sorted[m_start[b] .. m_start[b + 1])
+    std::vector<Sample> m_sorted;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QPolygonF>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -191,18 +192,16 @@ QImage differenceOverlay(const CoverageGrid &difference)
     return image;
 }
 
-QImage coverageOverlay(const CoverageGrid &grid, int thresholdBand)
+QImage coverageOverlay(const CoverageGrid &grid)
 {
     QImage image(grid.area(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (image.isNull())
         return image;
     std::array<QRgb, 8> fill{};
-    std::array<QRgb, 8> hatch{};
     for (int i = 0; i < 8; ++i) {
         const QColor c = bandColour(i);
         fill[size_t(i)] = qPremultiply(qRgba(c.red(), c.green(), c.blue(), 128));
-        hatch[size_t(i)] = qPremultiply(qRgba(c.red() / 3, c.green() / 3, c.blue() / 3, 230));
     }
     const int cell = grid.cellSize();
     // One band per cell, looked up once per cell row instead of once per pixel.
@@ -216,13 +215,31 @@ QImage coverageOverlay(const CoverageGrid &grid, int thresholdBand)
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const int band = bands[size_t(x / cell)];
-            if (band < 0)
-                continue;
-            // Holes carry dark diagonal stripes over their colour.
-            line[x] = band < thresholdBand && (x + y) % 8 < 2 ? hatch[size_t(band)] : fill[size_t(band)];
+            if (band >= 0)
+                line[x] = fill[size_t(band)];
         }
     }
     return image;
+}
+
+QPainterPath coverageHoles(const CoverageGrid &grid, int thresholdBand)
+{
+    QPainterPath holes;
+    // A rectangle per run of hole cells in a row.
+    for (int r = 0; r < grid.rows(); ++r) {
+        int runStart = -1;
+        for (int c = 0; c <= grid.columns(); ++c) {
+            const bool hole = c < grid.columns() && grid.hasValue(c, r) &&
+                              coverageBandIndex(grid.value(c, r)) < thresholdBand;
+            if (hole && runStart < 0)
+                runStart = c;
+            if (!hole && runStart >= 0) {
+                holes.addRect(grid.cellRect(runStart, r).united(grid.cellRect(c - 1, r)));
+                runStart = -1;
+            }
+        }
+    }
+    return holes;
 }
 
 void paintCoverage(QPainter &p, const CoverageScene &scene)
@@ -232,8 +249,14 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.fillRect(area, QColor(240, 240, 240));
     else
         p.drawImage(QPoint(0, 0), scene.plan);
-    p.drawImage(QPoint(0, 0), scene.difference ? differenceOverlay(scene.grid)
-                                               : coverageOverlay(scene.grid, scene.thresholdBand));
+    if (scene.difference) {
+        p.drawImage(QPoint(0, 0), differenceOverlay(scene.grid));
+    } else {
+        p.drawImage(QPoint(0, 0), coverageOverlay(scene.grid));
+        // Holes carry dark diagonal stripes over their colour; as a pattern, which a PDF keeps
+        // small and sharp.
+        p.fillPath(coverageHoles(scene.grid, scene.thresholdBand), QBrush(QColor(0, 0, 0, 150), Qt::BDiagPattern));
+    }
 
     p.setRenderHint(QPainter::Antialiasing, true);
     QFont font = p.font();
@@ -249,8 +272,8 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.setPen(Qt::black);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, r.name);
     }
-    // Walked routes: a line through each route's samples in order and a small dot per sample, so
-    // a long walk does not bury the plan under numbered circles.
+    // Walked routes: a line through each route's samples in order, so a long walk does not bury
+    // the plan under numbered circles.
     QMap<int, QPolygonF> routes;
     for (const SurveyPoint &pt : scene.points) {
         if (pt.route > 0)
@@ -265,9 +288,13 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
     }
     for (const SurveyPoint &pt : scene.points) {
         if (pt.route > 0) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(pt.heardCount() > 0 ? QColor(30, 30, 30) : QColor(200, 0, 0));
-            p.drawEllipse(QPointF(pt.pos), kSampleRadius, kSampleRadius);
+            // The line shows where the walk went; a sample only stands out where no reader
+            // heard the tag.
+            if (pt.heardCount() == 0) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(200, 0, 0));
+                p.drawEllipse(QPointF(pt.pos), kSampleRadius, kSampleRadius);
+            }
             continue;
         }
         const QRect dot(pt.pos - QPoint(kPointRadius, kPointRadius),

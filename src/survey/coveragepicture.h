@@ -10,6 +10,7 @@
 #include <QString>
 
 class QPainter;
+class QPainterPath;
 
 namespace korvi {
 
@@ -46,8 +47,10 @@ CoverageScene makeDifferenceScene(const QList<SurveyPoint> &after, const QList<S
                                   QSize area, const CoverageOptions &options = {});
 
 // The bands as a picture of the floor plan's size: each cell in its band's colour at half
-// opacity, cells below the threshold hatched, nothing where there is no evidence.
-QImage coverageOverlay(const CoverageGrid &grid, int thresholdBand);
+// opacity, nothing where there is no evidence.
+QImage coverageOverlay(const CoverageGrid &grid);
+// The cells below the threshold band, the holes that the map hatches.
+QPainterPath coverageHoles(const CoverageGrid &grid, int thresholdBand);
 // A difference grid as a picture of the floor plan's size in the diverging scale of
 // differenceColour().
 QImage differenceOverlay(const CoverageGrid &difference);

@@ -15,8 +15,10 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
+#include <thread>
 
 namespace korvi {
 
@@ -163,12 +165,22 @@ public:
         m_y += h / 2;
     }
 
-    // `image` scaled to the page's width and the height left on the page.
-    void picture(const QImage &image)
+    // A map scaled to the page's width and the height left on the page, painted straight into the
+    // PDF: the floor plan is the same picture on every page, which the PDF then holds only once,
+    // and marks and names stay sharp at any zoom.
+    void map(const CoverageScene &scene)
     {
-        const QSize room(m_page.width(), spaceLeft());
-        const QSize fitted = image.size().scaled(room, Qt::KeepAspectRatio);
-        m_painter.drawImage(QRect(QPoint(m_page.left(), m_y), fitted), image);
+        const QSize area = scene.area.expandedTo(QSize(1, 1));
+        const QSize fitted = area.scaled(QSize(m_page.width(), spaceLeft()), Qt::KeepAspectRatio);
+        m_painter.save();
+        m_painter.translate(m_page.left(), m_y);
+        m_painter.scale(double(fitted.width()) / area.width(), double(fitted.height()) / area.height());
+        m_painter.setClipRect(QRect(QPoint(0, 0), area));
+        paintCoverage(m_painter, scene);
+        m_painter.restore();
+        m_painter.setPen(QColor(160, 160, 160));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(QRect(QPoint(m_page.left(), m_y), fitted));
         m_y += fitted.height() + lineHeight(10) / 2;
     }
 
@@ -214,17 +226,6 @@ private:
     int m_pageNumber = 1;
 };
 
-// The map of a scene as one picture: plan, bands, readers, points, routes and scale bar.
-QImage mapPicture(const CoverageScene &scene)
-{
-    QImage image(scene.area.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    paintCoverage(p, scene);
-    p.end();
-    return image;
-}
-
 QString pointPosText(QPoint pos, double pixelsPerMetre)
 {
     if (pixelsPerMetre > 0)
@@ -246,7 +247,7 @@ void writeMapPage(PageWriter &out, const SurveyReport &report, const CoverageSce
                  .arg(figures.measuredPoints)
                  .arg(in.points.size()));
     out.space(0.5);
-    out.picture(mapPicture(scene));
+    out.map(scene);
 }
 
 } // namespace
@@ -308,14 +309,35 @@ SurveyReport buildSurveyReport(SurveyReportInput input)
     }
     sum.routes = int(routeNumbers.size());
     sum.routeLengthPixels = routeLengthPixels(in.points);
-    report.bestScene = scene(0);
-    sum.best = mapFigures(report.bestScene, in.points, 0, QStringLiteral("all readers (best)"), in.options);
+    // The maps are independent of each other: worked out on every core, the best of all readers
+    // (index 0) and each reader.
+    const qsizetype maps = in.readers.size() + 1;
+    QList<CoverageScene> scenes(maps);
+    QList<ReportMapFigures> figures(maps);
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < maps; i = next++) {
+            const int slot = i == 0 ? 0 : in.readers[i - 1].slot;
+            scenes[i] = scene(slot);
+            figures[i] = mapFigures(scenes[i], in.points, slot,
+                                    i == 0 ? QStringLiteral("all readers (best)") : in.readers[i - 1].name,
+                                    in.options);
+        }
+    };
+    const int helpers = int(std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()) - 1, maps - 1));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads)
+        t.join();
+
+    report.bestScene = scenes[0];
+    sum.best = figures[0];
     sum.surveyedAreaPixels = sum.best.holes.surveyedArea;
     sum.coveredAreaPixels = sum.best.holes.surveyedArea - sum.best.holes.holeArea;
-    for (const CoverageReaderMark &r : in.readers) {
-        report.readerScenes.append(scene(r.slot));
-        sum.readers.append(mapFigures(report.readerScenes.last(), in.points, r.slot, r.name, in.options));
-    }
+    report.readerScenes = scenes.mid(1);
+    sum.readers = figures.mid(1);
     return report;
 }
 

@@ -173,8 +173,15 @@ private slots:
         QVERIFY(coverage->shareLabel->text().startsWith("Better by more than one band: 0.0 %, worse by more "
                                                         "than one band: 100.0 %"));
 
-        if (qEnvironmentVariableIsSet("KORVI_GRAB"))
-            coverage->grab().save(qEnvironmentVariable("KORVI_GRAB"));
+        // The window as shown: the scale beside the map, from deep blue (worse) to deep green.
+        const QImage shown = coverage->grab().toImage();
+        const QLabel *legendLabel = coverage->differenceLegendLabel;
+        const QPoint legend = legendLabel->mapTo(
+            coverage, QPoint(0, (legendLabel->height() - legendLabel->pixmap().height()) / 2)); // left, centred
+        const int strip = legendLabel->pixmap().width();
+        QCOMPARE(shown.pixelColor(legend + QPoint(53, 3)), korvi::differenceColour(-korvi::kDifferenceSpan));
+        QCOMPARE(shown.pixelColor(legend + QPoint(strip - 53, 3)), korvi::differenceColour(korvi::kDifferenceSpan));
+        QVERIFY(!coverage->differenceLegendLabel->geometry().intersects(coverage->shareLabel->geometry()));
         // The exported picture is the difference map with its own legend.
         const QString picture = site.path("difference.png");
         site.answers->answers = {picture};
