@@ -54,11 +54,10 @@ void drawPanel(QPainter &p, const CoverageScene &scene, const CoverageCaption &c
         line(QStringLiteral("Reader: %1").arg(caption.readerText));
         if (!caption.compareText.isEmpty())
             line(caption.compareText);
-        line(QStringLiteral("Better by more than one band: %1 %")
-                 .arg(QString::number(100 * scene.change.betterShare(), 'f', 1)));
-        line(QStringLiteral("Worse by more than one band: %1 %")
-                 .arg(QString::number(100 * scene.change.worseShare(), 'f', 1)));
-        line(QStringLiteral("  of the area surveyed in both"));
+        line(QStringLiteral("Of the area surveyed in both,"));
+        line(QStringLiteral("by more than one band:"));
+        line(QStringLiteral("  better: %1 %").arg(QString::number(100 * scene.change.betterShare(), 'f', 1)));
+        line(QStringLiteral("  worse: %1 %").arg(QString::number(100 * scene.change.worseShare(), 'f', 1)));
         line(caption.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         y += 10;
         line(QStringLiteral("After minus before (signal units)"));
