@@ -1,7 +1,10 @@
 // korvi-walk-survey: a coverage survey without a surveyor. It starts korvi-reader-sim with a
 // scenario whose walker carries TAG 1, runs the tool's run engine on every reader over loopback
-// TCP, and takes a survey point at the walker's position at fixed intervals. The points go to
-// the layout's survey file; a coverage map picture can be drawn at the end.
+// TCP, and takes a survey point at the walker's position at fixed intervals, or with --route
+// walks the walker's path as a route: a click where it sets off and at every turn as it gets
+// there, each stretch cut into samples as the window does it. The points go to the layout's
+// survey file; a coverage map picture can be drawn at the end, and the walker's true positions
+// can be logged to check the samples against.
 
 #include "scenario.h"
 #include "simlog.h"
@@ -68,8 +71,20 @@ int main(int argc, char *argv[])
                                              "VALUE", "141");
     const QCommandLineOption simOption(
         "sim", "The simulator (default: korvi-reader-sim beside this program).", "PATH");
+    const QCommandLineOption routeOption(
+        "route",
+        "Walk the walker's path once as a walked route (clicks at its start and at every point of the "
+        "path as the walker reaches it, two clicks where it pauses) instead of taking points.");
+    const QCommandLineOption truthOption(
+        "truth",
+        "Log the walker's true position every 50 ms and each click of the route to FILE (CSV: "
+        "kind,wall_ms,tick,x,y with kind \"walker\" or \"click\"; tick is the run's millisecond clock).",
+        "FILE");
+    const QCommandLineOption reportLogOption(
+        "report-log", "Pass --report-log FILE to the simulator: every report it sends, with its time.",
+        "FILE");
     parser.addOptions({scenarioOption, layoutOption, pointsOption, everyOption, outOption, replaceOption,
-                       pictureOption, thresholdOption, simOption});
+                       pictureOption, thresholdOption, simOption, routeOption, truthOption, reportLogOption});
     parser.process(app);
     if (!parser.isSet(scenarioOption) || !parser.isSet(layoutOption))
         return fail("give --scenario FILE and --layout LAYOUT.ini (see --help)");
@@ -92,6 +107,8 @@ int main(int argc, char *argv[])
     }
     if (!scenario.hasWalker)
         return fail("the scenario has no \"walker\"");
+    if (parser.isSet(routeOption) && (scenario.walker.path.size() < 2 || !(scenario.walker.speed > 0)))
+        return fail("--route needs a walker path of two points or more and a speed");
     QByteArray tag1;
     for (const ReaderConfig &r : scenario.readers) {
         for (const TagConfig &t : r.tags) {
@@ -147,8 +164,11 @@ int main(int argc, char *argv[])
     QProcess sim;
     // The simulator's log is shown only when something goes wrong.
     const auto simLog = [&sim] { return QString::fromLocal8Bit(sim.readAllStandardError()).trimmed(); };
-    sim.start(simPath, {"--scenario", parser.value(scenarioOption), "--address", "127.0.0.1",
-                        "--walker-start", QString::number(startNs)});
+    QStringList simArguments{"--scenario",     parser.value(scenarioOption), "--address", "127.0.0.1",
+                             "--walker-start", QString::number(startNs)};
+    if (parser.isSet(reportLogOption))
+        simArguments << "--report-log" << parser.value(reportLogOption);
+    sim.start(simPath, simArguments);
     if (!sim.waitForStarted(10000))
         return fail(QStringLiteral("cannot start %1: %2").arg(simPath, sim.errorString()));
     QByteArray ready;
@@ -192,9 +212,99 @@ int main(int argc, char *argv[])
     });
     session.start(heard, QString::fromLatin1(tag1), QString());
 
-    SurveyFileWriter writer(outPath);
+    SurveyFileWriter writer(outPath, layout.pixelsPerMetre);
     QList<SurveyPoint> points;
     int status = 0;
+
+    QFile truth;
+    if (parser.isSet(truthOption)) {
+        truth.setFileName(parser.value(truthOption));
+        if (!truth.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(QStringLiteral("cannot write %1: %2").arg(truth.fileName(), truth.errorString()));
+        truth.write("kind,wall_ms,tick,x,y\n");
+    }
+    const auto logTruth = [&truth](const char *kind, const EventTime &t, QPointF at) {
+        if (truth.isOpen())
+            truth.write(QStringLiteral("%1,%2,%3,%4,%5\n")
+                            .arg(QLatin1String(kind))
+                            .arg(t.wallMs)
+                            .arg(t.tick)
+                            .arg(at.x(), 0, 'f', 2)
+                            .arg(at.y(), 0, 'f', 2)
+                            .toLatin1());
+    };
+    const auto walkerNow = [&] {
+        return walkerPosition(scenario.walker, double(monotonicNs() - startNs) / 1e9);
+    };
+    QTimer truthTimer;
+    truthTimer.setInterval(50);
+    QObject::connect(&truthTimer, &QTimer::timeout, &app, [&] { logTruth("walker", now(), walkerNow()); });
+    if (truth.isOpen())
+        truthTimer.start();
+
+    // The route: the clicks a surveyor walking the path makes, in seconds from setting off.
+    struct Click
+    {
+        double seconds;
+        QPointF at;
+    };
+    QList<Click> clicks;
+    if (parser.isSet(routeOption)) {
+        const WalkerConfig &w = scenario.walker;
+        double t = 0;
+        clicks.append({0, w.path.value(0)});
+        for (qsizetype i = 0; i + 1 < w.path.size(); ++i) {
+            if (w.pause > 0) {
+                t += w.pause;
+                clicks.append({t, w.path[i]}); // stood there: a second click at the same place
+            }
+            t += QLineF(w.path[i], w.path[i + 1]).length() / w.speed;
+            clicks.append({t, w.path[i + 1]});
+        }
+    }
+    std::optional<EventTime> lastClickTime;
+    QPoint lastClickAt;
+    qsizetype nextClick = 0;
+    QTimer clickTimer;
+    clickTimer.setSingleShot(true);
+    clickTimer.setTimerType(Qt::PreciseTimer);
+    const auto scheduleClick = [&] {
+        const qint64 dueNs = startNs + qint64(clicks[nextClick].seconds * 1e9);
+        clickTimer.start(int(std::max<qint64>(0, (dueNs - monotonicNs()) / 1000000)));
+    };
+    QObject::connect(&clickTimer, &QTimer::timeout, &app, [&] {
+        // Not before the walker gets there.
+        const qint64 dueNs = startNs + qint64(clicks[nextClick].seconds * 1e9);
+        if (monotonicNs() < dueNs) {
+            clickTimer.start(1);
+            return;
+        }
+        const EventTime t = now();
+        const QPoint at = clicks[nextClick].at.toPoint();
+        logTruth("click", t, clicks[nextClick].at);
+        if (lastClickTime) {
+            const QList<SurveyPoint> samples =
+                taker.takeStretch(int(points.size()) + 1, 1, lastClickAt, *lastClickTime, at, t);
+            QString why;
+            if (!writer.append(samples, &why)) {
+                status = fail(why);
+                app.quit();
+                return;
+            }
+            points.append(samples);
+            std::printf("stretch to %d,%d: %d samples\n", at.x(), at.y(), int(samples.size()));
+            std::fflush(stdout);
+        }
+        lastClickTime = t;
+        lastClickAt = at;
+        // Every report from this click on counts for the next stretch.
+        taker.keepFrom(t.tick);
+        if (++nextClick >= clicks.size())
+            app.quit();
+        else
+            scheduleClick();
+    });
+
     QTimer timer;
     timer.setInterval(int(std::lround(every * 1000)));
     QObject::connect(&timer, &QTimer::timeout, &app, [&] {
@@ -214,7 +324,10 @@ int main(int argc, char *argv[])
         if (points.size() >= pointCount)
             app.quit();
     });
-    timer.start();
+    if (clicks.isEmpty())
+        timer.start();
+    else
+        scheduleClick();
     QObject::connect(&sim, &QProcess::finished, &app, [&] {
         status = fail(QStringLiteral("the simulator stopped: %1").arg(simLog()));
         app.quit();
@@ -237,6 +350,8 @@ int main(int argc, char *argv[])
             plan.load(QDir(QCoreApplication::applicationDirPath()).filePath(layout.pictureName));
     }
     const QSize area = plan.isNull() ? QSize(800, 600) : plan.size();
+    if (truth.isOpen())
+        truth.close();
     CoverageScene scene = makeCoverageScene(points, 0, area);
     scene.plan = plan;
     scene.thresholdBand = thresholdBandFor(threshold);

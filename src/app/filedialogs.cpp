@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -107,6 +108,15 @@ std::optional<QString> FileDialogs::chooseFolder(QWidget *parent, const QString 
 void FileDialogs::showError(QWidget *parent, const QString &text)
 {
     QMessageBox::warning(parent, QStringLiteral("korvi-signal-test"), text);
+}
+
+std::optional<double> FileDialogs::askNumber(QWidget *parent, const QString &text, double value, double min,
+                                             double max, int decimals)
+{
+    bool ok = false;
+    const double number = QInputDialog::getDouble(parent, QStringLiteral("korvi-signal-test"), text, value,
+                                                  min, max, decimals, &ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
 }
 
 bool FileDialogs::askQuestion(QWidget *parent, const QString &text, const QString &yesText,

@@ -27,6 +27,10 @@ public:
     // Closing the box without a choice answers `noText`.
     virtual bool askQuestion(QWidget *parent, const QString &text, const QString &yesText,
                              const QString &noText);
+    // Asks for a number between `min` and `max` with `decimals` places, `value` filled in;
+    // nothing when the user cancelled.
+    virtual std::optional<double> askNumber(QWidget *parent, const QString &text, double value, double min,
+                                            double max, int decimals);
 };
 
 // Filters of the three dialogs, in Qt's notation.

@@ -223,6 +223,7 @@ void TfrmMain::TakeLayoutSnapshot()
     snapshot.codePage = m_codePage;
     snapshot.pictureName = MapPictureName();
     snapshot.pictureSize = imgMap->size();
+    snapshot.pixelsPerMetre = m_pixelsPerMetre;
     for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
         if (const TKorviUnit *m = KorviU[size_t(slot)]) {
             snapshot.devices.append(m->Device);

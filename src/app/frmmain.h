@@ -20,6 +20,9 @@
 #include <vector>
 
 class QComboBox;
+namespace korvi {
+class IniDocument;
+}
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -80,6 +83,7 @@ public:
     int statusPanelSlot(const QWidget *widget) const override;
     bool showsRun() const override { return Running; }
     void setRunTagText(int listNumber, const QString &text) override;
+    bool setPlanScale(double pixelsPerMetre, QString *error) override;
 
     // --- The window's state, read-only, for tests ---
     // Program folder with one trailing '/' (`AppDir`), and the current layout file (`CurFile`).
@@ -141,6 +145,9 @@ public:
     void disableLayoutCommands() override;
     // Writes the picture name and the device table; false with a reason when the file cannot be written.
     bool WriteLayout(const QString &path, QString *error = nullptr);
+    // The plan scale into a layout being written: kept, written or taken out (sameFile: the
+    // document is the layout file this window loaded).
+    void WritePlanScale(korvi::IniDocument &document, bool sameFile) const;
     bool SaveTagList(int listNumber, QComboBox *combo);
     // The devices of the table by slot, as the layout writer takes them.
     std::array<const korvi::DeviceRecord *, korvi::kSlotTableSize> DeviceTable() const;
@@ -323,6 +330,10 @@ private:
     korvi::FileFingerprint m_layoutOnDisk;
     // The two tag lists as this window last read or wrote them in that file.
     std::array<QStringList, 2> m_tagListsOnDisk;
+    // The plan scale as the layout file gave it (0 for none) and the picture it was measured
+    // on: a scale does not carry over to another plan.
+    double m_pixelsPerMetre = 0;
+    QString m_planScalePicture;
     // The run going on: its source, and what its boxes are to show at the next screen frame.
     void EndRun();
     void scheduleBoxPaint();

@@ -88,6 +88,11 @@ public:
     // and run come from elsewhere (a watch of a site on a broker), which presses Start itself.
     // Opening a layout turns Start and EDIT on again, so call this after each.
     virtual void disableLayoutCommands() = 0;
+    // Sets the plan scale of the layout (picture pixels per metre; 0 clears it): writes the one
+    // key into the layout file at once, every other byte of the file as it was, and makes the
+    // snapshot anew. Refused, with the reason in *error, for a layout without a file, a file
+    // changed on disk since this window read it, and a file that cannot be written.
+    virtual bool setPlanScale(double pixelsPerMetre, QString *error) = 0;
 
 signals:
     // The layout snapshot was made anew: after a load (and the reload after Save and Cancel),

@@ -4,6 +4,7 @@
 #include "mqtt/mqttwiring.h"
 #include "record/recordingcontrol.h"
 #include "serial/serialportswindow.h"
+#include "survey/planscaletool.h"
 #include "survey/surveycontroller.h"
 #include "views/runviews.h"
 #include "web/sharewindow.h"
@@ -18,6 +19,8 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     features.views = new RunViews(window);
     // The coverage survey works beside the window, from its map menu.
     features.survey = new SurveyController(window);
+    // After the survey: while the plan's scale is measured, its clicks take no survey point.
+    features.planScale = new PlanScaleTool(window);
     features.serialPorts = new SerialPortsControl(window);
     features.recording = new RecordingControl(window);
     // Sharing the live map; survey links take points through the survey.

@@ -13,6 +13,7 @@ class RecordingControl;
 class RunViews;
 class SerialPortsControl;
 class ShareControl;
+class PlanScaleTool;
 class SurveyController;
 
 // What the program adds beside its main window.
@@ -35,6 +36,7 @@ struct RunFeatures
 {
     RunViews *views = nullptr;
     SurveyController *survey = nullptr;
+    PlanScaleTool *planScale = nullptr;
     RecordingControl *recording = nullptr;
     SerialPortsControl *serialPorts = nullptr;
     // Why publishing to the broker of RunFeatureOptions::mqtt could not be set up; empty when it

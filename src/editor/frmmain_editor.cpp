@@ -71,6 +71,8 @@ void TfrmMain::btn_NewClick()
     SelectedUnit = 0;
     EditMode = true;
     CurFile.clear();
+    m_pixelsPerMetre = 0;
+    m_planScalePicture.clear();
     ShowSelectedPosition();
     showEditMode();
     pnl01->setEnabled(true);

@@ -5,6 +5,7 @@
 #include "layout/inidocument.h"
 #include "layout/layoutcodec.h"
 #include "layout/layoutcommands.h"
+#include "survey/planscale.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -29,6 +30,8 @@ void TfrmMain::LoadLayout(const QString &path)
     imgMap->clearPicture();
     imgMap->setGeometry(QRect(QPoint(0, 0), EmptyMapSize()));
     SetMapPictureName(QString());
+    m_pixelsPerMetre = 0;
+    m_planScalePicture.clear();
     ClearDeviceTables();
     UnitCount = 0;
     SelectedUnit = 0;
@@ -48,6 +51,8 @@ void TfrmMain::LoadLayout(const QString &path)
         m_layoutOnDisk = korvi::FileFingerprint::of(path, document.toBytes());
         const korvi::LayoutContent layout = korvi::readLayout(document);
         m_tagListsOnDisk = {layout.tags1, layout.tags2};
+        m_pixelsPerMetre = layout.pixelsPerMetre;
+        m_planScalePicture = layout.picture;
 
         // A picture that is missing or cannot be decoded leaves the map blank, but its name is
         // kept and written back by the next save: the plan may only be out of reach for now.
@@ -109,6 +114,7 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
     if (!document.load(path, error))
         return false;
     korvi::writeLayout(document, MapPictureName(), DeviceTable());
+    WritePlanScale(document, m_layoutOnDisk.isOf(path));
     // A file without tag lists (a new one above all) gets the lists on screen: the reload would
     // otherwise empty them. A file's own lists are never replaced here.
     for (int k = 1; k <= 2; ++k) {
@@ -120,6 +126,70 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
         return false;
     m_layoutOnDisk = korvi::FileFingerprint::of(path, document.toBytes());
     m_tagListsOnDisk = {korvi::readTagList(document, 1), korvi::readTagList(document, 2)};
+    return true;
+}
+
+void TfrmMain::WritePlanScale(korvi::IniDocument &document, bool sameFile) const
+{
+    using korvi::kLayoutSection;
+    using korvi::kPixelsPerMetreKey;
+    // The scale was measured on one plan: with another picture it would measure wrongly.
+    const bool samePlan = MapPictureName() == m_planScalePicture;
+    const double scale = samePlan ? m_pixelsPerMetre : 0;
+    if (scale > 0) {
+        // A value that reads as this scale already stays as it was written ("40.0" too).
+        const auto onDisk =
+            korvi::parsePixelsPerMetre(document.readString(kLayoutSection, kPixelsPerMetreKey));
+        if (!onDisk || *onDisk != scale)
+            document.writeString(kLayoutSection, kPixelsPerMetreKey, korvi::formatPixelsPerMetre(scale));
+    } else if (!samePlan || !sameFile) {
+        // Another plan, or another layout saved over: no scale of this layout belongs there. In
+        // its own file an unreadable value the window did not take stays for a person to mend.
+        document.deleteKey(kLayoutSection, kPixelsPerMetreKey);
+    }
+}
+
+bool TfrmMain::setPlanScale(double pixelsPerMetre, QString *error)
+{
+    // The scale in use is the one a reload reads back.
+    const double scale = korvi::parsePixelsPerMetre(korvi::formatPixelsPerMetre(pixelsPerMetre)).value_or(0);
+    if (pixelsPerMetre != 0 && scale == 0) {
+        *error = tr("%1 pixels per metre is no usable plan scale.").arg(pixelsPerMetre);
+        return false;
+    }
+    if (CurFile.isEmpty()) {
+        *error = tr("Save the layout first: the plan scale is kept in the layout file.");
+        return false;
+    }
+    if (!QFileInfo(CurFile).isFile()) {
+        *error = tr("%1\nis no longer on disk (a folder moved or removed?). The plan scale was not written: "
+                    "save the layout again first.")
+                     .arg(QDir::toNativeSeparators(CurFile));
+        return false;
+    }
+    if (!m_layoutOnDisk.isOf(CurFile) || !m_layoutOnDisk.matchesDisk()) {
+        *error = tr("%1\nhas been changed on disk since this window loaded or saved it, perhaps by another "
+                    "window or program. The plan scale was not written: load the layout again, then set "
+                    "the scale.")
+                     .arg(QDir::toNativeSeparators(CurFile));
+        return false;
+    }
+    korvi::IniDocument document(m_codePage);
+    if (!document.load(CurFile, error))
+        return false;
+    if (scale > 0)
+        document.writeString(korvi::kLayoutSection, korvi::kPixelsPerMetreKey,
+                             korvi::formatPixelsPerMetre(scale));
+    else
+        document.deleteKey(korvi::kLayoutSection, korvi::kPixelsPerMetreKey);
+    if (!document.save(CurFile, error))
+        return false;
+    m_layoutOnDisk = korvi::FileFingerprint::of(CurFile, document.toBytes());
+    m_pixelsPerMetre = scale;
+    m_planScalePicture = MapPictureName();
+    // Only the scale changed: a run going on keeps the rest of its snapshot.
+    m_snapshot.pixelsPerMetre = m_pixelsPerMetre;
+    emit layoutSnapshotChanged(m_snapshot);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "layout/layoutcodec.h"
 
+#include "survey/planscale.h"
+
 #include <optional>
 
 namespace korvi {
@@ -67,6 +69,8 @@ LayoutContent readLayout(const IniDocument &document)
 {
     LayoutContent content;
     content.picture = document.readString(kLayoutSection, kPictureKey);
+    content.pixelsPerMetre =
+        parsePixelsPerMetre(document.readString(kLayoutSection, kPixelsPerMetreKey)).value_or(0);
     for (int number = 1; number <= kMaxSlot; ++number) {
         const QString section = deviceSectionName(number);
         const QString name = document.readString(section, kNameKey);

@@ -52,6 +52,7 @@ struct LayoutContent
     QList<DeviceRecord> devices; // devices[i] belongs in slot i + 1
     QStringList tags1;           // non-empty "TAG01" values of keys "01".."100", in key order
     QStringList tags2;
+    double pixelsPerMetre = 0; // the plan scale; 0 for none or a value that is no scale
 };
 
 // Reads device sections KORVI001..KORVI100 in order. A section with a non-empty Name and a

@@ -43,6 +43,7 @@ std::optional<LayoutSnapshot> readLayoutSnapshot(const QString &path, const Code
     snapshot.file = path;
     snapshot.codePage = codePage;
     snapshot.pictureName = content.picture;
+    snapshot.pixelsPerMetre = content.pixelsPerMetre;
     snapshot.devices = content.devices;
     snapshot.tags1 = content.tags1;
     snapshot.tags2 = content.tags2;

@@ -11,6 +11,7 @@
 
 #include "layout/atomicfile.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -25,17 +26,28 @@ namespace korvi {
 namespace {
 
 constexpr int kDotSize = 18;
+// Samples of a walked route come twice a second: small dots without numbers.
+constexpr int kSampleDotSize = 8;
 
 QString pointTooltip(const SurveyPoint &p)
 {
     QStringList lines;
-    lines << QStringLiteral("Point %1: heard by %2 of %3 readers")
-                 .arg(p.number)
-                 .arg(p.heardCount())
-                 .arg(p.readings.size());
+    lines << (p.route > 0 ? QStringLiteral("Route %1, sample %2").arg(p.route).arg(p.number)
+                          : QStringLiteral("Point %1").arg(p.number)) +
+                 QStringLiteral(": heard by %1 of %2 readers").arg(p.heardCount()).arg(p.readings.size());
     for (const SurveyReading &r : p.readings) {
-        lines << (r.heard() ? QStringLiteral("%1: %2 (%3 reports)").arg(r.reader).arg(r.value).arg(r.reports)
-                            : QStringLiteral("%1: not heard").arg(r.reader));
+        if (!r.heard())
+            lines << QStringLiteral("%1: not heard").arg(r.reader);
+        else if (r.hasStatistics())
+            lines << QStringLiteral("%1: %2 (%3 reports; mean %4, lowest %5, highest %6)")
+                         .arg(r.reader)
+                         .arg(r.value)
+                         .arg(r.reports)
+                         .arg(QString::number(r.mean, 'f', 1))
+                         .arg(r.lowest)
+                         .arg(r.highest);
+        else
+            lines << QStringLiteral("%1: %2 (%3 reports)").arg(r.reader).arg(r.value).arg(r.reports);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -91,10 +103,16 @@ void SurveyController::addMenuEntries(QMenu *menu)
 {
     if (m_surveying) {
         menu->addAction(QStringLiteral("Stop survey"), this, &SurveyController::stopSurvey);
-        QAction *undo =
-            menu->addAction(QStringLiteral("Undo last point"), this, &SurveyController::undoLastPoint);
+        if (m_walking)
+            menu->addAction(QStringLiteral("End route"), this, &SurveyController::endRoute);
+        else
+            menu->addAction(QStringLiteral("Walk route"), this, &SurveyController::startRoute);
+        const bool stretchLast = !m_points.isEmpty() && m_points.last().route > 0;
+        QAction *undo = menu->addAction(stretchLast ? QStringLiteral("Undo last stretch")
+                                                    : QStringLiteral("Undo last point"),
+                                        this, &SurveyController::undoLastPoint);
         undo->setShortcut(QKeySequence::Undo);
-        undo->setEnabled(!m_points.isEmpty());
+        undo->setEnabled(!m_points.isEmpty() || (m_walking && m_routeAt));
     } else {
         QAction *start =
             menu->addAction(QStringLiteral("Start survey"), this, &SurveyController::startSurvey);
@@ -157,6 +175,8 @@ void SurveyController::readSurveyFile(bool onlyNews)
     m_filePath = choice.path;
     m_points = choice.load.points;
     m_savedCount = m_points.size();
+    m_pointsOnlyFile = choice.load.columns == SurveyColumns::PointsOnly;
+    m_stretches.clear();
     m_lastLeftOutNumber = choice.load.lastLeftOutNumber;
 
     QStringList parts;
@@ -228,6 +248,7 @@ void SurveyController::startSurvey()
 
 void SurveyController::stopSurvey()
 {
+    endRoute();
     const bool was = m_surveying;
     m_surveying = false;
     m_undo->setEnabled(false);
@@ -287,18 +308,105 @@ bool SurveyController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+EventTime SurveyController::now() const
+{
+    return {m_window.clock().milliseconds(), m_window.clock().localTime().toMSecsSinceEpoch()};
+}
+
 void SurveyController::takePoint(QPoint pos)
 {
     if (!m_window.session().isRunning()) {
         runStopped();
         return;
     }
-    const EventTime now{m_window.clock().milliseconds(), m_window.clock().localTime().toMSecsSinceEpoch()};
+    if (m_walking) {
+        routeClick(pos, now());
+        return;
+    }
     const int number = std::max(m_lastLeftOutNumber, m_points.isEmpty() ? 0 : m_points.last().number) + 1;
-    m_points.append(m_taker.take(number, pos, now));
+    m_points.append(m_taker.take(number, pos, now()));
     showDots();
     saveUnsaved();
     emit pointsChanged();
+}
+
+void SurveyController::startRoute()
+{
+    if (!m_surveying || m_walking)
+        return;
+    if (m_pointsOnlyFile) {
+        // Its rows have no route column: the samples would read back as standing points.
+        m_window.dialogs().showError(
+            &m_window,
+            QStringLiteral("%1 was written by an earlier version of this program and has no column "
+                           "for routes. Choose \"Save survey as…\" on the map menu to go on in a "
+                           "file with every column, then walk the route.")
+                .arg(QFileInfo(m_filePath).fileName()));
+        return;
+    }
+    int route = 0;
+    for (const SurveyPoint &p : m_points)
+        route = std::max(route, p.route);
+    m_route = route + 1;
+    m_walking = true;
+    m_routeAt.reset();
+    showRoutePrompt();
+}
+
+void SurveyController::endRoute()
+{
+    if (!m_walking)
+        return;
+    m_walking = false;
+    m_routeAt.reset();
+    m_taker.keepFrom(std::nullopt);
+    delete m_routePrompt.data();
+}
+
+void SurveyController::routeClick(QPoint pos, const EventTime &at)
+{
+    if (!m_routeAt) {
+        // Where the walk sets off: every report from now on is kept for the route's stretches,
+        // so that Ctrl+Z can take stretches back and the walk goes on from an earlier turn.
+        m_routeAt = pos;
+        m_routeAtTime = at;
+        m_taker.keepFrom(at.tick);
+        showRoutePrompt();
+        return;
+    }
+    const int first = std::max(m_lastLeftOutNumber, m_points.isEmpty() ? 0 : m_points.last().number) + 1;
+    const QList<SurveyPoint> samples =
+        m_taker.takeStretch(first, m_route, *m_routeAt, m_routeAtTime, pos, at);
+    m_stretches.append({m_route, first, samples.last().number, *m_routeAt, m_routeAtTime});
+    m_points.append(samples);
+    m_routeAt = pos;
+    m_routeAtTime = at;
+    showDots();
+    showRoutePrompt();
+    saveUnsaved();
+    emit pointsChanged();
+}
+
+void SurveyController::showRoutePrompt()
+{
+    if (!m_routePrompt) {
+        auto *prompt = new QLabel(m_window.mapView());
+        prompt->setObjectName(QStringLiteral("routePrompt"));
+        prompt->setStyleSheet(QStringLiteral(
+            "QLabel { background: #e0f0ff; color: black; border: 1px solid #204060; padding: 4px; }"));
+        prompt->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_routePrompt = prompt;
+    }
+    m_routePrompt->setText(
+        m_routeAt ? QStringLiteral("Route %1: walk at an even pace and click at every turn as you reach it "
+                                   "(twice at one place: standing there). Ctrl+Z takes the last stretch "
+                                   "back; \"End route\" on the map menu ends it.")
+                        .arg(m_route)
+                  : QStringLiteral("Route %1: click where you start.").arg(m_route));
+    m_routePrompt->adjustSize();
+    m_routePrompt->move(m_window.mapView()->viewport()->geometry().topLeft() + QPoint(4, 4));
+    m_routePrompt->show();
+    m_routePrompt->raise();
 }
 
 bool SurveyController::saveUnsaved()
@@ -306,7 +414,8 @@ bool SurveyController::saveUnsaved()
     if (unsavedCount() == 0)
         return true;
     QString error;
-    if (SurveyFileWriter(m_filePath).append(m_points.mid(m_savedCount), &error)) {
+    if (SurveyFileWriter(m_filePath, m_window.layoutSnapshot().pixelsPerMetre)
+            .append(m_points.mid(m_savedCount), &error)) {
         m_savedCount = m_points.size();
         m_failureTold = false;
         return true;
@@ -324,19 +433,61 @@ bool SurveyController::saveUnsaved()
 
 void SurveyController::undoLastPoint()
 {
-    if (!m_surveying || m_points.isEmpty())
+    if (!m_surveying)
         return;
-    if (m_savedCount >= m_points.size()) {
-        QString error;
-        if (!SurveyFileWriter(m_filePath).removePoint(m_points.last(), &error)) {
-            tell(QStringLiteral("Point %1 was not removed: %2").arg(m_points.last().number).arg(error));
-            return;
-        }
-        m_savedCount = m_points.size() - 1;
+    // Walking, with only the start clicked: the start is taken back.
+    const bool stretchOfThisRoute = !m_stretches.isEmpty() && m_stretches.last().route == m_route &&
+                                    !m_points.isEmpty() &&
+                                    m_points.last().number == m_stretches.last().lastNumber;
+    if (m_walking && m_routeAt && !stretchOfThisRoute) {
+        m_routeAt.reset();
+        showRoutePrompt();
+        return;
     }
-    m_points.removeLast();
-    showDots();
-    emit pointsChanged();
+    if (undoLast()) {
+        showDots();
+        emit pointsChanged();
+    }
+}
+
+bool SurveyController::undoLast()
+{
+    if (m_points.isEmpty())
+        return false;
+    // The newest points are the samples of the last stretch walked: all of them go.
+    qsizetype count = 1;
+    const Stretch *stretch = nullptr;
+    if (!m_stretches.isEmpty() && m_points.last().number == m_stretches.last().lastNumber) {
+        stretch = &m_stretches.last();
+        count = 0;
+        for (qsizetype i = m_points.size() - 1; i >= 0 && m_points[i].number >= stretch->firstNumber; --i)
+            ++count;
+    }
+    // Newest first, so each comes off the end of the file.
+    for (qsizetype k = 0; k < count; ++k) {
+        if (m_savedCount >= m_points.size()) {
+            QString error;
+            if (!SurveyFileWriter(m_filePath).removePoint(m_points.last(), &error)) {
+                tell(QStringLiteral("Point %1 was not removed: %2").arg(m_points.last().number).arg(error));
+                if (stretch)
+                    m_stretches.last().lastNumber = m_points.last().number;
+                return k > 0;
+            }
+            m_savedCount = m_points.size() - 1;
+        }
+        m_points.removeLast();
+    }
+    if (stretch) {
+        const Stretch undone = m_stretches.takeLast();
+        // Walking on from where the stretch began, with the time it began: the walk since is
+        // one stretch again from there.
+        if (m_walking && undone.route == m_route) {
+            m_routeAt = undone.start;
+            m_routeAtTime = undone.startTime;
+            showRoutePrompt();
+        }
+    }
+    return true;
 }
 
 bool SurveyController::saveSurveyAs()
@@ -353,7 +504,8 @@ bool SurveyController::saveSurveyAs()
     if (!m_filePath.isEmpty() && QFileInfo(path) == QFileInfo(m_filePath)) {
         // The survey's own file: what it holds stays, the points it misses are added.
         QString error;
-        if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath).append(m_points.mid(m_savedCount), &error)) {
+        if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath, m_window.layoutSnapshot().pixelsPerMetre)
+                                       .append(m_points.mid(m_savedCount), &error)) {
             m_window.dialogs().showError(&m_window,
                                          QStringLiteral("The survey was not saved: %1").arg(error));
             return false;
@@ -373,13 +525,15 @@ bool SurveyController::saveSurveyAs()
             QStringLiteral("Replace"), QStringLiteral("Cancel")))
         return false;
     QString error;
-    if (!writeFileAtomically(path, surveyFileBytes(m_points), &error)) {
+    if (!writeFileAtomically(path, surveyFileBytes(m_points, m_window.layoutSnapshot().pixelsPerMetre),
+                             &error)) {
         m_window.dialogs().showError(&m_window, QStringLiteral("The survey was not saved: %1").arg(error));
         return false;
     }
-    // The survey goes on in the new file.
+    // The survey goes on in the new file, with every column.
     m_filePath = path;
     m_savedAs = true;
+    m_pointsOnlyFile = false;
     m_savedCount = m_points.size();
     m_failureTold = false;
     if (m_message)
@@ -440,20 +594,23 @@ void SurveyController::showDots()
         if (!dot) {
             dot = new QLabel(m_window.mapCanvas());
             dot->setAlignment(Qt::AlignCenter);
-            dot->setFixedSize(kDotSize, kDotSize);
             if (i < m_dots.size())
                 m_dots[i] = dot;
             else
                 m_dots.append(dot);
         }
+        const int size = p.route > 0 ? kSampleDotSize : kDotSize;
+        dot->setFixedSize(size, size);
         dot->setObjectName(QStringLiteral("surveyPoint%1").arg(p.number));
-        dot->setText(QString::number(p.number));
+        dot->setText(p.route > 0 ? QString() : QString::number(p.number));
         dot->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border: 1px solid black;"
                                           " border-radius: %2px; font-size: 9px; }")
-                               .arg(p.heardCount() > 0 ? "#202020" : "#c00000")
-                               .arg(kDotSize / 2));
+                               .arg(p.heardCount() > 0 ? (p.route > 0 ? "#2050c0" : "#202020") : "#c00000")
+                               .arg(size / 2));
         dot->setToolTip(pointTooltip(p));
-        dot->move(p.pos - QPoint(kDotSize / 2, kDotSize / 2));
+        // A route's samples lie where the next click of the walk goes: clicks pass through them.
+        dot->setAttribute(Qt::WA_TransparentForMouseEvents, p.route > 0);
+        dot->move(p.pos - QPoint(size / 2, size / 2));
         dot->show();
         dot->raise();
     }

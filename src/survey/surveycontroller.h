@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -19,13 +20,19 @@ class MapWindow;
 class RunEventSource;
 class SurveyLock;
 
-// The coverage survey beside the main window. It adds "Start survey" / "Stop survey", "Undo
-// last point" and "Coverage map" to the map's right-click menu. While a survey is on, a left
-// click on the floor plan takes a point where the surveyor stands from what the readers heard
-// of TAG 1 in the last seconds, shows it as a numbered dot and appends it to the layout's survey
-// file (without a floor plan, a click anywhere on the map counts). Ctrl+Z removes the newest
-// point. Nothing of the window's own mouse handling changes, and without a survey the controller
-// does nothing at all with clicks.
+// The coverage survey beside the main window. It adds "Start survey" / "Stop survey", "Walk
+// route" / "End route", "Undo last point" and "Coverage map" to the map's right-click menu.
+// While a survey is on, a left click on the floor plan takes a point where the surveyor stands
+// from what the readers heard of TAG 1 in the last seconds, shows it as a numbered dot and
+// appends it to the layout's survey file (without a floor plan, a click anywhere on the map
+// counts). Ctrl+Z removes the newest point. Nothing of the window's own mouse handling changes,
+// and without a survey the controller does nothing at all with clicks.
+//
+// Walking a route, the surveyor clicks where they set off and then at every turn as they reach
+// it. Each stretch between two clicks becomes samples of about half a second of walking, placed
+// along it in proportion to their time (a second click at the same place is standing there);
+// they are appended to the survey file as the stretch ends, numbered on with the points, with
+// the route's number. Ctrl+Z takes the last stretch back, while walking and after.
 //
 // The survey file is only ever appended to or has the newest point's rows taken out: rows the
 // controller left out at loading stay as they are, and a file it cannot read is not written at
@@ -59,6 +66,10 @@ public:
     void startSurvey();
     void stopSurvey();
     void undoLastPoint();
+    // Walking a route: between these, clicks on the plan mark the route's turns.
+    void startRoute();
+    void endRoute();
+    bool isWalking() const { return m_walking; }
     // Takes a point at `mapPos` on the map canvas exactly as a left click there would: only while
     // a survey is on, and only where such a click lands on the floor plan itself (not beside it,
     // not on a status panel, a marker or a dot). An empty text when the point was taken and saved,
@@ -84,6 +95,13 @@ private:
     void reading(const Reading &event);
     void runStopped();
     void takePoint(QPoint pos);
+    // A click of the route being walked: its start, or the end of a stretch.
+    void routeClick(QPoint pos, const EventTime &now);
+    // Takes the newest point, or the last stretch when the newest points are its samples, out
+    // of the file and the map.
+    bool undoLast();
+    void showRoutePrompt();
+    EventTime now() const;
     // Loads the survey file of the current layout when the layout changed since the last load.
     void loadForLayout();
     // Reads the layout's survey file into the points. With `onlyNews`, says nothing when the
@@ -115,6 +133,24 @@ private:
     QList<QPointer<QLabel>> m_dots;
     QPointer<QMessageBox> m_message;
     std::unique_ptr<CoverageWindow> m_coverage;
+
+    // The route being walked, and the stretches walked this session, newest last: their samples
+    // and where and when each began, so Ctrl+Z can take one back and walk on from its start.
+    struct Stretch
+    {
+        int route = 0;
+        int firstNumber = 0;
+        int lastNumber = 0;
+        QPoint start;
+        EventTime startTime;
+    };
+    bool m_walking = false;
+    int m_route = 0;
+    std::optional<QPoint> m_routeAt; // the last click of the route being walked
+    EventTime m_routeAtTime;
+    QList<Stretch> m_stretches;
+    bool m_pointsOnlyFile = false; // the survey file has the first version's eight columns
+    QPointer<QLabel> m_routePrompt;
 };
 
 } // namespace korvi

@@ -51,9 +51,25 @@ bool parseInt(const QString &text, int min, int max, int *out)
     return true;
 }
 
-bool hasSurveyHeader(const QList<CsvRecord> &records)
+// The columns of a file whose first record is `header`; nothing for another header.
+std::optional<SurveyColumns> columnsOf(const CsvRecord &header)
 {
-    return !records.isEmpty() && records[0].fields.join(QLatin1Char(',')) == QLatin1String(kSurveyHeader);
+    const QString text = header.fields.join(QLatin1Char(','));
+    if (text == QLatin1String(kSurveyHeader))
+        return SurveyColumns::All;
+    if (text == QLatin1String(kPointsOnlySurveyHeader))
+        return SurveyColumns::PointsOnly;
+    return std::nullopt;
+}
+
+std::optional<SurveyColumns> surveyColumns(const QList<CsvRecord> &records)
+{
+    return records.isEmpty() ? std::nullopt : columnsOf(records[0]);
+}
+
+int fieldCount(SurveyColumns columns)
+{
+    return columns == SurveyColumns::All ? 14 : 8;
 }
 
 QString notASurveyFile()
@@ -61,22 +77,52 @@ QString notASurveyFile()
     return QStringLiteral("not a survey file: the first line is not \"%1\"").arg(kSurveyHeader);
 }
 
+// A decimal for the file: at most `decimals` places, no trailing zeros, '.' as the point.
+QByteArray decimal(double value, int decimals)
+{
+    QByteArray text = QByteArray::number(value, 'f', decimals);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
+bool parseDecimal(const QString &text, double min, double max, double *out)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !(v >= min && v <= max))
+        return false;
+    *out = v;
+    return true;
+}
+
 // One row of a survey file: a reading of one point.
 struct SurveyRow
 {
     int number = 0;
+    int route = 0;
     QPoint pos;
     qint64 wallMs = 0;
     SurveyReading reading;
 };
 
 // Reads one record after the header into `row`; returns what is wrong with it, or nothing.
-QString parseRow(const CsvRecord &rec, SurveyRow *row)
+QString parseRow(const CsvRecord &rec, SurveyColumns columns, SurveyRow *row)
 {
     if (!rec.complete)
         return QStringLiteral("line %1: cut short (the last write did not finish)").arg(rec.line);
-    if (rec.fields.size() != 8)
-        return QStringLiteral("line %1: %2 fields instead of 8").arg(rec.line).arg(rec.fields.size());
+    const int fields = fieldCount(columns);
+    if (rec.fields.size() != fields)
+        return QStringLiteral("line %1: %2 fields instead of %3")
+            .arg(rec.line)
+            .arg(rec.fields.size())
+            .arg(fields);
     SurveyReading &r = row->reading;
     const std::optional<qint64> time = parseIsoTime(rec.fields[3]);
     const bool heard = !rec.fields[6].isEmpty();
@@ -86,6 +132,18 @@ QString parseRow(const CsvRecord &rec, SurveyRow *row)
         !parseInt(rec.fields[4], 1, 100, &r.slot) || (heard && !parseInt(rec.fields[6], 0, 255, &r.value)) ||
         !parseInt(rec.fields[7], 0, 1000000, &r.reports))
         return QStringLiteral("line %1: not a valid row").arg(rec.line);
+    if (columns == SurveyColumns::All) {
+        // The statistics: all three or none (a person may have cleared them in a spreadsheet;
+        // the newest value then stands for them). x_m and y_m follow from x and y.
+        const QStringList &f = rec.fields;
+        const bool statistics = !f[8].isEmpty() || !f[9].isEmpty() || !f[10].isEmpty();
+        if (statistics &&
+            (!heard || !parseDecimal(f[8], 0, 255, &r.mean) || !parseInt(f[9], 0, 255, &r.lowest) ||
+             !parseInt(f[10], 0, 255, &r.highest) || r.lowest > r.highest))
+            return QStringLiteral("line %1: not a valid row").arg(rec.line);
+        if (!f[11].isEmpty() && !parseInt(f[11], 0, 1000000, &row->route))
+            return QStringLiteral("line %1: not a valid row").arg(rec.line);
+    }
     if (!heard) {
         r.value = -1;
         r.reports = 0;
@@ -118,26 +176,41 @@ QString surveyFilePath(const QString &layoutPath, int number)
     return info.dir().filePath(base + suffix);
 }
 
-QByteArray surveyRows(const SurveyPoint &point)
+QByteArray surveyRows(const SurveyPoint &point, double pixelsPerMetre, SurveyColumns columns)
 {
     QByteArray rows;
     const QByteArray head = QByteArray::number(point.number) + ',' + QByteArray::number(point.pos.x()) + ',' +
                             QByteArray::number(point.pos.y()) + ',' + isoLocalTime(point.wallMs).toUtf8() +
                             ',';
+    QByteArray tail = ',' + QByteArray::number(point.route) + ',';
+    if (pixelsPerMetre > 0)
+        tail += decimal(point.pos.x() / pixelsPerMetre, 2) + ',' + decimal(point.pos.y() / pixelsPerMetre, 2);
+    else
+        tail += ',';
     for (const SurveyReading &r : point.readings) {
         rows += head + QByteArray::number(r.slot) + ',';
         appendCsvField(rows, r.reader);
         rows += ',' + (r.heard() ? QByteArray::number(r.value) : QByteArray()) + ',' +
-                QByteArray::number(r.heard() ? r.reports : 0) + '\n';
+                QByteArray::number(r.heard() ? r.reports : 0);
+        if (columns == SurveyColumns::All) {
+            rows += ',';
+            if (r.hasStatistics())
+                rows += decimal(r.mean, 2) + ',' + QByteArray::number(r.lowest) + ',' +
+                        QByteArray::number(r.highest);
+            else
+                rows += ",,";
+            rows += tail;
+        }
+        rows += '\n';
     }
     return rows;
 }
 
-QByteArray surveyFileBytes(const QList<SurveyPoint> &points)
+QByteArray surveyFileBytes(const QList<SurveyPoint> &points, double pixelsPerMetre)
 {
     QByteArray bytes = QByteArray(kSurveyHeader) + '\n';
     for (const SurveyPoint &p : points)
-        bytes += surveyRows(p);
+        bytes += surveyRows(p, pixelsPerMetre);
     return bytes;
 }
 
@@ -149,7 +222,8 @@ bool SurveyFileWriter::append(const SurveyPoint &point, QString *error)
 bool SurveyFileWriter::append(const QList<SurveyPoint> &points, QString *error)
 {
     const QByteArray path = QFile::encodeName(m_path);
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Read and write: the header and the last byte are looked at before the rows go in.
+    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         *error = cannotWrite(m_path, errno);
         return false;
@@ -164,16 +238,31 @@ bool SurveyFileWriter::append(const QList<SurveyPoint> &points, QString *error)
         return false;
     }
     const bool isNew = st.st_size == 0;
+    SurveyColumns columns = SurveyColumns::All;
     if (isNew) {
         bytes = QByteArray(kSurveyHeader) + '\n';
     } else {
+        // The file's own columns: a file of the first version gets its eight, never a second
+        // header. A header of neither kind is another's file.
+        char first[512];
+        const ssize_t n = ::pread(fd, first, sizeof first, 0);
+        const QByteArray start(first, n > 0 ? n : 0);
+        const qsizetype end = start.indexOf('\n');
+        const QList<CsvRecord> header = splitCsvFile(start.left(end < 0 ? 0 : end + 1));
+        const std::optional<SurveyColumns> found = header.isEmpty() ? std::nullopt : columnsOf(header[0]);
+        if (!found) {
+            ::close(fd);
+            *error = QStringLiteral("%1 is %2; nothing was written to it").arg(m_path, notASurveyFile());
+            return false;
+        }
+        columns = *found;
         // A last line cut short (a power cut during a write) must not swallow this point's first row.
         char last = '\n';
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
             bytes = "\n";
     }
     for (const SurveyPoint &point : points)
-        bytes += surveyRows(point);
+        bytes += surveyRows(point, m_pixelsPerMetre, columns);
     const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     if (!ok) {
         const int savedErrno = errno;
@@ -209,7 +298,8 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
     const QByteArray bytes = file.readAll();
     file.close();
     const QList<CsvRecord> records = splitCsvFile(bytes);
-    if (!hasSurveyHeader(records)) {
+    const std::optional<SurveyColumns> columns = surveyColumns(records);
+    if (!columns) {
         *error = QStringLiteral("%1 is %2").arg(m_path, notASurveyFile());
         return false;
     }
@@ -229,7 +319,8 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
     QSet<int> taken;
     for (qsizetype i = 1; i < records.size(); ++i) {
         SurveyRow row;
-        if (!parseRow(records[i], &row).isEmpty() || row.number != point.number || row.pos != point.pos)
+        if (!parseRow(records[i], *columns, &row).isEmpty() || row.number != point.number ||
+            row.pos != point.pos)
             continue;
         const SurveyReading *reading = point.readingOf(row.reading.slot);
         if (!reading || reading->reader != row.reading.reader || taken.contains(row.reading.slot))
@@ -280,10 +371,12 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
     const QList<CsvRecord> records = splitCsvFile(bytes);
     if (records.isEmpty())
         return result; // an empty file: made, but its first write failed
-    if (!hasSurveyHeader(records)) {
+    const std::optional<SurveyColumns> columns = surveyColumns(records);
+    if (!columns) {
         result.error = notASurveyFile();
         return result;
     }
+    result.columns = *columns;
 
     QMap<int, QString> names; // by slot
     for (const SurveyReader &r : readers)
@@ -298,7 +391,7 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
         if (isEmptyLine(rec))
             continue;
         SurveyRow row;
-        const QString problem = parseRow(rec, &row);
+        const QString problem = parseRow(rec, *columns, &row);
         // New points are numbered after the rows left out too, so that no row joins a new point.
         const auto leftOut = [&] {
             int number = 0;
@@ -322,13 +415,15 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
         if (it == points.end()) {
             SurveyPoint p;
             p.number = row.number;
+            p.route = row.route;
             p.pos = row.pos;
             p.wallMs = row.wallMs;
             it = points.insert(row.number, p);
-        } else if (it->pos != row.pos) {
-            result.damaged.append(QStringLiteral("line %1: point %2 stands elsewhere in an earlier row")
-                                      .arg(rec.line)
-                                      .arg(row.number));
+        } else if (it->pos != row.pos || it->route != row.route) {
+            result.damaged.append(
+                QStringLiteral("line %1: point %2 stands elsewhere or on another route in an earlier row")
+                    .arg(rec.line)
+                    .arg(row.number));
             leftOut();
             continue;
         } else if (it->readingOf(r.slot)) {

@@ -14,31 +14,51 @@ class QLockFile;
 namespace korvi {
 
 // Survey points are kept beside the layout as LAYOUT.survey.csv: CSV (RFC 4180, UTF-8, LF line
-// ends), header `point,x,y,time,slot,reader,value,reports`, one row per point and reader. `time`
-// is the local time in ISO 8601 with milliseconds and its offset (+00:00; older files say Z);
-// `value` is empty when the reader did not hear
-// the tag (then `reports` is 0).
+// ends), header `point,x,y,time,slot,reader,value,reports,mean,lowest,highest,route,x_m,y_m`,
+// one row per point and reader. `x`,`y` is the place on the floor plan in picture pixels.
+// `time` is the local time in ISO 8601 with milliseconds and its offset (+00:00; older files say
+// Z). `value` is the newest value the reader heard in the point's window, `reports` how many
+// reports came in it, `mean` (two decimals at most), `lowest` and `highest` their statistics;
+// all of them are empty when the reader did not hear the tag (then `reports` is 0). `route` is 0
+// for a point taken standing, else the number of the walked route the row is a sample of.
+// `x_m`,`y_m` is the place in metres from the plan's top left corner (two decimals), empty when
+// the layout has no plan scale; loading goes by `x`,`y`.
+//
+// Files of the first version have only the first eight columns (header
+// `point,x,y,time,slot,reader,value,reports`): they load as before, and points appended to such
+// a file keep to its eight columns, so that no file mixes two headers.
 //
 // When LAYOUT.survey.csv is a file the tool cannot read (another header, semicolons, no read
 // permission), it is left as it is and the survey goes on in LAYOUT.survey-2.csv, then -3, ...:
 // `number` 1 gives the first name, 2 and up the others.
 QString surveyFilePath(const QString &layoutPath, int number = 1);
 
-inline constexpr const char *kSurveyHeader = "point,x,y,time,slot,reader,value,reports";
+inline constexpr const char *kSurveyHeader =
+    "point,x,y,time,slot,reader,value,reports,mean,lowest,highest,route,x_m,y_m";
+inline constexpr const char *kPointsOnlySurveyHeader = "point,x,y,time,slot,reader,value,reports";
 
-// The rows of one point, each ending in LF.
-QByteArray surveyRows(const SurveyPoint &point);
+// The columns a survey file holds: all of kSurveyHeader, or the eight of the first version.
+enum class SurveyColumns { All, PointsOnly };
+
+// The rows of one point, each ending in LF. `pixelsPerMetre` (0 for none) gives x_m and y_m.
+QByteArray surveyRows(const SurveyPoint &point, double pixelsPerMetre = 0,
+                      SurveyColumns columns = SurveyColumns::All);
 // Header and rows of every point: a whole survey file.
-QByteArray surveyFileBytes(const QList<SurveyPoint> &points);
+QByteArray surveyFileBytes(const QList<SurveyPoint> &points, double pixelsPerMetre = 0);
 
-// Appends each point to the file as it is taken. Every append writes the points' rows (and the
+// Appends each point to the file as it is taken, in the columns the file has (all for a new
+// file; a file with a header of neither kind is not written). Every append writes the points' rows (and the
 // header, when the file is new or empty) in one write of whole lines and flushes them to the
 // disk before it returns, so a crash or kill at any moment afterwards loses no point. A write
 // that fails (a full disk) is cut back to where the file ended before, so no half line stays.
 class SurveyFileWriter
 {
 public:
-    explicit SurveyFileWriter(const QString &path) : m_path(path) {}
+    // `pixelsPerMetre`: the plan scale for the positions in metres, 0 for none.
+    explicit SurveyFileWriter(const QString &path, double pixelsPerMetre = 0)
+        : m_path(path), m_pixelsPerMetre(pixelsPerMetre)
+    {
+    }
     const QString &path() const { return m_path; }
 
     bool append(const SurveyPoint &point, QString *error);
@@ -52,6 +72,7 @@ public:
 
 private:
     QString m_path;
+    double m_pixelsPerMetre = 0;
 };
 
 // What loading a survey file found. Rows that do not fit the layout (a reader renamed or gone)
@@ -62,6 +83,7 @@ private:
 struct SurveyLoad
 {
     bool found = false;
+    SurveyColumns columns = SurveyColumns::All; // of the file; a new file gets all
     QList<SurveyPoint> points; // by number
     QStringList skipped;
     QStringList damaged;

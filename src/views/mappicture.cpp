@@ -4,6 +4,7 @@
 #include "app/mapwindow.h"
 #include "layout/layoutsnapshot.h"
 #include "monitor/colourscale.h"
+#include "survey/planscale.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -79,10 +80,28 @@ void MapPicture::paint(QPainter &painter) const
         painter.drawText(label, Qt::AlignCenter, name);
     }
     painter.restore();
-    paintInfo(painter);
+    const QRect block = paintInfo(painter);
+    paintScaleBar(painter, block);
 }
 
-void MapPicture::paintInfo(QPainter &painter) const
+void MapPicture::paintScaleBar(QPainter &painter, const QRect &infoBlock) const
+{
+    const double scale = m_window.layoutSnapshot().pixelsPerMetre;
+    const MapWindow::FloorPlan plan = m_window.floorPlan();
+    // Without a picture the empty map stands for the plan: its pixels are measured alike.
+    if (scale <= 0 || plan.area.isEmpty())
+        return;
+    QRect area = plan.area.translated(-m_area.topLeft()).intersected(QRect(QPoint(0, 0), m_area.size()));
+    // The bar stands in the plan's lower left corner, beside the info block when that is there.
+    if (infoBlock.intersects(QRect(area.left(), area.bottom() - 60, 200, 61)))
+        area.setLeft(infoBlock.right() + 1);
+    painter.save();
+    painter.setFont(m_window.font());
+    drawScaleBar(painter, area, scale);
+    painter.restore();
+}
+
+QRect MapPicture::paintInfo(QPainter &painter) const
 {
     painter.save();
     painter.setFont(m_window.font());
@@ -150,6 +169,7 @@ void MapPicture::paintInfo(QPainter &painter) const
     swatch(colourFromText(kWhiteText), Qt::black, QString(), extra[0]);
     swatch(colourFromText(kGreyText), Qt::black, QString(), extra[1]);
     painter.restore();
+    return block;
 }
 
 bool MapPicture::save(const QString &path, QString *error) const

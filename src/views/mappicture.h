@@ -20,8 +20,9 @@ struct MapPictureInfo
 };
 
 // A picture of the whole map for handing over: the full floor plan (not just the part scrolled
-// into view), every device with its name, in a run its two status boxes as they are now and
-// otherwise its marker, and a block with the legend, the tag IDs, the layout name and the time.
+// into view) with its scale bar when the layout has a scale, every device with its name, in a
+// run its two status boxes as they are now and otherwise its marker, and a block with the
+// legend, the tag IDs, the layout name and the time.
 class MapPicture
 {
 public:
@@ -40,7 +41,10 @@ public:
 
 private:
     void paint(QPainter &painter) const;
-    void paintInfo(QPainter &painter) const;
+    // Returns where the block went.
+    QRect paintInfo(QPainter &painter) const;
+    // The plan's scale bar, when the layout has a scale, clear of the info block.
+    void paintScaleBar(QPainter &painter, const QRect &infoBlock) const;
 
     const MapWindow &m_window;
     MapPictureInfo m_info;

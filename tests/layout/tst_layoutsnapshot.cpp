@@ -23,11 +23,12 @@ private slots:
     void readsWhatTheWindowLoads_data()
     {
         QTest::addColumn<QByteArray>("file");
-        const QByteArray plain = "[KORVI]\nPicture=plan.jpg\n"
-                                 "[KORVI001]\nName=Hall\nCommunication=127.0.0.1:4001\nTop=50\nLeft=60\nType=1\n"
-                                 "[KORVI002]\nName=\nCommunication=3\n"
-                                 "[KORVI003]\nName=Gate\nCommunication=3\nTop=80\nLeft=200\nType=2\n"
-                                 "[TAG01]\n01=AAA\n02= BBB\n[TAG02]\n01=CCC\n";
+        const QByteArray plain =
+            "[KORVI]\nPicture=plan.jpg\nPixelsPerMetre = \"12.5\"\n"
+            "[KORVI001]\nName=Hall\nCommunication=127.0.0.1:4001\nTop=50\nLeft=60\nType=1\n"
+            "[KORVI002]\nName=\nCommunication=3\n"
+            "[KORVI003]\nName=Gate\nCommunication=3\nTop=80\nLeft=200\nType=2\n"
+            "[TAG01]\n01=AAA\n02= BBB\n[TAG02]\n01=CCC\n";
         QTest::newRow("as written") << plain;
         // As a spreadsheet saves it: a byte order mark and CRLF line ends.
         QByteArray edited = plain;
@@ -47,6 +48,7 @@ private slots:
         QCOMPARE(s->file, path);
         QCOMPARE(s->fileName(), QStringLiteral("site.ini"));
         QCOMPARE(s->pictureName, QStringLiteral("plan.jpg"));
+        QCOMPARE(s->pixelsPerMetre, 12.5);
         // A section without a name uses no slot: the devices fill slots 1 and 2.
         QCOMPARE(s->devices.size(), 2);
         QCOMPARE(s->devices[0].UnitNo, 1);
@@ -61,6 +63,16 @@ private slots:
         // The tags a run takes: the last entry of each list.
         QCOMPARE(s->tag1, QStringLiteral("BBB"));
         QCOMPARE(s->tag2, QStringLiteral("CCC"));
+    }
+
+    void planScaleThatIsNoScaleReadsAsNone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("site.ini"));
+        for (const QByteArray value : {"", "12,5", "-3", "40 px/m", "1e2"}) {
+            QVERIFY(writeFile(path, "[KORVI]\nPixelsPerMetre=" + value + "\n"));
+            QCOMPARE(korvi::readLayoutSnapshot(path, korvi::CodePage::utf8())->pixelsPerMetre, 0.0);
+        }
     }
 
     void slotsWithoutADevice()

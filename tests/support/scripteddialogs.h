@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 // File dialogs that answer from a script instead of a user, and remember what they were asked.
@@ -24,6 +25,8 @@ public:
     QStringList errors;
     QList<bool> replies; // answers to questions, next first; nothing left = the second answer
     QStringList questions;
+    QList<std::optional<double>> numbers; // answers to number prompts, next first; nothing left = cancelled
+    QStringList numberPrompts;
 
     std::optional<QString> openFile(QWidget *, const QString &folder, const QString &proposedName,
                                     const QString &filter) override
@@ -48,6 +51,17 @@ public:
     {
         questions.append(text);
         return !replies.isEmpty() && replies.takeFirst();
+    }
+
+    std::optional<double> askNumber(QWidget *, const QString &text, double, double min, double max,
+                                    int) override
+    {
+        numberPrompts.append(text);
+        if (numbers.isEmpty())
+            return std::nullopt;
+        const std::optional<double> n = numbers.takeFirst();
+        // As the dialog does: a number outside its range cannot be entered.
+        return n ? std::optional<double>(std::clamp(*n, min, max)) : n;
     }
 
 private:

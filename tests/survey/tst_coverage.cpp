@@ -225,9 +225,14 @@ private slots:
         QCOMPARE(p.readings[0].slot, 3);
         QCOMPARE(p.readings[0].value, 170);
         QCOMPARE(p.readings[0].reports, 3);
+        // The window's statistics: 150, 160, 170.
+        QCOMPARE(p.readings[0].mean, 160.0);
+        QCOMPARE(p.readings[0].lowest, 150);
+        QCOMPARE(p.readings[0].highest, 170);
         // Yard heard only 3.8 s ago: not heard. Loft never heard TAG 1.
         QVERIFY(!p.readings[1].heard());
         QCOMPARE(p.readings[1].reports, 0);
+        QVERIFY(!p.readings[1].hasStatistics());
         QVERIFY(!p.readings[2].heard());
         QCOMPARE(p.heardCount(), 1);
         QCOMPARE(p.bestValue(), 170);
@@ -235,6 +240,63 @@ private slots:
         // A new run forgets the old one's reports.
         taker.runStarted(start);
         QCOMPARE(taker.take(5, {0, 0}, {t0 + 4000, 0}).heardCount(), 0);
+    }
+
+    void stretchIsCutIntoSamplesAlongTheWalk()
+    {
+        SurveyPointTaker taker;
+        RunStarted start;
+        start.devices = {{1, QStringLiteral("A"), 1, {}}, {2, QStringLiteral("B"), 1, {}}};
+        taker.runStarted(start);
+        // Ticks across the 32-bit wrap; the stretch is clicked at t0 and t0 + 10 s.
+        const quint32 t0 = 0xFFFFE000u;
+        taker.reading(tag1(1, t0 - 100, 10)); // before the first click: in no sample
+        taker.keepFrom(t0);
+        // Reader A reports every 100 ms with the value of its tenth of a second; B once, late.
+        for (quint32 ms = 0; ms <= 10000; ms += 100)
+            taker.reading(tag1(1, t0 + ms, int(ms / 100)));
+        taker.reading(tag1(2, t0 + 9800, 77));
+        taker.reading(tag1(1, t0 + 10100, 250)); // after the second click: in no sample
+
+        const QList<SurveyPoint> samples =
+            taker.takeStretch(11, 3, {100, 200}, {t0, 1000000}, {300, 200}, {t0 + 10000, 1010000});
+        // 10 s of walking: 20 samples of 0.5 s, numbered on, on route 3.
+        QCOMPARE(samples.size(), 20);
+        QCOMPARE(samples.first().number, 11);
+        QCOMPARE(samples.last().number, 30);
+        for (int k = 0; k < 20; ++k) {
+            const SurveyPoint &s = samples[k];
+            QCOMPARE(s.route, 3);
+            // Where the walker was in the middle of the sample's half second.
+            QCOMPARE(s.pos, QPoint(100 + 10 * k + 5, 200));
+            QCOMPARE(s.wallMs, 1000000 + 500 * k + 250);
+            // A's reports of (500k, 500k + 500] ms; the first sample has the click's report too.
+            const SurveyReading &a = s.readings[0];
+            const int first = k == 0 ? 0 : 5 * k + 1;
+            const int last = 5 * k + 5;
+            QCOMPARE(a.reports, last - first + 1);
+            QCOMPARE(a.lowest, first);
+            QCOMPARE(a.highest, last);
+            QCOMPARE(a.value, last);
+            QCOMPARE(a.mean, (first + last) / 2.0);
+            QCOMPARE(s.readings[1].heard(), k == 19);
+        }
+        // Standing still: both clicks at one place, one short sample there.
+        const QList<SurveyPoint> standing =
+            taker.takeStretch(31, 3, {300, 200}, {t0 + 9800, 0}, {300, 200}, {t0 + 10000, 200});
+        QCOMPARE(standing.size(), 1);
+        QCOMPARE(standing[0].pos, QPoint(300, 200));
+        QCOMPARE(standing[0].readings[1].value, 77);
+        QCOMPARE(standing[0].readings[0].reports, 3);
+
+        // Without a route the reports beyond the window go again.
+        taker.keepFrom(std::nullopt);
+        taker.reading(tag1(1, t0 + 10200, 5));
+        QCOMPARE(taker.takeStretch(1, 1, {0, 0}, {t0, 0}, {0, 0}, {t0 + 10000, 0})
+                     .constFirst()
+                     .readings[0]
+                     .reports,
+                 0);
     }
 };
 

@@ -53,8 +53,8 @@ private slots:
 
     void barIsARoundLengthThatFits()
     {
-        QCOMPARE(scaleBarMetres(40, 250), 5.0);  // 6.25 m of room
-        QCOMPARE(scaleBarMetres(40, 200), 5.0);  // exactly 5 m
+        QCOMPARE(scaleBarMetres(40, 250), 5.0); // 6.25 m of room
+        QCOMPARE(scaleBarMetres(40, 200), 5.0); // exactly 5 m
         QCOMPARE(scaleBarMetres(40, 199), 2.0);
         QCOMPARE(scaleBarMetres(2, 250), 100.0); // 125 m of room
         QCOMPARE(scaleBarMetres(1000, 30), 0.02);

@@ -2,6 +2,8 @@
 // point, read back against the layout's readers.
 #include "survey/surveyfile.h"
 
+#include "record/csv.h"
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +32,21 @@ SurveyPoint makePoint(int number)
     return p;
 }
 
+// A sample of walked route `route` with the statistics of its window.
+SurveyPoint makeSample(int number, int route)
+{
+    SurveyPoint p = makePoint(number);
+    p.route = route;
+    p.readings[0].mean = 100.25 + number;
+    p.readings[0].lowest = 90;
+    p.readings[0].highest = 200;
+    p.readings[2].mean = 7;
+    p.readings[2].lowest = 7;
+    p.readings[2].highest = 7;
+    p.readings[2].value = 7;
+    return p;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -47,7 +64,11 @@ void comparePoints(const SurveyPoint &a, const SurveyPoint &b)
         QCOMPARE(a.readings[i].reader, b.readings[i].reader);
         QCOMPARE(a.readings[i].value, b.readings[i].value);
         QCOMPARE(a.readings[i].reports, b.readings[i].reports);
+        QCOMPARE(a.readings[i].mean, b.readings[i].mean);
+        QCOMPARE(a.readings[i].lowest, b.readings[i].lowest);
+        QCOMPARE(a.readings[i].highest, b.readings[i].highest);
     }
+    QCOMPARE(a.route, b.route);
 }
 
 } // namespace
@@ -73,11 +94,14 @@ private slots:
             QVERIFY2(writer.append(makePoint(n), &error), qPrintable(error));
         const QByteArray bytes = readAll(path);
         const QList<QByteArray> lines = bytes.split('\n');
-        QCOMPARE(lines[0], QByteArray("point,x,y,time,slot,reader,value,reports"));
+        QCOMPARE(lines[0],
+                 QByteArray("point,x,y,time,slot,reader,value,reports,mean,lowest,highest,route,x_m,y_m"));
         QCOMPARE(lines.size(), 1 + 9 + 1); // header, 3 x 3 rows, nothing after the last LF
         QVERIFY(!bytes.contains('\r'));
         // Quotes and commas in a name follow RFC 4180; not heard is an empty value.
-        QVERIFY2(lines[2].endsWith(",2,\"Büro, \"\"Nord\"\"\",,0"), lines[2].constData());
+        // Not heard: no value and no statistics; a standing point is route 0; without a plan
+        // scale no metres.
+        QVERIFY2(lines[2].endsWith(",2,\"Büro, \"\"Nord\"\"\",,0,,,,0,,"), lines[2].constData());
         // Local time with its offset, to the millisecond.
         QVERIFY(
             QDateTime::fromString(QString::fromUtf8(lines[1].split(',')[3]), Qt::ISODateWithMs).isValid());
@@ -108,7 +132,7 @@ private slots:
         const QByteArray now = QDateTime::fromMSecsSinceEpoch(p.wallMs, Qt::UTC)
                                    .toString("yyyy-MM-dd'T'HH:mm:ss.zzz")
                                    .toLatin1();
-        const QByteArray time = bytes.split(',')[10];
+        const QByteArray time = bytes.split(',')[16];
         bytes.replace(time, now + 'Z');
         QVERIFY(bytes.contains(now + "Z,1,Hall,"));
         const SurveyLoad load = parseSurveyFile(bytes, kLayout);
@@ -117,12 +141,108 @@ private slots:
         comparePoints(load.points[0], p);
     }
 
+    void statisticsRoutesAndMetresReadBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("flat.survey.csv");
+        QString error;
+        // 40 pixels per metre: sample 3 at (30, 397) is at 0.75 m, 9.93 m (9.925 rounded).
+        const QList<SurveyPoint> points{makePoint(1), makeSample(2, 1), makeSample(3, 1), makeSample(4, 2)};
+        QVERIFY2(SurveyFileWriter(path, 40).append(points, &error), qPrintable(error));
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QVERIFY2(lines[7].startsWith("3,30,397,") &&
+                     lines[7].endsWith(",1,Hall,103,4,103.25,90,200,1,0.75,9.93"),
+                 lines[7].constData());
+        const SurveyLoad load = loadSurveyFile(path, kLayout);
+        QVERIFY2(load.damaged.isEmpty(), qPrintable(load.damaged.join('\n')));
+        QCOMPARE(load.columns, SurveyColumns::All);
+        QCOMPARE(load.points.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            comparePoints(load.points[i], points[i]);
+        QCOMPARE(load.points[2].readings[0].measured(SurveyMeasure::Mean), 103.25);
+        QCOMPARE(load.points[2].readings[0].measured(SurveyMeasure::Lowest), 90.0);
+
+        // Rows whose statistics make no sense are damage, not numbers to map.
+        for (const QByteArray stats : {"300,1,2", "5,9,3", "5,,", "x,1,2"}) {
+            const QByteArray bad = QByteArray(kSurveyHeader) +
+                                   "\n1,5,5,2026-12-16T05:00:00.000Z,1,Hall,150,1," + stats + ",0,,\n";
+            QCOMPARE(parseSurveyFile(bad, kLayout).damaged.size(), 1);
+        }
+    }
+
+    void firstVersionFilesLoadAndKeepTheirColumns()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("flat.survey.csv");
+        // A file as the first version wrote it: eight columns.
+        QByteArray old = QByteArray(kPointsOnlySurveyHeader) + '\n';
+        for (int n = 1; n <= 2; ++n)
+            old += surveyRows(makePoint(n), 0, SurveyColumns::PointsOnly);
+        QVERIFY(!old.contains(",,0,"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+        }
+        SurveyLoad load = loadSurveyFile(path, kLayout);
+        QCOMPARE(load.columns, SurveyColumns::PointsOnly);
+        QCOMPARE(load.points.size(), 2);
+        comparePoints(load.points[1], makePoint(2));
+        // Without statistics every measure is the newest value.
+        QVERIFY(!load.points[1].readings[0].hasStatistics());
+        QCOMPARE(load.points[1].readings[0].measured(SurveyMeasure::Lowest), 102.0);
+
+        // Points appended keep to its eight columns: one header, rows of one width.
+        QString error;
+        QVERIFY2(SurveyFileWriter(path, 40).append(makeSample(3, 1), &error), qPrintable(error));
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.startsWith(old));
+        QCOMPARE(bytes.count("point,"), 1);
+        for (const CsvRecord &record : splitCsvFile(bytes))
+            QCOMPARE(record.fields.size(), 8);
+        load = loadSurveyFile(path, kLayout);
+        QVERIFY(load.damaged.isEmpty());
+        QCOMPARE(load.points.size(), 3);
+        QCOMPARE(load.points[2].readings[0].value, makeSample(3, 1).readings[0].value);
+        // Undo takes that point out again, the first version's rows stay.
+        QVERIFY2(SurveyFileWriter(path).removePoint(load.points[2], &error), qPrintable(error));
+        QCOMPARE(readAll(path), old);
+    }
+
+    void spreadsheetRoundTripLoadsAndTakesMorePoints()
+    {
+        // Saved again by a spreadsheet: a byte order mark, CRLF, every field quoted.
+        const QList<SurveyPoint> points{makeSample(1, 1), makePoint(2)};
+        QByteArray edited = "\xEF\xBB\xBF";
+        for (const CsvRecord &record : splitCsvFile(surveyFileBytes(points, 40))) {
+            QByteArrayList fields;
+            for (const QString &f : record.fields)
+                fields << '"' + f.toUtf8().replace("\"", "\"\"") + '"';
+            edited += fields.join(',') + "\r\n";
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("flat.survey.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(edited) == edited.size());
+        }
+        SurveyLoad load = loadSurveyFile(path, kLayout);
+        QVERIFY2(load.error.isEmpty() && load.damaged.isEmpty() && load.skipped.isEmpty(),
+                 qPrintable(load.error + load.damaged.join('\n') + load.skipped.join('\n')));
+        QCOMPARE(load.points.size(), 2);
+        comparePoints(load.points[0], points[0]);
+        QString error;
+        QVERIFY2(SurveyFileWriter(path, 40).append(makeSample(3, 2), &error), qPrintable(error));
+        load = loadSurveyFile(path, kLayout);
+        QCOMPARE(load.points.size(), 3);
+        comparePoints(load.points[2], makeSample(3, 2));
+    }
+
     void mismatchedReadersAreSkippedAndNamed()
     {
         QByteArray bytes = surveyFileBytes({makePoint(1), makePoint(2)});
         // A point heard only by a reader that is gone now, and a row cut short at the end.
-        bytes += "3,5,5,2026-12-16T05:00:00.000+01:00,9,Gone,150,1\n";
-        bytes += "4,1,1,not a time,1,Hall,150,1\n";
+        bytes += "3,5,5,2026-12-16T05:00:00.000+01:00,9,Gone,150,1,150,150,150,0,,\n";
+        bytes += "4,1,1,not a time,1,Hall,150,1,,,,0,,\n";
         bytes += "5,1,1,2026-12-16T05:00:00.000Z,1,Ha";
         // Slot 2 renamed, slot 5 emptied in the layout.
         const QList<SurveyReader> now{{1, QStringLiteral("Hall")}, {2, QStringLiteral("Office")}};

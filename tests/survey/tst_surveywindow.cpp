@@ -374,6 +374,18 @@ private slots:
         QCOMPARE(readBytes(file), head + west1 + hall1 + hall2 + broken + hall7);
         QCOMPARE(korvi::loadSurveyFile(file, s.survey->layoutReaders()).points.size(), 1);
         QCOMPARE(s.answers->errors.size(), 1);
+
+        // The first version's file has no route column: no route is walked into it, until the
+        // survey goes on in a file with every column.
+        QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Walk route"));
+        QVERIFY(!s.survey->isWalking());
+        QCOMPARE(s.answers->errors.size(), 2);
+        QVERIFY2(s.answers->errors[1].contains("earlier version"), qPrintable(s.answers->errors[1]));
+        s.answers->answers = {dir.filePath("all.csv")};
+        QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Save survey as…"));
+        QVERIFY(readBytes(dir.filePath("all.csv")).startsWith(korvi::kSurveyHeader));
+        QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Walk route"));
+        QVERIFY(s.survey->isWalking());
     }
 
     void unreadableSurveyFileIsLeftAlone_data()
@@ -589,6 +601,116 @@ private slots:
         userinput::click(s.w->btn_Exit);
         QCOMPARE(s.answers->questions.size(), 1);
         QVERIFY(!s.w->isVisible());
+    }
+
+    void walkedRouteBecomesSamplesAndUndoTakesAStretch()
+    {
+        QTemporaryDir dir;
+        FakeReader west;
+        QVERIFY(west.listen());
+        // 20 pixels per metre.
+        const QString layout = dir.filePath("site.ini");
+        QVERIFY(writeBytes(layout, QStringLiteral("[KORVI]\nPixelsPerMetre=20\n[KORVI001]\nName=West\n"
+                                                  "Communication=127.0.0.1:%1\nTop=40\nLeft=40\nType=1\n"
+                                                  "[TAG01]\n01=%2\n")
+                                       .arg(west.port())
+                                       .arg(kTag1)
+                                       .toUtf8()));
+        Surveyor s(layout);
+        QVERIFY(s.exposed());
+        QVERIFY(s.startSurvey());
+        QVERIFY(QTest::qWaitFor([&] { return west.client(); }, 5000));
+        // A report of `value` at `ms` on the run's clock.
+        const auto report = [&](quint32 ms, int value) {
+            s.win.clock->ms = ms;
+            QVERIFY(west.send(qlReport(kTag1, value)));
+            QVERIFY(QTest::qWaitFor([&] { return s.win.box(1, 1)->text() == QString::number(value); }, 5000));
+        };
+        const auto clickAtTime = [&](quint32 ms, QPoint at) {
+            s.win.clock->ms = ms;
+            userinput::click(s.w->imgMap, at);
+        };
+        const auto prompt = [&] {
+            auto *label = s.w->findChild<QLabel *>("routePrompt");
+            return label && label->isVisible() ? label->text() : QString();
+        };
+
+        QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Walk route"));
+        QVERIFY(prompt().startsWith("Route 1: click where you start"));
+        clickAtTime(10000, {100, 300});
+        QVERIFY(s.survey->points().isEmpty());
+        report(10100, 100);
+        report(10400, 110);
+        report(10700, 120);
+        report(10900, 130);
+        // One second of walking east: two samples, a quarter and three quarters of the way.
+        clickAtTime(11000, {300, 300});
+        report(11200, 140);
+        // A second click at the same place, through the sample dots there: standing still.
+        clickAtTime(11500, {300, 300});
+        QCOMPARE(s.survey->points().size(), 3);
+        QCOMPARE(s.survey->points()[2].pos, QPoint(300, 300));
+        // Ctrl+Z takes the standing back; the walk goes on from the turn, at its time.
+        QTest::keyClick(s.w->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(s.survey->points().size(), 2);
+        clickAtTime(12000, {300, 500});
+
+        struct Expected
+        {
+            QPoint pos;
+            int value, reports;
+            double mean;
+            int lowest, highest;
+        };
+        const QList<Expected> expected{{{150, 300}, 110, 2, 105, 100, 110},
+                                       {{250, 300}, 130, 2, 125, 120, 130},
+                                       {{300, 350}, 140, 1, 140, 140, 140},
+                                       {{300, 450}, -1, 0, -1, -1, -1}};
+        const korvi::SurveyLoad load =
+            korvi::loadSurveyFile(dir.filePath("site.survey.csv"), s.survey->layoutReaders());
+        QCOMPARE(load.points.size(), 4);
+        for (const QList<korvi::SurveyPoint> &points : {s.survey->points(), load.points}) {
+            QCOMPARE(points.size(), expected.size());
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                const korvi::SurveyPoint &p = points[i];
+                const korvi::SurveyReading &r = p.readings[0];
+                const Expected &e = expected[i];
+                QCOMPARE(p.number, int(i) + 1);
+                QCOMPARE(p.route, 1);
+                QCOMPARE(p.pos, e.pos);
+                QCOMPARE(r.value, e.value);
+                QCOMPARE(r.reports, e.reports);
+                QCOMPARE(r.mean, e.mean);
+                QCOMPARE(r.lowest, e.lowest);
+                QCOMPARE(r.highest, e.highest);
+            }
+        }
+        // Metres from the plan scale: sample 3 stands at 15 m, 17.5 m.
+        QVERIFY(readBytes(dir.filePath("site.survey.csv")).contains(",1,West,140,1,140,140,140,1,15,17.5\n"));
+        QCOMPARE(dots(s.w).size(), 4);
+
+        // "End route": clicks take standing points again, numbered on.
+        QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "End route"));
+        QVERIFY(prompt().isEmpty());
+        clickAtTime(12500, {500, 500});
+        QCOMPARE(s.survey->points().size(), 5);
+        QCOMPARE(s.survey->points()[4].route, 0);
+        // Undo: the point, then the last stretch of the route (both its samples).
+        QTest::keyClick(s.w->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Undo last stretch"));
+        QCOMPARE(s.survey->points().size(), 2);
+        QCOMPARE(
+            korvi::loadSurveyFile(dir.filePath("site.survey.csv"), s.survey->layoutReaders()).points.size(),
+            2);
+        // The next route is route 2.
+        QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Walk route"));
+        clickAtTime(13000, {100, 100});
+        clickAtTime(13400, {200, 100});
+        QCOMPARE(s.survey->points().size(), 3);
+        QCOMPARE(s.survey->points()[2].route, 2);
+        QCOMPARE(s.survey->points()[2].pos, QPoint(150, 100));
+        userinput::click(s.w->btnStart);
+        QVERIFY(!s.survey->isWalking() && !s.survey->isSurveying());
     }
 
     void withoutFloorPlanTheWholeMapCounts()
