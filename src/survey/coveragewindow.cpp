@@ -271,6 +271,11 @@ void CoverageWindow::refresh()
 {
     if (readerBox->count() != m_survey->layoutReaders().size() + 1)
         fillReaders();
+    // A comparison was loaded against the readers of one layout; another layout ends it.
+    if (!m_comparedFile.isEmpty() && m_comparedLayout != m_window->layoutSnapshot().file) {
+        m_comparedFile.clear();
+        m_comparedPoints.clear();
+    }
     showCompareState();
     const MapWindow::FloorPlan plan = m_window->floorPlan();
     const int slot = readerBox->currentData().toInt();
@@ -376,6 +381,7 @@ void CoverageWindow::compareClicked()
         m_window->dialogs().showError(this, notes.join(QStringLiteral("\n\n")));
     }
     m_comparedFile = path;
+    m_comparedLayout = m_window->layoutSnapshot().file;
     m_comparedPoints = load.points;
     refresh();
 }

@@ -90,6 +90,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     CoverageScene m_scene;
     QString m_comparedFile;
+    QString m_comparedLayout; // the layout the compared survey was loaded against
     QList<SurveyPoint> m_comparedPoints;
     QDialog *m_reportDetails = nullptr;
 };

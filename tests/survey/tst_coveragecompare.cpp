@@ -7,10 +7,12 @@
 #include "app/picturebox.h"
 #include "survey/coveragewindow.h"
 #include "survey/surveycontroller.h"
+#include "survey/surveyfile.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -293,6 +295,62 @@ private slots:
         QVERIFY2(site.answers->errors[0].startsWith("The survey report was not written: the folder"),
                  qPrintable(site.answers->errors[0]));
         QVERIFY(!QFileInfo::exists(site.path("gone")));
+        coverage->close();
+    }
+
+    void reachInMetresAndTheValueMapped()
+    {
+        // A plan at 20 pixels per metre; one point at a cell's centre, where West heard 200 last,
+        // 170.5 on average and 150 at the lowest.
+        QTemporaryDir dir;
+        const QString layout = dir.filePath("scaled.ini");
+        QVERIFY(writeBytes(layout, "[KORVI]\nPixelsPerMetre=20\n"
+                                   "[KORVI001]\nName=West\nCommunication=127.0.0.1:1\nTop=40\nLeft=40\nType=1\n"
+                                   "[KORVI002]\nName=East\nCommunication=127.0.0.1:2\nTop=40\nLeft=400\nType=2\n"));
+        korvi::SurveyPoint p;
+        p.number = 1;
+        p.pos = {202, 202};
+        p.readings = {{1, "West", 200, 6, 170.5, 150, 210}, {2, "East", -1, 0}};
+        QVERIFY(writeBytes(dir.filePath("scaled.survey.csv"), korvi::surveyFileBytes({p})));
+        Window win;
+        TfrmMain *w = win.w.get();
+        auto d = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs *answers = d.get();
+        w->setFileDialogs(std::move(d));
+        auto *survey = new korvi::SurveyController(*w);
+        w->OpenLayoutAtStart(layout);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(chooseFromMapMenu(w, {500, 420}, "Coverage map"));
+        korvi::CoverageWindow *coverage = survey->coverageWindow();
+        QVERIFY(coverage && QTest::qWaitForWindowExposed(coverage));
+        QVERIFY(answers->errors.isEmpty());
+
+        // 3 m: 60 pixels. A cell 50 pixels away has a value, one 70 away none.
+        QVERIFY(coverage->reachBox->isVisible() && !coverage->reachLabel->isVisible());
+        QCOMPARE(coverage->reachBox->value(), 3.0);
+        QCOMPARE(coverage->scene().pixelsPerMetre, 20.0);
+        auto grid = [&] { return coverage->scene().grid; };
+        const int cell = grid().cellSize();
+        QCOMPARE(grid().value(202 / cell, 202 / cell), 200.0f);
+        QVERIFY(grid().hasValue((202 + 50) / cell, 202 / cell));
+        QVERIFY(!grid().hasValue((202 + 70) / cell, 202 / cell));
+        // 5 m typed in: 100 pixels.
+        userinput::replaceText(coverage->reachBox, "5");
+        userinput::key(coverage->reachBox, Qt::Key_Return);
+        QCOMPARE(coverage->reachBox->value(), 5.0);
+        QVERIFY(grid().hasValue((202 + 70) / cell, 202 / cell));
+        QVERIFY(!grid().hasValue((202 + 110) / cell, 202 / cell));
+
+        // The mean and the lowest of the point's window instead of its newest value.
+        pickFromCombo(coverage->measureBox, 1);
+        QCOMPARE(coverage->measureBox->currentText(), QStringLiteral("mean"));
+        QCOMPARE(grid().value(202 / cell, 202 / cell), 170.5f);
+        pickFromCombo(coverage->measureBox, 2);
+        QCOMPARE(grid().value(202 / cell, 202 / cell), 150.0f);
+        // East did not hear the tag there: 0 whatever is mapped.
+        pickFromCombo(coverage->readerBox, coverage->readerBox->findText("East"));
+        QCOMPARE(grid().value(202 / cell, 202 / cell), 0.0f);
         coverage->close();
     }
 
