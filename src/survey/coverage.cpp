@@ -20,6 +20,12 @@ constexpr double kSameSpot = 1e-9;
 class SampleBins
 {
 public:
+    struct Sample
+    {
+        double x, y, value;
+        size_t index; // in the samples given
+    };
+
     SampleBins(const std::vector<CoverageSample> &samples, double reach) : m_reach(reach)
     {
         if (samples.empty() || !(reach > 0))
@@ -49,21 +55,22 @@ public:
         std::vector<size_t> next(m_start.begin(), m_start.end() - 1);
         m_sorted.resize(samples.size());
         for (size_t i = 0; i < samples.size(); ++i)
-            m_sorted[next[binOf[i]]++] = {samples[i].pos.x(), samples[i].pos.y(), samples[i].value};
+            m_sorted[next[binOf[i]]++] = {samples[i].pos.x(), samples[i].pos.y(), samples[i].value, i};
     }
 
-    std::optional<double> valueAt(QPointF pos) const
+    // Calls `visit(sample, weight)` for every sample closer than the reach to `pos`, in the same
+    // order for the same samples: weight is the squared inverse-distance weight, or a negative
+    // number for a sample on the spot itself.
+    template<typename Visit>
+    void forEachNear(QPointF pos, Visit &&visit) const
     {
         if (m_sorted.empty())
-            return std::nullopt;
+            return;
         const double x = pos.x(), y = pos.y();
         const int c0 = std::max(0, int(std::floor((x - m_reach - m_originX) / m_bin)));
         const int c1 = std::min(m_columns - 1, int(std::floor((x + m_reach - m_originX) / m_bin)));
         const int r0 = std::max(0, int(std::floor((y - m_reach - m_originY) / m_bin)));
         const int r1 = std::min(m_rows - 1, int(std::floor((y + m_reach - m_originY) / m_bin)));
-        double weightSum = 0, valueSum = 0;
-        double sameSum = 0;
-        int sameCount = 0;
         const double reach2 = m_reach * m_reach;
         for (int r = r0; r <= r1; ++r) {
             // Distance from the position to the bin row, and to each bin of it below.
@@ -85,16 +92,30 @@ public:
                         continue;
                     const double d = std::sqrt(d2);
                     if (d < kSameSpot) {
-                        sameSum += s.value;
-                        ++sameCount;
+                        visit(s, -1.0);
                         continue;
                     }
                     const double w = (m_reach - d) / (m_reach * d);
-                    weightSum += w * w;
-                    valueSum += w * w * s.value;
+                    visit(s, w * w);
                 }
             }
         }
+    }
+
+    std::optional<double> valueAt(QPointF pos) const
+    {
+        double weightSum = 0, valueSum = 0;
+        double sameSum = 0;
+        int sameCount = 0;
+        forEachNear(pos, [&](const Sample &s, double weight) {
+            if (weight < 0) {
+                sameSum += s.value;
+                ++sameCount;
+                return;
+            }
+            weightSum += weight;
+            valueSum += weight * s.value;
+        });
         if (sameCount > 0)
             return sameSum / sameCount;
         if (weightSum <= 0)
@@ -104,10 +125,6 @@ public:
 
 private:
     static constexpr double kBinsPerReach = 2;
-    struct Sample
-    {
-        double x, y, value;
-    };
     size_t binIndex(int c, int r) const { return size_t(r) * size_t(m_columns) + size_t(c); }
 
     double m_reach;
@@ -129,22 +146,34 @@ double coverageReachPixels(double pixelsPerMetre, double reachMetres)
     return kDefaultReachPixels;
 }
 
+namespace {
+
+// The value a point gives the map of `slot` (0: the best of all readers); nothing when that map
+// has no sample there. Not heard is measured as 0: a hole, not a gap in the evidence.
+std::optional<double> sampleValue(const SurveyPoint &p, int slot, SurveyMeasure measure)
+{
+    auto valueOf = [measure](const SurveyReading &r) { return r.heard() ? r.measured(measure) : 0.0; };
+    double value = -1;
+    if (slot == 0) {
+        for (const SurveyReading &r : p.readings)
+            value = std::max(value, valueOf(r));
+    } else if (const SurveyReading *r = p.readingOf(slot)) {
+        value = valueOf(*r);
+    }
+    if (value < 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 std::vector<CoverageSample> coverageSamples(const QList<SurveyPoint> &points, int slot, SurveyMeasure measure)
 {
-    // Not heard is measured as 0: a hole, not a gap in the evidence.
-    auto valueOf = [measure](const SurveyReading &r) { return r.heard() ? r.measured(measure) : 0.0; };
     std::vector<CoverageSample> samples;
     samples.reserve(size_t(points.size()));
     for (const SurveyPoint &p : points) {
-        double value = -1;
-        if (slot == 0) {
-            for (const SurveyReading &r : p.readings)
-                value = std::max(value, valueOf(r));
-        } else if (const SurveyReading *r = p.readingOf(slot)) {
-            value = valueOf(*r);
-        }
-        if (value >= 0)
-            samples.push_back({QPointF(p.pos), value});
+        if (const std::optional<double> value = sampleValue(p, slot, measure))
+            samples.push_back({QPointF(p.pos), *value});
     }
     return samples;
 }
@@ -195,6 +224,68 @@ CoverageGrid computeCoverage(const std::vector<CoverageSample> &samples, QSize a
         }
     }
     return grid;
+}
+
+std::vector<CoverageGrid> computeCoverageMaps(const QList<SurveyPoint> &points, const QList<int> &mapSlots, QSize area,
+                                             const CoverageOptions &options)
+{
+    const size_t maps = size_t(mapSlots.size());
+    // One sample per point that any map has a value at; per map its value there and whether it
+    // has one (1 or 0, so missing values add nothing without a branch).
+    std::vector<CoverageSample> samples;
+    std::vector<double> values, has;
+    std::vector<double> row(maps), rowHas(maps);
+    for (const SurveyPoint &p : points) {
+        bool any = false;
+        for (size_t m = 0; m < maps; ++m) {
+            const std::optional<double> value = sampleValue(p, mapSlots[qsizetype(m)], options.measure);
+            row[m] = value.value_or(0.0);
+            rowHas[m] = value ? 1.0 : 0.0;
+            any = any || value;
+        }
+        if (!any)
+            continue;
+        samples.push_back({QPointF(p.pos), 0});
+        values.insert(values.end(), row.begin(), row.end());
+        has.insert(has.end(), rowHas.begin(), rowHas.end());
+    }
+
+    std::vector<CoverageGrid> grids(maps, CoverageGrid(area, options.cellSize));
+    const SampleBins bins(samples, options.reach);
+    std::vector<double> weightSum(maps), valueSum(maps), sameSum(maps), sameCount(maps);
+    const CoverageGrid &shape = grids.empty() ? CoverageGrid() : grids.front();
+    for (int r = 0; r < shape.rows(); ++r) {
+        for (int c = 0; c < shape.columns(); ++c) {
+            std::fill(weightSum.begin(), weightSum.end(), 0.0);
+            std::fill(valueSum.begin(), valueSum.end(), 0.0);
+            std::fill(sameSum.begin(), sameSum.end(), 0.0);
+            std::fill(sameCount.begin(), sameCount.end(), 0.0);
+            bool same = false;
+            bins.forEachNear(shape.cellCentre(c, r), [&](const SampleBins::Sample &s, double weight) {
+                const double *v = values.data() + s.index * maps;
+                const double *h = has.data() + s.index * maps;
+                if (weight < 0) {
+                    same = true;
+                    for (size_t m = 0; m < maps; ++m) {
+                        sameSum[m] += v[m];
+                        sameCount[m] += h[m];
+                    }
+                    return;
+                }
+                for (size_t m = 0; m < maps; ++m) {
+                    weightSum[m] += weight * h[m];
+                    valueSum[m] += weight * v[m];
+                }
+            });
+            for (size_t m = 0; m < maps; ++m) {
+                if (same && sameCount[m] > 0)
+                    grids[m].setValue(c, r, float(sameSum[m] / sameCount[m]));
+                else if (weightSum[m] > 0)
+                    grids[m].setValue(c, r, float(valueSum[m] / weightSum[m]));
+            }
+        }
+    }
+    return grids;
 }
 
 int coverageBandIndex(double value)

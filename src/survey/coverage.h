@@ -81,6 +81,11 @@ private:
 
 CoverageGrid computeCoverage(const std::vector<CoverageSample> &samples, QSize area,
                              const CoverageOptions &options);
+// The maps of several slots (0: the best of all readers) at once, each the same as
+// computeCoverage(coverageSamples(points, slot, options.measure), area, options). Much faster for
+// many readers than a map at a time: the distances and weights are worked out once for all.
+std::vector<CoverageGrid> computeCoverageMaps(const QList<SurveyPoint> &points, const QList<int> &mapSlots,
+                                              QSize area, const CoverageOptions &options);
 
 // Band index 0..7 of the colour scale for an interpolated value (rounded to a whole signal value).
 int coverageBandIndex(double value);

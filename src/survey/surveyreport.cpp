@@ -15,10 +15,8 @@
 #include <QPdfWriter>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numeric>
-#include <thread>
 
 namespace korvi {
 
@@ -288,8 +286,12 @@ SurveyReport buildSurveyReport(SurveyReportInput input)
     SurveyReport report;
     report.input = std::move(input);
     const SurveyReportInput &in = report.input;
-    auto scene = [&](int slot) {
-        CoverageScene s = makeCoverageScene(in.points, slot, in.area, in.options);
+    auto scene = [&](int slot, const CoverageGrid &grid) {
+        CoverageScene s;
+        s.area = in.area;
+        s.points = in.points;
+        s.highlightSlot = slot;
+        s.grid = grid;
         s.plan = in.plan;
         s.thresholdBand = in.thresholdBand;
         s.readers = in.readers;
@@ -309,29 +311,20 @@ SurveyReport buildSurveyReport(SurveyReportInput input)
     }
     sum.routes = int(routeNumbers.size());
     sum.routeLengthPixels = routeLengthPixels(in.points);
-    // The maps are independent of each other: worked out on every core, the best of all readers
-    // (index 0) and each reader.
-    const qsizetype maps = in.readers.size() + 1;
-    QList<CoverageScene> scenes(maps);
-    QList<ReportMapFigures> figures(maps);
-    std::atomic<qsizetype> next{0};
-    auto work = [&] {
-        for (qsizetype i = next++; i < maps; i = next++) {
-            const int slot = i == 0 ? 0 : in.readers[i - 1].slot;
-            scenes[i] = scene(slot);
-            figures[i] = mapFigures(scenes[i], in.points, slot,
-                                    i == 0 ? QStringLiteral("all readers (best)") : in.readers[i - 1].name,
-                                    in.options);
-        }
-    };
-    const int helpers = int(std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()) - 1, maps - 1));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < helpers; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread &t : threads)
-        t.join();
-
+    // Every map at once (the best of all readers first, then each reader): the distances are
+    // the same for all of them.
+    QList<int> mapSlots{0};
+    for (const CoverageReaderMark &r : in.readers)
+        mapSlots.append(r.slot);
+    const std::vector<CoverageGrid> grids = computeCoverageMaps(in.points, mapSlots, in.area, in.options);
+    QList<CoverageScene> scenes;
+    QList<ReportMapFigures> figures;
+    for (qsizetype i = 0; i < mapSlots.size(); ++i) {
+        scenes.append(scene(mapSlots[i], grids[size_t(i)]));
+        figures.append(mapFigures(scenes.last(), in.points, mapSlots[i],
+                                  i == 0 ? QStringLiteral("all readers (best)") : in.readers[i - 1].name,
+                                  in.options));
+    }
     report.bestScene = scenes[0];
     sum.best = figures[0];
     sum.surveyedAreaPixels = sum.best.holes.surveyedArea;

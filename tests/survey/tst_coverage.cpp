@@ -3,6 +3,7 @@
 #include "survey/coverage.h"
 #include "survey/pointtaker.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
 
@@ -196,6 +197,47 @@ private slots:
         // Grids of another plan or cell size are not compared cell by cell.
         QCOMPARE(coverageDifference(after, CoverageGrid(QSize(40, 10), 5)).columns(), 0);
         QCOMPARE(summariseChange(after, CoverageGrid(QSize(50, 10), 10)).comparedArea, 0.0);
+    }
+
+    void manyMapsAtOnceEqualOneAtATime()
+    {
+        // Random points on a 300 x 200 plan: readers missing at some points, not heard at others,
+        // points on the same spot, and one point with no reading at all.
+        QRandomGenerator rng(7);
+        QList<SurveyPoint> points;
+        for (int n = 1; n <= 150; ++n) {
+            SurveyPoint p = pointAt(n, QPoint(int(rng.bounded(300)), int(rng.bounded(200))), {});
+            if (n % 10 == 0)
+                p.pos = points[n - 5].pos;
+            for (int slot = 1; slot <= 4; ++slot) {
+                if (rng.bounded(5) == 0)
+                    continue; // not measured here
+                const int value = rng.bounded(4) == 0 ? -1 : int(rng.bounded(256));
+                p.readings.append({slot, QStringLiteral("R%1").arg(slot), value, value < 0 ? 0 : 3,
+                                   value < 0 ? -1 : value * 0.9, value < 0 ? -1 : value / 2, value});
+            }
+            points.append(p);
+        }
+        points.append(pointAt(151, {150, 100}, {}));
+        CoverageOptions options{3, 40, SurveyMeasure::Mean};
+        const QList<int> mapSlots{0, 1, 2, 3, 4, 5}; // 5: a reader never measured
+        const std::vector<CoverageGrid> maps = computeCoverageMaps(points, mapSlots, QSize(300, 200), options);
+        QCOMPARE(int(maps.size()), 6);
+        for (qsizetype m = 0; m < mapSlots.size(); ++m) {
+            const CoverageGrid one =
+                computeCoverage(coverageSamples(points, mapSlots[m], options.measure), QSize(300, 200), options);
+            int withValue = 0;
+            for (int r = 0; r < one.rows(); ++r) {
+                for (int c = 0; c < one.columns(); ++c) {
+                    QCOMPARE(maps[size_t(m)].hasValue(c, r), one.hasValue(c, r));
+                    if (one.hasValue(c, r)) {
+                        QCOMPARE(maps[size_t(m)].value(c, r), one.value(c, r));
+                        ++withValue;
+                    }
+                }
+            }
+            QCOMPARE(withValue > 0, mapSlots[m] != 5);
+        }
     }
 
     void pointTakesTheLastThreeSeconds()
