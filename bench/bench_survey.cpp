@@ -95,7 +95,7 @@ void coverageFigures()
         korvi::CoverageScene scene = korvi::makeCoverageScene(points, 0, plan.size());
         scene.plan = plan;
         const QImage image = korvi::renderCoveragePicture(
-            scene, {"bench.ini", "all readers (best)", QDateTime::currentDateTime()});
+            scene, {"bench.ini", "all readers (best)", QDateTime::currentDateTime(), {}});
         exportMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::printf("  export picture (map + legend panel, not encoded): median %.1f ms\n",

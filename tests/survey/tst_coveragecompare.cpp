@@ -55,8 +55,9 @@ void pickFromCombo(QComboBox *box, int index)
 {
     userinput::click(box);
     QWidget *popup = nullptr;
-    QTest::qWaitFor([&] { return (popup = QApplication::activePopupWidget()); }, 2000);
-    QWidget *target = popup ? popup : box;
+    if (!QTest::qWaitFor([&] { return (popup = QApplication::activePopupWidget()); }, 2000))
+        QFAIL("the combo box's list did not open");
+    QWidget *target = popup;
     const int from = box->currentIndex();
     for (int i = from; i < index; ++i)
         QTest::keyClick(target->windowHandle(), Qt::Key_Down);
