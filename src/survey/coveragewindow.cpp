@@ -218,6 +218,11 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
         if (isVisible())
             refresh();
     });
+    // A plan scale set or cleared changes the reach and the scale bar.
+    connect(window, &MapWindow::layoutSnapshotChanged, this, [this] {
+        if (isVisible())
+            refresh();
+    });
     fillReaders();
     showCompareState();
     refresh();
@@ -324,7 +329,9 @@ void CoverageWindow::exportClicked()
 {
     const QFileInfo layout(m_window->layoutSnapshot().file);
     const std::optional<QString> chosen =
-        m_window->dialogs().saveFile(this, layout.absolutePath(), layout.completeBaseName() + "-coverage.png",
+        m_window->dialogs().saveFile(this, layout.absolutePath(),
+                                     layout.completeBaseName() +
+                                         (m_scene.difference ? "-difference.png" : "-coverage.png"),
                                      QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"));
     if (!chosen)
         return;

@@ -136,10 +136,13 @@ private slots:
     {
         Site site;
         QVERIFY(QTest::qWaitForWindowExposed(site.w));
-        // Before the change, at the same places: West weak (two bands or more below), East as now.
+        // Before the change, at the same places: West weak (two bands or more below), East as now;
+        // saved again by a spreadsheet (byte order mark, CR LF, quoted names).
         const QString before = site.path("before.csv");
-        QVERIFY(writeBytes(before, kHeader + pointRows(1, {150, 150}, 110, 90) + pointRows(2, {300, 200}, 120, 150) +
-                                       pointRows(3, {450, 300}, 130, -1)));
+        QByteArray edited = kHeader + pointRows(1, {150, 150}, 110, 90) + pointRows(2, {300, 200}, 120, 150) +
+                            pointRows(3, {450, 300}, 130, -1);
+        edited.replace("\n", "\r\n").replace(",West,", ",\"West\",");
+        QVERIFY(writeBytes(before, "\xEF\xBB\xBF" + edited));
         korvi::CoverageWindow *coverage = site.openCoverage();
         QVERIFY(coverage);
         QVERIFY(!coverage->compareSideBox->isVisible());
@@ -189,6 +192,7 @@ private slots:
         const QString picture = site.path("difference.png");
         site.answers->answers = {picture};
         userinput::click(coverage->exportButton);
+        QCOMPARE(site.answers->calls.last().proposedName, QStringLiteral("site-difference.png"));
         QVERIFY(QFileInfo::exists(picture));
 
         userinput::click(coverage->stopCompareButton);
