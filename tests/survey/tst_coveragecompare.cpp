@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QSettings>
 
@@ -132,6 +133,12 @@ class TstCoverageCompare : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QFAIL("pdftotext is missing: scripts/install-deps.sh installs it (poppler-utils)");
+    }
+
     void compareWithAnEarlierSurvey()
     {
         Site site;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +85,12 @@ class TstSurveyReport : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QFAIL("pdftotext is missing: scripts/install-deps.sh installs it (poppler-utils)");
+    }
+
     void routeLengthAddsEachRouteOnItsOwn()
     {
         // Route 2's samples come out of order; the gap between routes and the standing point
