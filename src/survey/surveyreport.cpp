@@ -111,12 +111,14 @@ public:
             if (m_y + h > m_bottom)
                 newPage();
             setFont(11, true);
-            m_painter.drawText(QRect(m_page.left(), m_y, labelWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
-                               label);
+            m_painter.drawText(QRect(m_page.left(), m_y, labelWidth, h), Qt::AlignLeft | Qt::AlignTop, label);
             setFont(11, false);
-            m_painter.drawText(QRect(m_page.left() + labelWidth, m_y, m_page.width() - labelWidth, h),
-                               Qt::AlignLeft | Qt::AlignVCenter, value);
-            m_y += h + h / 3;
+            // A long value (a deep folder of the layout file) wraps instead of running off the page.
+            const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+            const QRect room(m_page.left() + labelWidth, m_y, m_page.width() - labelWidth, m_bottom - m_y);
+            const QRect used = m_painter.boundingRect(room, flags, value);
+            m_painter.drawText(room, flags, value);
+            m_y += std::max(h, used.height()) + h / 3;
         }
     }
 
@@ -238,12 +240,11 @@ void writeMapPage(PageWriter &out, const SurveyReport &report, const CoverageSce
     const SurveyReportInput &in = report.input;
     out.heading(figures.slot == 0 ? QStringLiteral("Coverage: all readers (best)")
                                   : QStringLiteral("Coverage: reader %1 (slot %2)").arg(figures.name).arg(figures.slot));
-    out.line(QStringLiteral("Below %1: %2 of the surveyed area (%3 of %4); measured at %5 of %6 points")
+    out.line(QStringLiteral("Below %1: %2 of the surveyed area (%3 of %4)")
                  .arg(thresholdText(in.thresholdBand), percent(figures.holes.holeShare()),
                       reportAreaText(figures.holes.holeArea, in.pixelsPerMetre),
-                      reportAreaText(figures.holes.surveyedArea, in.pixelsPerMetre))
-                 .arg(figures.measuredPoints)
-                 .arg(in.points.size()));
+                      reportAreaText(figures.holes.surveyedArea, in.pixelsPerMetre)));
+    out.line(QStringLiteral("Measured at %1 of %2 points and route samples").arg(figures.measuredPoints).arg(in.points.size()));
     out.space(0.5);
     out.map(scene);
 }

@@ -182,6 +182,22 @@ private slots:
         QVERIFY(text.contains("50, 50 px"));
     }
 
+    void longLayoutPathWraps()
+    {
+        // A layout deep in a share: its whole path is on the cover, over two lines or more.
+        QTemporaryDir dir;
+        SurveyReportInput in = sampleInput();
+        in.layoutFile = "/srv/customers/harbour-logistics/warehouse-north/2026-12-survey/second-visit/"
+                        "layouts/warehouse-north-ground-floor-after-antenna-change.ini";
+        QString error;
+        QVERIFY2(writeSurveyReport(dir.filePath("r.pdf"), in, &error), qPrintable(error));
+        const QString cover = pdfPages(dir.filePath("r.pdf")).value(0);
+        QString joined = cover;
+        joined.remove(QRegularExpression("\\s+"));
+        QVERIFY2(joined.contains(in.layoutFile), qPrintable(cover));
+        QVERIFY(!cover.contains(in.layoutFile)); // it did not fit on one line
+    }
+
     void longListsGoOnOverPages()
     {
         // 300 route samples: the list of points runs over several pages, each row once.
