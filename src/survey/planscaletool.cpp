@@ -3,9 +3,9 @@
 #include "app/filedialogs.h"
 #include "app/mapwindow.h"
 #include "layout/layoutsnapshot.h"
+#include "record/mapnote.h"
 #include "survey/planscale.h"
 
-#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineF>
 #include <QMenu>
@@ -56,8 +56,8 @@ void PlanScaleTool::beginPicking()
     m_hasFirst = false;
     delete m_mark.data();
     m_cancel->setEnabled(true);
-    showPrompt(QStringLiteral("Plan scale: click the first of two points a known distance apart on the "
-                              "floor plan. Esc cancels."));
+    showPrompt(
+        QStringLiteral("Plan scale: click the first of two points a known distance apart. Esc cancels."));
 }
 
 void PlanScaleTool::cancelPicking()
@@ -65,7 +65,7 @@ void PlanScaleTool::cancelPicking()
     m_picking = false;
     m_hasFirst = false;
     m_cancel->setEnabled(false);
-    delete m_prompt.data();
+    showPrompt(QString());
     delete m_mark.data();
 }
 
@@ -160,20 +160,8 @@ void PlanScaleTool::pointChosen(QPoint planPos)
 
 void PlanScaleTool::showPrompt(const QString &text)
 {
-    if (!m_prompt) {
-        auto *prompt = new QLabel(m_window.mapView());
-        prompt->setObjectName(QStringLiteral("planScalePrompt"));
-        prompt->setStyleSheet(QStringLiteral(
-            "QLabel { background: #fff6c0; color: black; border: 1px solid #806000; padding: 4px; }"));
-        prompt->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_prompt = prompt;
-    }
-    m_prompt->setText(text);
-    m_prompt->adjustSize();
-    // In the top left corner of the visible part of the map, whatever is scrolled into view.
-    m_prompt->move(m_window.mapView()->viewport()->geometry().topLeft() + QPoint(4, 4));
-    m_prompt->show();
-    m_prompt->raise();
+    // The map's note, in the corner of the visible map: clicks go through it to the plan.
+    MapNote::on(m_window.mapView())->setLine(QStringLiteral("planScale"), text);
 }
 
 } // namespace korvi

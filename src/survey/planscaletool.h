@@ -15,8 +15,8 @@ class MapWindow;
 // Setting the scale of the floor plan from the map's right-click menu: "Set plan scale…" asks
 // for two clicks on the plan and the distance between them in metres, "Clear plan scale" takes
 // the scale away. The window writes the scale into the layout file at once. While the two
-// points are being chosen, a prompt stands in the corner of the map, presses on the plan choose
-// points and do nothing else, and Esc gives up.
+// points are being chosen, the map's note says what to click, presses on the plan choose points
+// and do nothing else, and Esc gives up.
 class PlanScaleTool : public QObject
 {
     Q_OBJECT
@@ -41,7 +41,6 @@ private:
     bool m_hasFirst = false;
     QPoint m_first; // in floor plan pixels
     QShortcut *m_cancel = nullptr;
-    QPointer<QLabel> m_prompt;
     QPointer<QLabel> m_mark;
 };
 

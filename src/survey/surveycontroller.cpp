@@ -5,13 +5,13 @@
 #include "core/clock.h"
 #include "layout/layoutsnapshot.h"
 #include "monitor/runevents.h"
+#include "record/mapnote.h"
 #include "session/runsession.h"
 #include "survey/coveragewindow.h"
 #include "survey/surveyfile.h"
 
 #include "layout/atomicfile.h"
 
-#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -360,7 +360,7 @@ void SurveyController::endRoute()
     m_walking = false;
     m_routeAt.reset();
     m_taker.keepFrom(std::nullopt);
-    delete m_routePrompt.data();
+    showRoutePrompt();
 }
 
 void SurveyController::routeClick(QPoint pos, const EventTime &at)
@@ -389,24 +389,15 @@ void SurveyController::routeClick(QPoint pos, const EventTime &at)
 
 void SurveyController::showRoutePrompt()
 {
-    if (!m_routePrompt) {
-        auto *prompt = new QLabel(m_window.mapView());
-        prompt->setObjectName(QStringLiteral("routePrompt"));
-        prompt->setStyleSheet(QStringLiteral(
-            "QLabel { background: #e0f0ff; color: black; border: 1px solid #204060; padding: 4px; }"));
-        prompt->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_routePrompt = prompt;
-    }
-    m_routePrompt->setText(
-        m_routeAt ? QStringLiteral("Route %1: walk at an even pace and click at every turn as you reach it "
-                                   "(twice at one place: standing there). Ctrl+Z takes the last stretch "
-                                   "back; \"End route\" on the map menu ends it.")
-                        .arg(m_route)
-                  : QStringLiteral("Route %1: click where you start.").arg(m_route));
-    m_routePrompt->adjustSize();
-    m_routePrompt->move(m_window.mapView()->viewport()->geometry().topLeft() + QPoint(4, 4));
-    m_routePrompt->show();
-    m_routePrompt->raise();
+    // The map's note, in the corner of the visible map: clicks go through it to the plan.
+    const QString text =
+        !m_walking  ? QString()
+        : m_routeAt ? QStringLiteral(
+                          "Route %1: click at each turn as you reach it (twice: standing). Ctrl+Z: back one "
+                          "stretch.")
+                          .arg(m_route)
+                    : QStringLiteral("Route %1: click where you start.").arg(m_route);
+    MapNote::on(m_window.mapView())->setLine(QStringLiteral("route"), text);
 }
 
 bool SurveyController::saveUnsaved()

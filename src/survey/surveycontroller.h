@@ -150,7 +150,6 @@ private:
     EventTime m_routeAtTime;
     QList<Stretch> m_stretches;
     bool m_pointsOnlyFile = false; // the survey file has the first version's eight columns
-    QPointer<QLabel> m_routePrompt;
 };
 
 } // namespace korvi

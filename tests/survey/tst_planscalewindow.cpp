@@ -8,10 +8,12 @@
 #include "app/mapcanvas.h"
 #include "app/picturebox.h"
 #include "layout/layoutsnapshot.h"
+#include "record/mapnote.h"
 #include "survey/planscaletool.h"
 #include "survey/surveycontroller.h"
 #include "views/mappicture.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -53,10 +55,11 @@ bool chooseFromMapMenu(TfrmMain *w, QPoint mapPos, const QString &entry)
     return false;
 }
 
-QLabel *prompt(TfrmMain *w)
+// What the map's note asks for while the plan's points are chosen; empty when it asks nothing.
+QString prompt(TfrmMain *w)
 {
-    QLabel *label = w->findChild<QLabel *>("planScalePrompt");
-    return label && label->isVisible() ? label : nullptr;
+    const auto *note = w->mapView()->findChild<korvi::MapNote *>();
+    return note && note->isVisible() ? note->line("planScale") : QString();
 }
 
 // A hand-made layout with CRLF line ends and a key of another tool in [KORVI].
@@ -84,7 +87,8 @@ struct Site
     // "Set plan scale…", two clicks on the plan, `metres` typed.
     bool setScale(QPoint a, QPoint b, double metres)
     {
-        if (!chooseFromMapMenu(w, {300, 300}, "Set plan scale…") || !prompt(w))
+        if (!chooseFromMapMenu(w, {300, 300}, "Set plan scale…") ||
+            !prompt(w).startsWith("Plan scale: click"))
             return false;
         ui::click(w->imgMap, a);
         if (!w->findChild<QLabel *>("planScaleMark")) {
@@ -93,7 +97,7 @@ struct Site
         }
         answers->numbers = {metres};
         ui::click(w->imgMap, b);
-        return !prompt(w) && answers->numbers.isEmpty();
+        return prompt(w).isEmpty() && answers->numbers.isEmpty();
     }
 
     Window win;
@@ -155,9 +159,9 @@ private slots:
             QVERIFY(readBytes(dir.filePath("copy.ini")).contains("PixelsPerMetre=40\r\n"));
 
             // Cleared: the file is the hand-made one again.
-            QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Set plan scale…") && prompt(s.w));
+            QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Set plan scale…") && !prompt(s.w).isEmpty());
             ui::key(s.w, Qt::Key_Escape);
-            QVERIFY(!prompt(s.w));
+            QVERIFY(prompt(s.w).isEmpty());
             s.answers->replies = {true};
             s.w->OpenLayoutAtStart(layout);
             QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Clear plan scale (40 pixels per metre)"));
@@ -197,7 +201,7 @@ private slots:
         QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Set plan scale…"));
         ui::click(s.w->imgMap, {100, 100});
         ui::key(s.w, Qt::Key_Escape);
-        QVERIFY(!prompt(s.w) && !s.w->findChild<QLabel *>("planScaleMark"));
+        QVERIFY(prompt(s.w).isEmpty() && !s.w->findChild<QLabel *>("planScaleMark"));
         ui::click(s.w->imgMap, {200, 200});
         QCOMPARE(s.survey->points().size(), 1);
         QCOMPARE(readBytes(layout), before);
@@ -216,7 +220,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(s.w));
             QVERIFY(!chooseFromMapMenu(s.w, {300, 300}, "Clear plan scale"));
             QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Set plan scale…"));
-            QVERIFY(!prompt(s.w));
+            QVERIFY(prompt(s.w).isEmpty());
             QCOMPARE(s.answers->errors.size(), 1);
             QVERIFY(s.answers->errors[0].contains("Save the layout first"));
         }

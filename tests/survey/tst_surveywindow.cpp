@@ -7,6 +7,7 @@
 #include "app/mapcanvas.h"
 #include "app/picturebox.h"
 #include "monitor/colourscale.h"
+#include "record/mapnote.h"
 #include "survey/coveragewindow.h"
 #include "survey/surveycontroller.h"
 #include "survey/surveyfile.h"
@@ -631,12 +632,15 @@ private slots:
             userinput::click(s.w->imgMap, at);
         };
         const auto prompt = [&] {
-            auto *label = s.w->findChild<QLabel *>("routePrompt");
-            return label && label->isVisible() ? label->text() : QString();
+            const auto *note = s.w->mapView()->findChild<korvi::MapNote *>();
+            return note && note->isVisible() ? note->line("route") : QString();
         };
 
         QVERIFY(chooseFromMapMenu(s.w, {450, 450}, "Walk route"));
         QVERIFY(prompt().startsWith("Route 1: click where you start"));
+        // The note stands within the visible map, where clicks pass through it.
+        const auto *note = s.w->mapView()->findChild<korvi::MapNote *>();
+        QVERIFY(s.w->mapView()->viewport()->geometry().contains(note->geometry()));
         clickAtTime(10000, {100, 300});
         QVERIFY(s.survey->points().isEmpty());
         report(10100, 100);
