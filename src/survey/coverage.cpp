@@ -37,7 +37,12 @@ public:
             maxX = std::max(maxX, s.pos.x());
             maxY = std::max(maxY, s.pos.y());
         }
-        m_bin = reach / kBinsPerReach;
+        // Bins half the reach wide, but never more bins than a few per sample: a tiny reach (a
+        // fraction of a pixel on a plan of few pixels per metre) over a wide survey would
+        // otherwise ask for billions of them.
+        const double spanX = maxX - minX, spanY = maxY - minY;
+        const double maxBins = 4.0 * double(samples.size()) + 64;
+        m_bin = std::max(reach / kBinsPerReach, std::sqrt((spanX + 1) * (spanY + 1) / maxBins));
         m_originX = minX;
         m_originY = minY;
         m_columns = int((maxX - minX) / m_bin) + 1;

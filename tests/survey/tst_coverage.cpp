@@ -162,6 +162,13 @@ private slots:
 
     void reachFollowsThePlanScale()
     {
+        // A reach of a fraction of a pixel over samples far apart (a plan of very few pixels per
+        // metre): each sample keeps its value, nothing lies between them, and no bins explode.
+        const std::vector<CoverageSample> far{{{0, 0}, 100}, {{50000, 40000}, 200}, {{50000, 0}, 150}};
+        QCOMPARE(*interpolateAt(far, {50000, 40000}, 0.005), 200.0);
+        QCOMPARE(*interpolateAt(far, {50000, 0}, 0.005), 150.0);
+        QVERIFY(!interpolateAt(far, {25000, 20000}, 0.005));
+
         QCOMPARE(coverageReachPixels(0, 3), 120.0);   // no scale: the fixed pixel reach
         QCOMPARE(coverageReachPixels(40, 3), 120.0);  // 3 m at 40 px/m
         QCOMPARE(coverageReachPixels(12.5, 2), 25.0);
