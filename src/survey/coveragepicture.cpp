@@ -164,28 +164,17 @@ QImage differenceLegend()
 
 QImage differenceOverlay(const CoverageGrid &difference)
 {
-    QImage image(difference.area(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(difference.columns(), difference.rows(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (image.isNull())
         return image;
-    const int cell = difference.cellSize();
-    std::vector<QRgb> colours(size_t(difference.columns()));
-    for (int y = 0; y < image.height(); ++y) {
-        const int row = y / cell;
-        if (y % cell == 0) {
-            for (int c = 0; c < difference.columns(); ++c) {
-                if (!difference.hasValue(c, row)) {
-                    colours[size_t(c)] = 0;
-                    continue;
-                }
-                const QColor colour = differenceColour(difference.value(c, row));
-                colours[size_t(c)] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), 200));
-            }
-        }
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (const QRgb colour = colours[size_t(x / cell)])
-                line[x] = colour;
+    for (int r = 0; r < difference.rows(); ++r) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(r));
+        for (int c = 0; c < difference.columns(); ++c) {
+            if (!difference.hasValue(c, r))
+                continue;
+            const QColor colour = differenceColour(difference.value(c, r));
+            line[c] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), 200));
         }
     }
     return image;
@@ -193,7 +182,7 @@ QImage differenceOverlay(const CoverageGrid &difference)
 
 QImage coverageOverlay(const CoverageGrid &grid)
 {
-    QImage image(grid.area(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(grid.columns(), grid.rows(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (image.isNull())
         return image;
@@ -202,20 +191,11 @@ QImage coverageOverlay(const CoverageGrid &grid)
         const QColor c = bandColour(i);
         fill[size_t(i)] = qPremultiply(qRgba(c.red(), c.green(), c.blue(), 128));
     }
-    const int cell = grid.cellSize();
-    // One band per cell, looked up once per cell row instead of once per pixel.
-    std::vector<int> bands(size_t(grid.columns()));
-    for (int y = 0; y < image.height(); ++y) {
-        const int row = y / cell;
-        if (y % cell == 0) {
-            for (int c = 0; c < grid.columns(); ++c)
-                bands[size_t(c)] = grid.hasValue(c, row) ? coverageBandIndex(grid.value(c, row)) : -1;
-        }
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int band = bands[size_t(x / cell)];
-            if (band >= 0)
-                line[x] = fill[size_t(band)];
+    for (int r = 0; r < grid.rows(); ++r) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(r));
+        for (int c = 0; c < grid.columns(); ++c) {
+            if (grid.hasValue(c, r))
+                line[c] = fill[size_t(coverageBandIndex(grid.value(c, r)))];
         }
     }
     return image;
@@ -248,10 +228,16 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.fillRect(area, QColor(240, 240, 240));
     else
         p.drawImage(QPoint(0, 0), scene.plan);
-    if (scene.difference) {
-        p.drawImage(QPoint(0, 0), differenceOverlay(scene.grid));
-    } else {
-        p.drawImage(QPoint(0, 0), coverageOverlay(scene.grid));
+    // The overlay holds a pixel per cell, stretched over the cells without smoothing: sharp cells
+    // at any zoom, and little to draw or to keep in a PDF however large the plan.
+    const int cell = scene.grid.cellSize();
+    const QRectF cells(0, 0, scene.grid.columns() * cell, scene.grid.rows() * cell);
+    p.save();
+    p.setClipRect(area, Qt::IntersectClip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(cells, scene.difference ? differenceOverlay(scene.grid) : coverageOverlay(scene.grid));
+    p.restore();
+    if (!scene.difference) {
         // Holes carry dark diagonal stripes over their colour; as a pattern, which a PDF keeps
         // small and sharp.
         p.fillPath(coverageHoles(scene.grid, scene.thresholdBand), QBrush(QColor(0, 0, 0, 150), Qt::BDiagPattern));

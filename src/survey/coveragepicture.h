@@ -46,12 +46,12 @@ CoverageScene makeCoverageScene(const QList<SurveyPoint> &points, int slot, QSiz
 CoverageScene makeDifferenceScene(const QList<SurveyPoint> &after, const QList<SurveyPoint> &before, int slot,
                                   QSize area, const CoverageOptions &options = {});
 
-// The bands as a picture of the floor plan's size: each cell in its band's colour at half
-// opacity, nothing where there is no evidence.
+// The bands as a picture with one pixel per cell of the grid: each cell in its band's colour at
+// half opacity, nothing where there is no evidence. Drawn stretched over the plan.
 QImage coverageOverlay(const CoverageGrid &grid);
 // The cells below the threshold band, the holes that the map hatches.
 QPainterPath coverageHoles(const CoverageGrid &grid, int thresholdBand);
-// A difference grid as a picture of the floor plan's size in the diverging scale of
+// A difference grid as a picture with one pixel per cell in the diverging scale of
 // differenceColour().
 QImage differenceOverlay(const CoverageGrid &difference);
 

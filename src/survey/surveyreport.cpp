@@ -23,6 +23,7 @@ namespace korvi {
 namespace {
 
 constexpr int kResolution = 150; // dots per inch of the PDF's page coordinates
+constexpr double kMaxReportCells = 250000; // per map
 
 ReportMapFigures mapFigures(const CoverageScene &scene, const QList<SurveyPoint> &points, int slot,
                             const QString &name, const CoverageOptions &options)
@@ -286,6 +287,12 @@ SurveyReport buildSurveyReport(SurveyReportInput input)
 {
     SurveyReport report;
     report.input = std::move(input);
+    // A map of a huge plan gets coarser cells, so the report's hundred maps stay a few hundred
+    // thousand cells each: a printed page shows no finer detail anyway.
+    CoverageOptions &options = report.input.options;
+    const double planArea = double(std::max(0, report.input.area.width())) * std::max(0, report.input.area.height());
+    if (planArea / (double(options.cellSize) * options.cellSize) > kMaxReportCells)
+        options.cellSize = int(std::ceil(std::sqrt(planArea / kMaxReportCells)));
     const SurveyReportInput &in = report.input;
     auto scene = [&](int slot, const CoverageGrid &grid) {
         CoverageScene s;

@@ -182,6 +182,26 @@ private slots:
         QVERIFY(text.contains("50, 50 px"));
     }
 
+    void hugePlanGetsCoarserCells()
+    {
+        // A 20,000 x 16,000 pixel plan: 20 million cells per map at 4 pixels, a few hundred
+        // thousand in the report; the figures still come from the whole plan.
+        SurveyReportInput in = sampleInput();
+        in.area = QSize(20000, 16000);
+        in.options.reach = 2000;
+        for (SurveyPoint &p : in.points)
+            p.pos *= 50;
+        const SurveyReport report = buildSurveyReport(in);
+        const CoverageGrid &grid = report.bestScene.grid;
+        QVERIFY(grid.cellSize() > 4);
+        QVERIFY(grid.columns() * grid.rows() <= 250000);
+        QCOMPARE(report.readerScenes.size(), 3);
+        QVERIFY(report.summary.surveyedAreaPixels > 1e7);
+        QVERIFY(!surveyReportPdf(report).isEmpty());
+        // A plan of an ordinary size keeps its cells.
+        QCOMPARE(buildSurveyReport(sampleInput()).bestScene.grid.cellSize(), 4);
+    }
+
     void longLayoutPathWraps()
     {
         // A layout deep in a share: its whole path is on the cover, over two lines or more.
