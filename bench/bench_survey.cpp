@@ -1,12 +1,15 @@
 // Coverage survey figures:
 //  1. computing and drawing the coverage map of the demo floor plan (788 x 572) from 200 points
 //     with 100 readers each: the best of all readers, one reader, and the exported picture;
-//  2. the time from a click on the floor plan to the painted survey point, while the window
+//  2. the same from 2,000 samples of walked routes with 100 readers each, and the survey report
+//     of that survey (100 reader pages);
+//  3. the time from a click on the floor plan to the painted survey point, while the window
 //     monitors 100 simulated readers over loopback TCP.
 #include "app/mapwindow.h"
 #include "app/runfeatures.h"
 #include "survey/coveragepicture.h"
 #include "survey/surveycontroller.h"
+#include "survey/surveyreport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +22,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -91,11 +95,138 @@ void coverageFigures()
         korvi::CoverageScene scene = korvi::makeCoverageScene(points, 0, plan.size());
         scene.plan = plan;
         const QImage image = korvi::renderCoveragePicture(
-            scene, {"bench.ini", "all readers (best)", QDateTime::currentDateTime()});
+            scene, {"bench.ini", "all readers (best)", QDateTime::currentDateTime(), {}});
         exportMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::printf("  export picture (map + legend panel, not encoded): median %.1f ms\n",
                 figures(exportMs).median);
+}
+
+// Readers on a 10 x 10 grid over the plan, each heard the better the closer the sample.
+QList<korvi::CoverageReaderMark> gridReaders(QSize area)
+{
+    QList<korvi::CoverageReaderMark> readers;
+    for (int s = 1; s <= 100; ++s) {
+        const QPoint at(area.width() * (2 * ((s - 1) % 10) + 1) / 20, area.height() * (2 * ((s - 1) / 10) + 1) / 20);
+        readers.append({s, QStringLiteral("Reader %1").arg(s), at});
+    }
+    return readers;
+}
+
+// 2,000 samples of four walks up and down the plan, a sample every 6 pixels or so.
+QList<korvi::SurveyPoint> walkedSurvey(QSize area, const QList<korvi::CoverageReaderMark> &readers)
+{
+    QRandomGenerator rng(23);
+    QList<korvi::SurveyPoint> out;
+    const int lanes = 8;
+    const int perLane = 250;
+    for (int n = 0; n < lanes * perLane; ++n) {
+        const int lane = n / perLane;
+        const int step = n % perLane;
+        const double t = double(lane % 2 ? perLane - 1 - step : step) / (perLane - 1);
+        korvi::SurveyPoint p;
+        p.number = n + 1;
+        p.route = 1 + lane / 2;
+        p.pos = QPoint(int(10 + t * (area.width() - 20)), area.height() * (2 * lane + 1) / (2 * lanes));
+        p.wallMs = 1'800'000'000'000 + n * 500;
+        for (const korvi::CoverageReaderMark &r : readers) {
+            const double d = std::hypot(r.centre.x() - p.pos.x(), r.centre.y() - p.pos.y());
+            const int value = int(240 - d * 0.6) + int(rng.bounded(11)) - 5;
+            if (value < 60) {
+                p.readings.append({r.slot, r.name, -1, 0});
+                continue;
+            }
+            p.readings.append({r.slot, r.name, value, 4, value - 2.5, value - 8, value + 6});
+        }
+        out.append(p);
+    }
+    return out;
+}
+
+void routeFigures()
+{
+    QImage plan(QStringLiteral(KORVI_SOURCE_DIR "/resources/floorplan.jpg"));
+    if (plan.isNull())
+        plan = QImage(788, 572, QImage::Format_RGB32);
+    const QList<korvi::CoverageReaderMark> readers = gridReaders(plan.size());
+    const QList<korvi::SurveyPoint> points = walkedSurvey(plan.size(), readers);
+    const double pixelsPerMetre = 40; // a reach of 3 m: 120 pixels
+    korvi::CoverageOptions options;
+    options.reach = korvi::coverageReachPixels(pixelsPerMetre, korvi::kDefaultReachMetres);
+    std::printf("Coverage of walked routes: 2,000 samples x 100 readers, mean of each window, 3 m reach "
+                "(ms over 20 runs, target <= 300 ms):\n");
+    options.measure = korvi::SurveyMeasure::Mean;
+    for (int slot : {0, 1}) {
+        std::vector<double> ms;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer t;
+            t.start();
+            korvi::CoverageScene scene = korvi::makeCoverageScene(points, slot, plan.size(), options);
+            scene.plan = plan;
+            scene.readers = readers;
+            scene.pixelsPerMetre = pixelsPerMetre;
+            QImage target(plan.size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&target);
+            korvi::paintCoverage(p, scene);
+            p.end();
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const Figures f = figures(ms);
+        std::printf("  %-22s compute+draw %6.1f / %6.1f / %6.1f  (median / p90 / max)  %s\n",
+                    slot == 0 ? "best of all readers" : "one reader", f.median, f.p90, f.max,
+                    f.p90 <= 300 ? "ok" : "OVER TARGET");
+    }
+    std::vector<double> diff;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        korvi::CoverageScene scene = korvi::makeDifferenceScene(points, points.mid(0, 1000), 0, plan.size(), options);
+        scene.plan = plan;
+        QImage target(plan.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&target);
+        korvi::paintCoverage(p, scene);
+        p.end();
+        diff.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const Figures d = figures(diff);
+    std::printf("  %-22s compute+draw %6.1f / %6.1f / %6.1f  %s\n", "difference of two", d.median, d.p90, d.max,
+                d.p90 <= 300 ? "ok" : "OVER TARGET");
+
+    korvi::SurveyReportInput in;
+    in.site = QStringLiteral("bench");
+    in.layoutFile = QStringLiteral("/tmp/bench.ini");
+    in.date = QDateTime::currentDateTime();
+    in.tag1 = kTag1;
+    in.surveyor = QStringLiteral("bench");
+    in.plan = plan;
+    in.area = plan.size();
+    in.pixelsPerMetre = pixelsPerMetre;
+    in.options = options;
+    in.points = points;
+    in.readers = readers;
+    in.readerTableHeader = {"Slot", "Name"};
+    for (const korvi::CoverageReaderMark &r : readers)
+        in.readerTableRows.append({QString::number(r.slot), r.name});
+    std::vector<double> reportMs, buildMs;
+    qsizetype bytes = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const korvi::SurveyReport report = korvi::buildSurveyReport(in);
+        buildMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        const QByteArray pdf = korvi::surveyReportPdf(report);
+        bytes = pdf.size();
+        if (qEnvironmentVariableIsSet("KORVI_BENCH_REPORT")) {
+            QFile out(qEnvironmentVariable("KORVI_BENCH_REPORT"));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(pdf);
+        }
+        reportMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const Figures r = figures(reportMs);
+    std::printf("Survey report of that survey, 100 reader pages (target <= 5000 ms): median %.0f ms, max %.0f ms "
+                "(maps computed in %.0f ms), %.1f MB  %s\n",
+                r.median, r.max, figures(buildMs).median, double(bytes) / 1e6, r.max <= 5000 ? "ok" : "OVER TARGET");
 }
 
 // Counts paints of the survey points.
@@ -206,6 +337,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     coverageFigures();
+    routeFigures();
     if (app.arguments().contains("--coverage-only"))
         return 0;
     return clickFigures();

@@ -365,7 +365,7 @@ int main(int argc, char *argv[])
                 qPrintable(outPath), 100 * holes.holeShare(), qPrintable(thresholdText(scene.thresholdBand)));
     if (parser.isSet(pictureOption)) {
         const CoverageCaption caption{QFileInfo(layoutPath).fileName(), QStringLiteral("all readers (best)"),
-                                      QDateTime::currentDateTime()};
+                                      QDateTime::currentDateTime(), QString()};
         if (!exportCoveragePicture(parser.value(pictureOption), scene, caption, &err))
             return fail(err);
     }

@@ -17,17 +17,29 @@ struct CoverageSample
     double value = 0;
 };
 
+// How far a point's evidence reaches: on a plan without a scale a fixed distance in picture
+// pixels, on a scaled plan a distance on the floor.
+inline constexpr double kDefaultReachPixels = 120;
+inline constexpr double kDefaultReachMetres = 3;
+
 struct CoverageOptions
 {
-    int cellSize = 4;   // edge of a grid cell, in floor-plan pixels
-    double reach = 120; // floor-plan pixels: farther than this from every sample there is no value
+    int cellSize = 4;                   // edge of a grid cell, in floor-plan pixels
+    double reach = kDefaultReachPixels; // floor-plan pixels: farther than this from every sample there is no value
+    SurveyMeasure measure = SurveyMeasure::Newest; // which value of each reading is mapped
 };
 
+// The reach in picture pixels: `reachMetres` on the floor when the plan has a scale
+// (`pixelsPerMetre` > 0), else the fixed pixel reach.
+double coverageReachPixels(double pixelsPerMetre, double reachMetres);
+
 // The values a survey gives for one map: slot 0 for the best of all readers at each point, or
-// the slot of one reader. A reader that was measured at a point but did not hear the tag counts
-// as 0 there: the surveyor stood there and nothing came through, which is evidence of a hole.
-// Points where the reader was not measured at all (not in the layout then) give no sample.
-std::vector<CoverageSample> coverageSamples(const QList<SurveyPoint> &points, int slot);
+// the slot of one reader, each reading taken as `measure` says. A reader that was measured at a
+// point but did not hear the tag counts as 0 there: the surveyor stood there and nothing came
+// through, which is evidence of a hole. Points where the reader was not measured at all (not in
+// the layout then) give no sample.
+std::vector<CoverageSample> coverageSamples(const QList<SurveyPoint> &points, int slot,
+                                            SurveyMeasure measure = SurveyMeasure::Newest);
 
 // Interpolated value at `pos`: inverse-distance weighting with weights that fall to zero at
 // `reach` (((reach - d) / (reach * d))^2), so far samples do not leak into distant areas. Equal
@@ -69,6 +81,11 @@ private:
 
 CoverageGrid computeCoverage(const std::vector<CoverageSample> &samples, QSize area,
                              const CoverageOptions &options);
+// The maps of several slots (0: the best of all readers) at once, each the same as
+// computeCoverage(coverageSamples(points, slot, options.measure), area, options). Much faster for
+// many readers than a map at a time: the distances and weights are worked out once for all.
+std::vector<CoverageGrid> computeCoverageMaps(const QList<SurveyPoint> &points, const QList<int> &mapSlots,
+                                              QSize area, const CoverageOptions &options);
 
 // Band index 0..7 of the colour scale for an interpolated value (rounded to a whole signal value).
 int coverageBandIndex(double value);
@@ -83,6 +100,23 @@ struct HoleSummary
     double holeShare() const { return surveyedArea > 0 ? holeArea / surveyedArea : 0; }
 };
 HoleSummary summariseHoles(const CoverageGrid &grid, int thresholdBand);
+
+// How a site changed between two surveys mapped on the same grid: the cells with a value in both,
+// weighted by their area inside the plan, and of those the ones whose band rose or fell by more
+// than one band (two or more steps of the colour scale).
+struct ChangeSummary
+{
+    double comparedArea = 0; // square pixels with a value in both surveys
+    double betterArea = 0;
+    double worseArea = 0;
+    double betterShare() const { return comparedArea > 0 ? betterArea / comparedArea : 0; }
+    double worseShare() const { return comparedArea > 0 ? worseArea / comparedArea : 0; }
+};
+
+// The difference `after` minus `before` in signal units, cell by cell; no value where either
+// grid has none. Both grids must cover the same area with the same cells (else an empty grid).
+CoverageGrid coverageDifference(const CoverageGrid &after, const CoverageGrid &before);
+ChangeSummary summariseChange(const CoverageGrid &after, const CoverageGrid &before);
 
 // Lowest value of a band, as the threshold is offered to the user: "at least 141".
 int bandLowerBound(int bandIndex);

@@ -1,14 +1,19 @@
 #include "survey/coveragepicture.h"
 
 #include "monitor/colourscale.h"
+#include "survey/planscale.h"
 
 #include <QFileInfo>
 #include <QFont>
+#include <QMap>
+#include <QPolygonF>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -18,6 +23,7 @@ namespace {
 
 constexpr int kPanelWidth = 250;
 constexpr int kPointRadius = 8;
+constexpr double kSampleRadius = 3;
 
 QColor bandColour(int index)
 {
@@ -42,6 +48,34 @@ void drawPanel(QPainter &p, const CoverageScene &scene, const CoverageCaption &c
         p.drawText(QRect(x, y, panel.width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
         y += 20;
     };
+    if (scene.difference) {
+        line(QStringLiteral("Difference map"), true);
+        line(caption.layoutName);
+        line(QStringLiteral("Reader: %1").arg(caption.readerText));
+        if (!caption.compareText.isEmpty())
+            line(caption.compareText);
+        line(QStringLiteral("Of the area surveyed in both,"));
+        line(QStringLiteral("by more than one band:"));
+        line(QStringLiteral("  better: %1 %").arg(QString::number(100 * scene.change.betterShare(), 'f', 1)));
+        line(QStringLiteral("  worse: %1 %").arg(QString::number(100 * scene.change.worseShare(), 'f', 1)));
+        line(caption.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        y += 10;
+        line(QStringLiteral("After minus before (signal units)"));
+        for (int step = 3; step >= -3; --step) {
+            const double delta = kDifferenceSpan * step / 3;
+            const QRect box(x, y, 60, 20);
+            p.fillRect(box, differenceColour(delta));
+            p.setPen(std::abs(step) == 3 ? Qt::white : Qt::black);
+            p.setFont(font);
+            p.drawText(box, Qt::AlignCenter,
+                       step > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta));
+            p.setPen(Qt::black);
+            p.drawText(QRect(x + 68, y, 120, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                       step == 3 ? QStringLiteral("better") : step == -3 ? QStringLiteral("worse") : QString());
+            y += 20;
+        }
+        return;
+    }
     line(QStringLiteral("Coverage map"), true);
     line(caption.layoutName);
     line(QStringLiteral("Reader: %1").arg(caption.readerText));
@@ -74,42 +108,117 @@ CoverageScene makeCoverageScene(const QList<SurveyPoint> &points, int slot, QSiz
     scene.area = area;
     scene.points = points;
     scene.highlightSlot = slot;
-    scene.grid = computeCoverage(coverageSamples(points, slot), area, options);
+    scene.grid = computeCoverage(coverageSamples(points, slot, options.measure), area, options);
     return scene;
 }
 
-QImage coverageOverlay(const CoverageGrid &grid, int thresholdBand)
+CoverageScene makeDifferenceScene(const QList<SurveyPoint> &after, const QList<SurveyPoint> &before, int slot,
+                                  QSize area, const CoverageOptions &options)
 {
-    QImage image(grid.area(), QImage::Format_ARGB32_Premultiplied);
+    CoverageScene scene;
+    scene.area = area;
+    scene.points = after;
+    scene.highlightSlot = slot;
+    scene.difference = true;
+    const CoverageGrid afterGrid = computeCoverage(coverageSamples(after, slot, options.measure), area, options);
+    const CoverageGrid beforeGrid =
+        computeCoverage(coverageSamples(before, slot, options.measure), area, options);
+    scene.grid = coverageDifference(afterGrid, beforeGrid);
+    scene.change = summariseChange(afterGrid, beforeGrid);
+    return scene;
+}
+
+QColor differenceColour(double delta)
+{
+    const double t = std::clamp(delta / kDifferenceSpan, -1.0, 1.0);
+    // White to a deep green (better) or a deep blue (worse).
+    const QColor far = t >= 0 ? QColor(0, 140, 50) : QColor(20, 60, 200);
+    const double a = std::abs(t);
+    return QColor(int(std::lround(255 + (far.red() - 255) * a)), int(std::lround(255 + (far.green() - 255) * a)),
+                  int(std::lround(255 + (far.blue() - 255) * a)));
+}
+
+QImage differenceLegend()
+{
+    constexpr int kBox = 44, kHeight = 20, kSteps = 7, kWords = 50;
+    QImage image(kSteps * kBox + 2 * kWords, kHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, kWords - 4, kHeight), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("worse"));
+    for (int i = 0; i < kSteps; ++i) {
+        const double delta = kDifferenceSpan * (i - 3) / 3;
+        const QRect box(kWords + i * kBox, 0, kBox, kHeight);
+        p.fillRect(box, differenceColour(delta));
+        p.setPen(std::abs(i - 3) == 3 ? Qt::white : Qt::black);
+        p.drawText(box, Qt::AlignCenter, delta > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta));
+        p.setPen(Qt::black);
+    }
+    p.drawText(QRect(kWords + kSteps * kBox + 4, 0, kWords - 4, kHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("better"));
+    return image;
+}
+
+QImage differenceOverlay(const CoverageGrid &difference)
+{
+    QImage image(difference.columns(), difference.rows(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (image.isNull())
+        return image;
+    for (int r = 0; r < difference.rows(); ++r) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(r));
+        for (int c = 0; c < difference.columns(); ++c) {
+            if (!difference.hasValue(c, r))
+                continue;
+            const QColor colour = differenceColour(difference.value(c, r));
+            line[c] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), 200));
+        }
+    }
+    return image;
+}
+
+QImage coverageOverlay(const CoverageGrid &grid)
+{
+    QImage image(grid.columns(), grid.rows(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (image.isNull())
         return image;
     std::array<QRgb, 8> fill{};
-    std::array<QRgb, 8> hatch{};
     for (int i = 0; i < 8; ++i) {
         const QColor c = bandColour(i);
         fill[size_t(i)] = qPremultiply(qRgba(c.red(), c.green(), c.blue(), 128));
-        hatch[size_t(i)] = qPremultiply(qRgba(c.red() / 3, c.green() / 3, c.blue() / 3, 230));
     }
-    const int cell = grid.cellSize();
-    // One band per cell, looked up once per cell row instead of once per pixel.
-    std::vector<int> bands(size_t(grid.columns()));
-    for (int y = 0; y < image.height(); ++y) {
-        const int row = y / cell;
-        if (y % cell == 0) {
-            for (int c = 0; c < grid.columns(); ++c)
-                bands[size_t(c)] = grid.hasValue(c, row) ? coverageBandIndex(grid.value(c, row)) : -1;
-        }
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int band = bands[size_t(x / cell)];
-            if (band < 0)
-                continue;
-            // Holes carry dark diagonal stripes over their colour.
-            line[x] = band < thresholdBand && (x + y) % 8 < 2 ? hatch[size_t(band)] : fill[size_t(band)];
+    for (int r = 0; r < grid.rows(); ++r) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(r));
+        for (int c = 0; c < grid.columns(); ++c) {
+            if (grid.hasValue(c, r))
+                line[c] = fill[size_t(coverageBandIndex(grid.value(c, r)))];
         }
     }
     return image;
+}
+
+QPainterPath coverageHoles(const CoverageGrid &grid, int thresholdBand)
+{
+    QPainterPath holes;
+    // A rectangle per run of hole cells in a row.
+    for (int r = 0; r < grid.rows(); ++r) {
+        int runStart = -1;
+        for (int c = 0; c <= grid.columns(); ++c) {
+            const bool hole = c < grid.columns() && grid.hasValue(c, r) &&
+                              coverageBandIndex(grid.value(c, r)) < thresholdBand;
+            if (hole && runStart < 0)
+                runStart = c;
+            if (!hole && runStart >= 0) {
+                holes.addRect(grid.cellRect(runStart, r).united(grid.cellRect(c - 1, r)));
+                runStart = -1;
+            }
+        }
+    }
+    return holes;
 }
 
 void paintCoverage(QPainter &p, const CoverageScene &scene)
@@ -119,7 +228,20 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.fillRect(area, QColor(240, 240, 240));
     else
         p.drawImage(QPoint(0, 0), scene.plan);
-    p.drawImage(QPoint(0, 0), coverageOverlay(scene.grid, scene.thresholdBand));
+    // The overlay holds a pixel per cell, stretched over the cells without smoothing: sharp cells
+    // at any zoom, and little to draw or to keep in a PDF however large the plan.
+    const int cell = scene.grid.cellSize();
+    const QRectF cells(0, 0, scene.grid.columns() * cell, scene.grid.rows() * cell);
+    p.save();
+    p.setClipRect(area, Qt::IntersectClip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(cells, scene.difference ? differenceOverlay(scene.grid) : coverageOverlay(scene.grid));
+    p.restore();
+    if (!scene.difference) {
+        // Holes carry dark diagonal stripes over their colour; as a pattern, which a PDF keeps
+        // small and sharp.
+        p.fillPath(coverageHoles(scene.grid, scene.thresholdBand), QBrush(QColor(0, 0, 0, 150), Qt::BDiagPattern));
+    }
 
     p.setRenderHint(QPainter::Antialiasing, true);
     QFont font = p.font();
@@ -135,7 +257,31 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.setPen(Qt::black);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, r.name);
     }
+    // Walked routes: a line through each route's samples in order, so a long walk does not bury
+    // the plan under numbered circles.
+    QMap<int, QPolygonF> routes;
     for (const SurveyPoint &pt : scene.points) {
+        if (pt.route > 0)
+            routes[pt.route].append(QPointF(pt.pos));
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const QPolygonF &route : std::as_const(routes)) {
+        p.setPen(QPen(QColor(255, 255, 255, 200), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(route);
+        p.setPen(QPen(QColor(30, 30, 30), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(route);
+    }
+    for (const SurveyPoint &pt : scene.points) {
+        if (pt.route > 0) {
+            // The line shows where the walk went; a sample only stands out where no reader
+            // heard the tag.
+            if (pt.heardCount() == 0) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(200, 0, 0));
+                p.drawEllipse(QPointF(pt.pos), kSampleRadius, kSampleRadius);
+            }
+            continue;
+        }
         const QRect dot(pt.pos - QPoint(kPointRadius, kPointRadius),
                         QSize(2 * kPointRadius, 2 * kPointRadius));
         p.setPen(QPen(Qt::black, 1));
@@ -144,6 +290,7 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.setPen(Qt::white);
         p.drawText(dot, Qt::AlignCenter, QString::number(pt.number));
     }
+    drawScaleBar(p, area, scene.pixelsPerMetre);
 }
 
 QString thresholdText(int thresholdBand)

@@ -2,6 +2,7 @@
 
 #include "survey/coverage.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QString>
 
 class QPainter;
+class QPainterPath;
 
 namespace korvi {
 
@@ -30,17 +32,39 @@ struct CoverageScene
     QList<SurveyPoint> points;
     QList<CoverageReaderMark> readers;
     int highlightSlot = 0; // the reader whose map this is (0: the best of all)
+    double pixelsPerMetre = 0; // the plan's scale; 0 for none (no scale bar)
+    // A map of the change between two surveys: `grid` holds after minus before in signal units,
+    // `points` are those of the later survey.
+    bool difference = false;
+    ChangeSummary change;
 };
 
 // Computes the grid and the holes for `slot` (0: best of all readers) over `area`.
 CoverageScene makeCoverageScene(const QList<SurveyPoint> &points, int slot, QSize area,
                                 const CoverageOptions &options = {});
+// The change from `before` to `after` for `slot`: the difference grid and its summary.
+CoverageScene makeDifferenceScene(const QList<SurveyPoint> &after, const QList<SurveyPoint> &before, int slot,
+                                  QSize area, const CoverageOptions &options = {});
 
-// The bands as a picture of the floor plan's size: each cell in its band's colour at half
-// opacity, cells below the threshold hatched, nothing where there is no evidence.
-QImage coverageOverlay(const CoverageGrid &grid, int thresholdBand);
+// The bands as a picture with one pixel per cell of the grid: each cell in its band's colour at
+// half opacity, nothing where there is no evidence. Drawn stretched over the plan.
+QImage coverageOverlay(const CoverageGrid &grid);
+// The cells below the threshold band, the holes that the map hatches.
+QPainterPath coverageHoles(const CoverageGrid &grid, int thresholdBand);
+// A difference grid as a picture with one pixel per cell in the diverging scale of
+// differenceColour().
+QImage differenceOverlay(const CoverageGrid &difference);
 
-// Paints the plan, the overlay, the readers and the numbered points, in floor-plan pixels.
+// The diverging scale of a difference map: white for no change, deeper green the more the value
+// rose, deeper blue the more it fell, full colour at kDifferenceSpan signal units.
+inline constexpr double kDifferenceSpan = 120;
+QColor differenceColour(double delta);
+// The scale as a strip of labelled boxes from "worse" over 0 to "better", for beside a view.
+QImage differenceLegend();
+
+// Paints the plan, the overlay, the readers, the numbered points, the walked routes and (on a
+// scaled plan) the scale bar, in floor-plan pixels. Everything a coverage view shows comes from
+// here, so a view that zooms or scrolls only sets up the painter.
 void paintCoverage(QPainter &painter, const CoverageScene &scene);
 
 // Text of the threshold as offered to the user: "at least 141".
@@ -52,6 +76,8 @@ struct CoverageCaption
     QString layoutName;
     QString readerText; // "all readers (best)" or the reader's name
     QDateTime date;
+    // On a difference map: which surveys were compared, e.g. "after: a.csv, before: b.csv".
+    QString compareText;
 };
 
 // The whole picture for export: the map with a panel holding the legend, the threshold, the

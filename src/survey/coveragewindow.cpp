@@ -5,17 +5,30 @@
 #include "app/mapzoom.h"
 #include "core/clock.h"
 #include "layout/layoutsnapshot.h"
+#include "record/recordformat.h"
+#include "record/runtrace.h"
+#include "session/runsession.h"
 #include "survey/surveycontroller.h"
+#include "survey/surveyfile.h"
+#include "survey/surveyreport.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -24,6 +37,71 @@
 #include <cmath>
 
 namespace korvi {
+
+namespace {
+
+// The surveyor's details for reports are remembered in the user's settings: an INI file under the
+// configuration folder ($XDG_CONFIG_HOME or ~/.config).
+QSettings userSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("korvi-signal-test"),
+                     QStringLiteral("korvi-signal-test"));
+}
+const QString kSurveyorKey = QStringLiteral("SurveyReport/Surveyor");
+const QString kCustomerKey = QStringLiteral("SurveyReport/Customer");
+
+QString pointsText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(count);
+}
+
+QString percentText(double share)
+{
+    return QString::number(100 * share, 'f', 1);
+}
+
+QString linkText(const DeviceRecord &d)
+{
+    if (d.Manner == kMannerCom)
+        return QStringLiteral("COM%1").arg(d.ComPortNo);
+    return QStringLiteral("%1:%2").arg(d.IPAddress).arg(d.PortNo);
+}
+
+QString valueText(int value)
+{
+    return value < 0 ? QString() : QString::number(value);
+}
+
+// The reader table of the report: the run's figures when a run happened, else the layout's readers.
+void fillReaderTable(SurveyReportInput &in, const RunSummary &summary, const LayoutSnapshot &layout)
+{
+    if (summary.hasRun()) {
+        in.readerTableTitle =
+            QStringLiteral("Readers of the run started %1: %2 of %3 reporting")
+                .arg(QDateTime::fromMSecsSinceEpoch(summary.startTime().wallMs).toString("yyyy-MM-dd HH:mm"))
+                .arg(summary.reportingDevices())
+                .arg(summary.runSlots().size());
+        in.readerTableHeader = {"Slot", "Name", "Model", "Link", "State", "Reports",
+                                "TAG 1 last", "TAG 1 min", "TAG 1 median", "TAG 1 max"};
+        for (int slot : summary.runSlots()) {
+            const DeviceFigures &f = summary.figures(slot);
+            const TagFigures &t = f.tags[0];
+            in.readerTableRows.append({QString::number(slot), f.name, modelName(f.deviceType), f.link,
+                                       f.linkKnown ? linkStateWords(f.linkState) : QString(),
+                                       QString::number(f.reports), valueText(t.last), valueText(t.min),
+                                       valueText(t.median), valueText(t.max)});
+        }
+        return;
+    }
+    in.readerTableTitle = QStringLiteral("Readers of the layout (no run in this window yet)");
+    in.readerTableHeader = {"Slot", "Name", "Model", "Link", "Position"};
+    for (const DeviceRecord &d : layout.devices) {
+        in.readerTableRows.append({QString::number(d.UnitNo), d.DeviceName, modelName(d.DeviceType), linkText(d),
+                                   QStringLiteral("%1, %2").arg(d.SavedLeft).arg(d.SavedTop)});
+    }
+}
+
+} // namespace
 
 CoverageView::CoverageView(QWidget *parent) : QWidget(parent) {}
 
@@ -165,12 +243,65 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
         thresholdBox->addItem(thresholdText(band), band);
     thresholdBox->setCurrentIndex(2); // at least 141
     top->addWidget(thresholdBox);
-    shareLabel = new QLabel;
-    shareLabel->setObjectName(QStringLiteral("coverageShare"));
-    top->addWidget(shareLabel, 1);
+    top->addWidget(new QLabel(QStringLiteral("Value:")));
+    measureBox = new QComboBox;
+    measureBox->setObjectName(QStringLiteral("coverageMeasure"));
+    measureBox->addItem(QStringLiteral("newest"), int(SurveyMeasure::Newest));
+    measureBox->addItem(QStringLiteral("mean"), int(SurveyMeasure::Mean));
+    measureBox->addItem(QStringLiteral("lowest"), int(SurveyMeasure::Lowest));
+    measureBox->setToolTip(QStringLiteral("Which value of each point's readings is mapped: the newest, or "
+                                          "the mean or lowest of the seconds the point was taken over"));
+    top->addWidget(measureBox);
+    top->addWidget(new QLabel(QStringLiteral("Reach:")));
+    reachBox = new QDoubleSpinBox;
+    reachBox->setObjectName(QStringLiteral("coverageReach"));
+    reachBox->setRange(0.5, 100);
+    reachBox->setSingleStep(0.5);
+    reachBox->setDecimals(1);
+    reachBox->setSuffix(QStringLiteral(" m"));
+    reachBox->setValue(kDefaultReachMetres);
+    reachBox->setToolTip(QStringLiteral("How far from a point its measurement counts on the map"));
+    top->addWidget(reachBox);
+    reachLabel = new QLabel(QStringLiteral("%1 px (the plan has no scale)").arg(kDefaultReachPixels));
+    reachLabel->setObjectName(QStringLiteral("coverageReachPixels"));
+    top->addWidget(reachLabel);
+    top->addStretch(1);
     exportButton = new QPushButton(QStringLiteral("Export…"));
     exportButton->setObjectName(QStringLiteral("coverageExport"));
     top->addWidget(exportButton);
+
+    auto *second = new QHBoxLayout;
+    compareButton = new QPushButton(QStringLiteral("Compare with…"));
+    compareButton->setObjectName(QStringLiteral("coverageCompare"));
+    second->addWidget(compareButton);
+    compareSideBox = new QComboBox;
+    compareSideBox->setObjectName(QStringLiteral("coverageCompareSide"));
+    compareSideBox->addItem(QStringLiteral("this survey is after"));
+    compareSideBox->addItem(QStringLiteral("this survey is before"));
+    second->addWidget(compareSideBox);
+    stopCompareButton = new QPushButton(QStringLiteral("Stop comparing"));
+    stopCompareButton->setObjectName(QStringLiteral("coverageStopCompare"));
+    second->addWidget(stopCompareButton);
+    compareLabel = new QLabel;
+    compareLabel->setObjectName(QStringLiteral("coverageCompareText"));
+    second->addWidget(compareLabel, 1);
+    reportButton = new QPushButton(QStringLiteral("Survey report…"));
+    reportButton->setObjectName(QStringLiteral("coverageReport"));
+    second->addWidget(reportButton);
+
+    shareLabel = new QLabel;
+    shareLabel->setObjectName(QStringLiteral("coverageShare"));
+    shareLabel->setWordWrap(true);
+    reportLabel = new QLabel;
+    reportLabel->setObjectName(QStringLiteral("coverageReportText"));
+    differenceLegendLabel = new QLabel;
+    differenceLegendLabel->setObjectName(QStringLiteral("coverageDifferenceLegend"));
+    differenceLegendLabel->setPixmap(QPixmap::fromImage(differenceLegend()));
+    differenceLegendLabel->setToolTip(QStringLiteral("After minus before, in signal units"));
+    auto *third = new QHBoxLayout;
+    third->addWidget(shareLabel, 1);
+    third->addWidget(differenceLegendLabel);
+    third->addWidget(reportLabel);
 
     view = new CoverageView;
     view->setObjectName(QStringLiteral("coverageView"));
@@ -178,6 +309,8 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     m_scroll->setWidget(view);
     auto *column = new QVBoxLayout(this);
     column->addLayout(top);
+    column->addLayout(second);
+    column->addLayout(third);
     column->addWidget(m_scroll, 1);
     resize(900, 680);
 
@@ -192,13 +325,53 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
 
     connect(readerBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
     connect(thresholdBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
+    connect(measureBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
+    connect(reachBox, &QDoubleSpinBox::valueChanged, this, &CoverageWindow::refresh);
+    connect(compareSideBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
     connect(exportButton, &QPushButton::clicked, this, &CoverageWindow::exportClicked);
+    connect(compareButton, &QPushButton::clicked, this, &CoverageWindow::compareClicked);
+    connect(stopCompareButton, &QPushButton::clicked, this, &CoverageWindow::stopComparing);
+    connect(reportButton, &QPushButton::clicked, this, &CoverageWindow::reportClicked);
     connect(survey, &SurveyController::pointsChanged, this, [this] {
         if (isVisible())
             refresh();
     });
+    // A plan scale set or cleared changes the reach and the scale bar.
+    connect(window, &MapWindow::layoutSnapshotChanged, this, [this] {
+        if (isVisible())
+            refresh();
+    });
     fillReaders();
+    showCompareState();
     refresh();
+}
+
+CoverageOptions CoverageWindow::options() const
+{
+    CoverageOptions options;
+    options.reach = coverageReachPixels(m_window->layoutSnapshot().pixelsPerMetre, reachBox->value());
+    options.measure = SurveyMeasure(measureBox->currentData().toInt());
+    return options;
+}
+
+void CoverageWindow::showCompareState()
+{
+    const bool comparing = !m_comparedFile.isEmpty();
+    compareSideBox->setVisible(comparing);
+    stopCompareButton->setVisible(comparing);
+    compareLabel->setVisible(comparing);
+    differenceLegendLabel->setVisible(comparing);
+    thresholdBox->setEnabled(!comparing);
+    const bool scaled = m_window->layoutSnapshot().hasPlanScale();
+    reachBox->setVisible(scaled);
+    reachLabel->setVisible(!scaled);
+    if (!comparing)
+        return;
+    const QString thisSurvey = QFileInfo(m_survey->filePath()).fileName();
+    const QString other = QFileInfo(m_comparedFile).fileName();
+    const bool thisIsAfter = compareSideBox->currentIndex() == 0;
+    compareLabel->setText(QStringLiteral("Difference: %1 (after) minus %2 (before)")
+                              .arg(thisIsAfter ? thisSurvey : other, thisIsAfter ? other : thisSurvey));
 }
 
 void CoverageWindow::fillReaders()
@@ -221,28 +394,52 @@ void CoverageWindow::refresh()
 {
     if (readerBox->count() != m_survey->layoutReaders().size() + 1)
         fillReaders();
+    // A comparison was loaded against the readers of one layout; another layout ends it.
+    if (!m_comparedFile.isEmpty() && m_comparedLayout != m_window->layoutSnapshot().file) {
+        m_comparedFile.clear();
+        m_comparedPoints.clear();
+    }
+    showCompareState();
     const MapWindow::FloorPlan plan = m_window->floorPlan();
-    m_scene = makeCoverageScene(m_survey->points(), readerBox->currentData().toInt(), plan.area.size());
+    const int slot = readerBox->currentData().toInt();
+    if (m_comparedFile.isEmpty()) {
+        m_scene = makeCoverageScene(m_survey->points(), slot, plan.area.size(), options());
+    } else {
+        const bool thisIsAfter = compareSideBox->currentIndex() == 0;
+        const QList<SurveyPoint> &after = thisIsAfter ? m_survey->points() : m_comparedPoints;
+        const QList<SurveyPoint> &before = thisIsAfter ? m_comparedPoints : m_survey->points();
+        m_scene = makeDifferenceScene(after, before, slot, plan.area.size(), options());
+    }
     m_scene.plan = plan.picture;
     m_scene.thresholdBand = thresholdBox->currentData().toInt();
+    m_scene.pixelsPerMetre = m_window->layoutSnapshot().pixelsPerMetre;
     for (const DeviceRecord &d : m_window->layoutSnapshot().devices)
         m_scene.readers.append({d.UnitNo, d.DeviceName,
                                 QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});
-    const HoleSummary holes = summariseHoles(m_scene.grid, m_scene.thresholdBand);
-    shareLabel->setText(
-        m_scene.points.isEmpty()
-            ? QStringLiteral("No survey points yet")
-            : QStringLiteral("%1 % of the surveyed area is below %2 (%3)")
-                  .arg(QString::number(100 * holes.holeShare(), 'f', 1), thresholdText(m_scene.thresholdBand),
-                       m_scene.points.size() == 1 ? QStringLiteral("1 point")
-                                                  : QStringLiteral("%1 points").arg(m_scene.points.size())));
+    if (m_scene.difference) {
+        shareLabel->setText(
+            m_scene.change.comparedArea <= 0
+                ? QStringLiteral("The two surveys have no area in common")
+                : QStringLiteral("Better by more than one band: %1 %, worse by more than one band: %2 % of the "
+                                 "area surveyed in both")
+                      .arg(percentText(m_scene.change.betterShare()), percentText(m_scene.change.worseShare())));
+    } else {
+        const HoleSummary holes = summariseHoles(m_scene.grid, m_scene.thresholdBand);
+        shareLabel->setText(m_scene.points.isEmpty()
+                                ? QStringLiteral("No survey points yet")
+                                : QStringLiteral("%1 % of the surveyed area is below %2 (%3)")
+                                      .arg(percentText(holes.holeShare()), thresholdText(m_scene.thresholdBand),
+                                           pointsText(m_scene.points.size())));
+    }
     view->setScene(&m_scene);
 }
 
 bool CoverageWindow::exportTo(const QString &path, QString *error) const
 {
-    const CoverageCaption caption{m_window->layoutSnapshot().fileName(), readerText(),
-                                  m_window->clock().localTime()};
+    CoverageCaption caption{m_window->layoutSnapshot().fileName(), readerText(), m_window->clock().localTime(),
+                            QString()};
+    if (m_scene.difference)
+        caption.compareText = compareLabel->text();
     return exportCoveragePicture(path, m_scene, caption, error);
 }
 
@@ -250,7 +447,9 @@ void CoverageWindow::exportClicked()
 {
     const QFileInfo layout(m_window->layoutSnapshot().file);
     const std::optional<QString> chosen =
-        m_window->dialogs().saveFile(this, layout.absolutePath(), layout.completeBaseName() + "-coverage.png",
+        m_window->dialogs().saveFile(this, layout.absolutePath(),
+                                     layout.completeBaseName() +
+                                         (m_scene.difference ? "-difference.png" : "-coverage.png"),
                                      QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"));
     if (!chosen)
         return;
@@ -262,6 +461,155 @@ void CoverageWindow::exportClicked()
     if (!exportTo(path, &error))
         m_window->dialogs().showError(this,
                                       QStringLiteral("The coverage map was not exported: %1").arg(error));
+}
+
+void CoverageWindow::compareClicked()
+{
+    const QFileInfo layout(m_window->layoutSnapshot().file);
+    const std::optional<QString> chosen =
+        m_window->dialogs().openFile(this, m_window->layoutSnapshot().file.isEmpty() ? QDir::homePath() : layout.absolutePath(),
+                                     QString(), QStringLiteral("Survey files (*.csv)"));
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString path = QDir::fromNativeSeparators(*chosen);
+    const QString name = QFileInfo(path).fileName();
+    auto refuse = [&](const QString &why) {
+        m_window->dialogs().showError(this, QStringLiteral("The surveys were not compared: %1").arg(why));
+    };
+    if (!m_survey->filePath().isEmpty() && QFileInfo(path) == QFileInfo(m_survey->filePath())) {
+        refuse(QStringLiteral("%1 is the survey shown; choose another survey of this layout.").arg(name));
+        return;
+    }
+    const SurveyLoad load = loadSurveyFile(path, m_survey->layoutReaders());
+    if (!load.error.isEmpty()) {
+        refuse(load.error.startsWith(QLatin1String("cannot read")) ? load.error
+                                                                   : QStringLiteral("%1 %2").arg(name, load.error));
+        return;
+    }
+    if (!load.found) {
+        refuse(QStringLiteral("%1 does not exist.").arg(path));
+        return;
+    }
+    QStringList notes;
+    if (!load.skipped.isEmpty())
+        notes << QStringLiteral("Left out what does not match this layout's readers:\n%1")
+                     .arg(load.skipped.join(QLatin1Char('\n')));
+    if (!load.damaged.isEmpty())
+        notes << QStringLiteral("Left out lines that are not whole rows:\n%1").arg(load.damaged.join(QLatin1Char('\n')));
+    if (load.points.isEmpty()) {
+        notes.prepend(QStringLiteral("%1 holds no point measured by this layout's readers.").arg(name));
+        refuse(notes.join(QStringLiteral("\n\n")));
+        return;
+    }
+    if (!notes.isEmpty()) {
+        notes.prepend(QStringLiteral("%1: compared %2.").arg(name, pointsText(load.points.size())));
+        m_window->dialogs().showError(this, notes.join(QStringLiteral("\n\n")));
+    }
+    m_comparedFile = path;
+    m_comparedLayout = m_window->layoutSnapshot().file;
+    m_comparedPoints = load.points;
+    refresh();
+}
+
+void CoverageWindow::stopComparing()
+{
+    m_comparedFile.clear();
+    m_comparedPoints.clear();
+    refresh();
+}
+
+void CoverageWindow::reportClicked()
+{
+    if (m_survey->points().isEmpty()) {
+        m_window->dialogs().showError(
+            this, QStringLiteral("No survey report was written: the survey has no points yet."));
+        return;
+    }
+    if (m_reportDetails) {
+        m_reportDetails->raise();
+        m_reportDetails->activateWindow();
+        return;
+    }
+    // Who surveyed for whom: asked here and remembered, so the next report has them filled in.
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("surveyReportDetails"));
+    dialog->setWindowTitle(QStringLiteral("Survey report"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QSettings settings = userSettings();
+    auto *surveyor = new QLineEdit(settings.value(kSurveyorKey).toString());
+    surveyor->setObjectName(QStringLiteral("reportSurveyor"));
+    auto *customer = new QLineEdit(settings.value(kCustomerKey).toString());
+    customer->setObjectName(QStringLiteral("reportCustomer"));
+    auto *form = new QFormLayout(dialog);
+    form->addRow(QStringLiteral("Surveyor:"), surveyor);
+    form->addRow(QStringLiteral("Customer:"), customer);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Write report…"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::accepted, this, [this, surveyor, customer] {
+        writeReport(surveyor->text().trimmed(), customer->text().trimmed());
+    });
+    m_reportDetails = dialog;
+    connect(dialog, &QObject::destroyed, this, [this] { m_reportDetails = nullptr; });
+    dialog->open();
+}
+
+void CoverageWindow::writeReport(const QString &surveyor, const QString &customer)
+{
+    QSettings settings = userSettings();
+    settings.setValue(kSurveyorKey, surveyor);
+    settings.setValue(kCustomerKey, customer);
+    settings.sync();
+    const QString remembered = settings.status() == QSettings::NoError
+                                   ? QString()
+                                   : QStringLiteral(" (the surveyor and customer could not be remembered: %1 "
+                                                    "cannot be written)")
+                                         .arg(settings.fileName());
+
+    const LayoutSnapshot &layout = m_window->layoutSnapshot();
+    const QFileInfo layoutFile(layout.file);
+    const std::optional<QString> chosen = m_window->dialogs().saveFile(
+        this, layout.file.isEmpty() ? QDir::homePath() : layoutFile.absolutePath(),
+        (layout.file.isEmpty() ? QStringLiteral("survey") : layoutFile.completeBaseName()) +
+            QStringLiteral("-survey-report.pdf"),
+        QStringLiteral("PDF document (*.pdf)"));
+    if (!chosen || chosen->isEmpty())
+        return;
+    QString path = QDir::fromNativeSeparators(*chosen);
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".pdf");
+
+    SurveyReportInput in;
+    in.site = layout.file.isEmpty() ? QStringLiteral("(layout not saved)") : layoutFile.completeBaseName();
+    in.layoutFile = layout.file.isEmpty() ? QStringLiteral("(not saved)") : layoutFile.absoluteFilePath();
+    in.date = m_window->clock().localTime();
+    const RunSummary &summary = m_window->session().summary();
+    in.tag1 = summary.hasRun() ? summary.tag1() : layout.tag1;
+    in.tag2 = summary.hasRun() ? summary.tag2() : layout.tag2;
+    in.surveyor = surveyor;
+    in.customer = customer;
+    const MapWindow::FloorPlan plan = m_window->floorPlan();
+    in.plan = plan.picture;
+    in.area = plan.area.size();
+    in.pixelsPerMetre = layout.pixelsPerMetre;
+    in.options = options();
+    in.thresholdBand = thresholdBox->currentData().toInt();
+    in.points = m_survey->points();
+    for (const DeviceRecord &d : layout.devices)
+        in.readers.append(
+            {d.UnitNo, d.DeviceName, QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});
+    fillReaderTable(in, summary, layout);
+
+    QString error;
+    if (!writeSurveyReport(path, in, &error)) {
+        reportLabel->clear();
+        m_window->dialogs().showError(this, QStringLiteral("The survey report was not written: %1").arg(error));
+        return;
+    }
+    reportLabel->setText(QStringLiteral("Report written to %1%2").arg(QFileInfo(path).fileName(), remembered));
+    reportLabel->setToolTip(path);
 }
 
 } // namespace korvi

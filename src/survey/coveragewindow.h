@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class QComboBox;
+class QDialog;
+class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -47,9 +49,15 @@ private:
 };
 
 // The coverage map: a window of its own beside the main window. The user chooses the reader
-// ("all readers (best)" or one) and the threshold; the view shows the interpolated bands over
-// the floor plan with the points and readers on top, and says what share of the surveyed area
-// is below the threshold. "Export…" writes the map as PNG or PDF.
+// ("all readers (best)" or one), the threshold, the value of each point that is mapped (newest,
+// mean or lowest of its window) and, on a plan with a scale, the reach in metres; the view shows
+// the interpolated bands over the floor plan with the points and readers on top, and says what
+// share of the surveyed area is below the threshold. "Export…" writes the map as PNG or PDF.
+//
+// "Compare with…" loads a second survey of the layout and shows the difference of the two
+// (after minus before, the user says which survey is the later one) on a diverging scale, with
+// the shares of the area surveyed in both that got better or worse by more than one band.
+// "Survey report…" writes the survey as a PDF report to hand over.
 class CoverageWindow : public QWidget
 {
     Q_OBJECT
@@ -62,21 +70,45 @@ public:
     QString readerText() const;
     // Writes the map to `path` (PNG, or PDF by the suffix); false with a reason.
     bool exportTo(const QString &path, QString *error) const;
+    // The survey compared with, while comparing; empty otherwise.
+    const QString &comparedFile() const { return m_comparedFile; }
+    // The options the map is computed with (reach in pixels, value mapped).
+    CoverageOptions options() const;
 
     QComboBox *readerBox = nullptr;
     QComboBox *thresholdBox = nullptr;
+    QComboBox *measureBox = nullptr;
+    QDoubleSpinBox *reachBox = nullptr; // metres; shown on a plan with a scale
+    QLabel *reachLabel = nullptr;       // the fixed reach of a plan without a scale
     QLabel *shareLabel = nullptr;
     QPushButton *exportButton = nullptr;
+    QPushButton *compareButton = nullptr;
+    QComboBox *compareSideBox = nullptr; // this survey is the later one (after) or the earlier
+    QPushButton *stopCompareButton = nullptr;
+    QLabel *compareLabel = nullptr;
+    QLabel *differenceLegendLabel = nullptr; // the scale of the difference map, in signal units
+    QPushButton *reportButton = nullptr;
+    QLabel *reportLabel = nullptr; // where the last report went
     CoverageView *view = nullptr;
 
 private:
     void exportClicked();
+    void compareClicked();
+    void stopComparing();
+    void reportClicked();
+    // Asks for the file and writes the report with the surveyor's details.
+    void writeReport(const QString &surveyor, const QString &customer);
     void fillReaders();
+    void showCompareState();
 
     SurveyController *m_survey;
     MapWindow *m_window;
     QScrollArea *m_scroll = nullptr;
     CoverageScene m_scene;
+    QString m_comparedFile;
+    QString m_comparedLayout; // the layout the compared survey was loaded against
+    QList<SurveyPoint> m_comparedPoints;
+    QDialog *m_reportDetails = nullptr;
 };
 
 } // namespace korvi

@@ -3,6 +3,7 @@
 #include "survey/coverage.h"
 #include "survey/pointtaker.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
 
@@ -123,6 +124,127 @@ private slots:
         const auto second = coverageSamples(points, 2);
         QCOMPARE(int(second.size()), 2);
         QCOMPARE(second[1].value, 0.0);
+    }
+
+    void measureChoosesTheValueMapped_data()
+    {
+        QTest::addColumn<int>("measure");
+        QTest::addColumn<QList<double>>("best");   // the best-of-all samples, point by point
+        QTest::addColumn<QList<double>>("reader1"); // reader 1's samples
+        // Point 1: reader 1 heard 150 last, mean 130.5, lowest 90; reader 2 heard 140 last, mean
+        // 140, lowest 135. Point 2: reader 1 from a file without statistics (newest 170 for all);
+        // reader 2 not heard (0). Point 3: nothing heard at all (0), not a gap.
+        QTest::newRow("newest") << int(SurveyMeasure::Newest) << QList<double>{150, 170, 0}
+                                << QList<double>{150, 170, 0};
+        QTest::newRow("mean") << int(SurveyMeasure::Mean) << QList<double>{140, 170, 0}
+                              << QList<double>{130.5, 170, 0};
+        QTest::newRow("lowest") << int(SurveyMeasure::Lowest) << QList<double>{135, 170, 0}
+                                << QList<double>{90, 170, 0};
+    }
+    void measureChoosesTheValueMapped()
+    {
+        QFETCH(int, measure);
+        QFETCH(QList<double>, best);
+        QFETCH(QList<double>, reader1);
+        SurveyPoint a = pointAt(1, {0, 0}, {});
+        a.readings = {{1, "R1", 150, 4, 130.5, 90, 200}, {2, "R2", 140, 3, 140, 135, 145}};
+        const SurveyPoint b = pointAt(2, {10, 0}, {{1, 170}, {2, -1}});
+        const SurveyPoint c = pointAt(3, {20, 0}, {{1, -1}, {2, -1}});
+        auto values = [](const std::vector<CoverageSample> &samples) {
+            QList<double> out;
+            for (const CoverageSample &s : samples)
+                out.append(s.value);
+            return out;
+        };
+        QCOMPARE(values(coverageSamples({a, b, c}, 0, SurveyMeasure(measure))), best);
+        QCOMPARE(values(coverageSamples({a, b, c}, 1, SurveyMeasure(measure))), reader1);
+    }
+
+    void reachFollowsThePlanScale()
+    {
+        // A reach of a fraction of a pixel over samples far apart (a plan of very few pixels per
+        // metre): each sample keeps its value, nothing lies between them, and no bins explode.
+        const std::vector<CoverageSample> far{{{0, 0}, 100}, {{50000, 40000}, 200}, {{50000, 0}, 150}};
+        QCOMPARE(*interpolateAt(far, {50000, 40000}, 0.005), 200.0);
+        QCOMPARE(*interpolateAt(far, {50000, 0}, 0.005), 150.0);
+        QVERIFY(!interpolateAt(far, {25000, 20000}, 0.005));
+
+        QCOMPARE(coverageReachPixels(0, 3), 120.0);   // no scale: the fixed pixel reach
+        QCOMPARE(coverageReachPixels(40, 3), 120.0);  // 3 m at 40 px/m
+        QCOMPARE(coverageReachPixels(12.5, 2), 25.0);
+        QCOMPARE(coverageReachPixels(12.5, 0), 120.0); // no usable distance
+    }
+
+    void differenceAndChangeOfTwoSurveys()
+    {
+        // A 40 x 10 plan in 10-pixel cells, values set cell by cell:
+        //   cell 0: 150 -> 190 (band 141~160 -> 181~200: two bands up, better)
+        //   cell 1: 150 -> 165 (one band up: not counted)
+        //   cell 2: 230 -> 130 (>220 -> 121~140: worse)
+        //   cell 3: surveyed after only: no difference, not compared
+        CoverageGrid before(QSize(40, 10), 10), after(QSize(40, 10), 10);
+        const float b[] = {150, 150, 230};
+        const float a[] = {190, 165, 130, 200};
+        for (int c = 0; c < 3; ++c)
+            before.setValue(c, 0, b[c]);
+        for (int c = 0; c < 4; ++c)
+            after.setValue(c, 0, a[c]);
+        const CoverageGrid diff = coverageDifference(after, before);
+        QCOMPARE(diff.value(0, 0), 40.0f);
+        QCOMPARE(diff.value(1, 0), 15.0f);
+        QCOMPARE(diff.value(2, 0), -100.0f);
+        QVERIFY(!diff.hasValue(3, 0));
+        const ChangeSummary change = summariseChange(after, before);
+        QCOMPARE(change.comparedArea, 300.0);
+        QCOMPARE(change.betterArea, 100.0);
+        QCOMPARE(change.worseArea, 100.0);
+        QCOMPARE(change.betterShare(), 1.0 / 3);
+        // Swapped, better and worse swap too.
+        QCOMPARE(summariseChange(before, after).worseArea, 100.0);
+        // Grids of another plan or cell size are not compared cell by cell.
+        QCOMPARE(coverageDifference(after, CoverageGrid(QSize(40, 10), 5)).columns(), 0);
+        QCOMPARE(summariseChange(after, CoverageGrid(QSize(50, 10), 10)).comparedArea, 0.0);
+    }
+
+    void manyMapsAtOnceEqualOneAtATime()
+    {
+        // Random points on a 300 x 200 plan: readers missing at some points, not heard at others,
+        // points on the same spot, and one point with no reading at all.
+        QRandomGenerator rng(7);
+        QList<SurveyPoint> points;
+        for (int n = 1; n <= 150; ++n) {
+            SurveyPoint p = pointAt(n, QPoint(int(rng.bounded(300)), int(rng.bounded(200))), {});
+            if (n % 10 == 0)
+                p.pos = points[n - 5].pos;
+            for (int slot = 1; slot <= 4; ++slot) {
+                if (rng.bounded(5) == 0)
+                    continue; // not measured here
+                const int value = rng.bounded(4) == 0 ? -1 : int(rng.bounded(256));
+                p.readings.append({slot, QStringLiteral("R%1").arg(slot), value, value < 0 ? 0 : 3,
+                                   value < 0 ? -1 : value * 0.9, value < 0 ? -1 : value / 2, value});
+            }
+            points.append(p);
+        }
+        points.append(pointAt(151, {150, 100}, {}));
+        CoverageOptions options{3, 40, SurveyMeasure::Mean};
+        const QList<int> mapSlots{0, 1, 2, 3, 4, 5}; // 5: a reader never measured
+        const std::vector<CoverageGrid> maps = computeCoverageMaps(points, mapSlots, QSize(300, 200), options);
+        QCOMPARE(int(maps.size()), 6);
+        for (qsizetype m = 0; m < mapSlots.size(); ++m) {
+            const CoverageGrid one =
+                computeCoverage(coverageSamples(points, mapSlots[m], options.measure), QSize(300, 200), options);
+            int withValue = 0;
+            for (int r = 0; r < one.rows(); ++r) {
+                for (int c = 0; c < one.columns(); ++c) {
+                    QCOMPARE(maps[size_t(m)].hasValue(c, r), one.hasValue(c, r));
+                    if (one.hasValue(c, r)) {
+                        QCOMPARE(maps[size_t(m)].value(c, r), one.value(c, r));
+                        ++withValue;
+                    }
+                }
+            }
+            QCOMPARE(withValue > 0, mapSlots[m] != 5);
+        }
     }
 
     void pointTakesTheLastThreeSeconds()
