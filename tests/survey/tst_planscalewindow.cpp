@@ -180,6 +180,28 @@ private slots:
                  40.0);
     }
 
+    // Zoomed in, the two clicks choose plan pixels: the scale is the plan's, not the screen's.
+    void pointsChosenAtAZoomAreFloorPlanPixels()
+    {
+        QTemporaryDir dir;
+        const QString layout = dir.filePath("site.ini");
+        QVERIFY(writeBytes(layout, kLayout));
+        Site s(layout);
+        QVERIFY(QTest::qWaitForWindowExposed(s.w));
+        for (int i = 0; i < 20 && s.w->mapZoom() < 2.0; ++i)
+            ui::key(s.w, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(s.w->mapZoom(), 2.0);
+        const auto onPlan = [&](QPoint plan) { return s.w->imgMap->mapFrom(s.w->sclBase, s.w->planToMap(plan)); };
+        // Around the plan pixel in the middle of the view (zooming keeps the middle in view),
+        // 120 px across and 160 px down on the plan: 200 plan pixels for 5 m.
+        const QWidget *viewport = s.w->mapView()->viewport();
+        const QPoint middle = s.w->mapToPlan(s.w->sclBase->mapFrom(viewport, viewport->rect().center()));
+        QVERIFY(s.setScale(onPlan(middle - QPoint(60, 80)), onPlan(middle + QPoint(60, 80)), 5));
+        QVERIFY2(s.answers->numberPrompts.value(0).contains("200 pixels"),
+                 qPrintable(s.answers->numberPrompts.value(0)));
+        QCOMPARE(s.w->layoutSnapshot().pixelsPerMetre, 40.0);
+    }
+
     void clicksChoosePointsNotSurveyPointsAndEscGivesUp()
     {
         QTemporaryDir dir;
