@@ -2,7 +2,6 @@
 // korvi-reader-sim on loopback TCP and on serial pseudo-terminals. For each run it prints how many
 // reports reach a status box, whether any shown value is one the reader never sent, how old the
 // values are when their box is painted, and what the run costs this process in CPU and memory.
-#include "app/filedialogs.h"
 #include "app/mapwindow.h"
 #include "app/runfeatures.h"
 #include "monitor/runengine.h"
@@ -11,6 +10,7 @@
 #include "views/runviews.h"
 
 #include "benchsupport.h"
+#include "quietdialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -31,6 +31,10 @@
 namespace {
 
 using bench::cpuSeconds;
+using bench::peakMemoryMb;
+using bench::procField;
+using bench::QuietDialogs;
+using bench::resetPeakMemory;
 using bench::monotonicNs;
 using bench::runEventLoop;
 using bench::Simulator;
@@ -40,53 +44,6 @@ const QString kTag2 = QStringLiteral("2010072910309002"); // TAG 2: no reader re
 // Reports sent this close to Stop may still be on their way; they count neither as sent nor decoded.
 constexpr qint64 kGraceNs = 500'000'000;
 constexpr int kPitch = 42; // grid of the 40 x 40 status panels, so that none hides another
-
-// The value of the line that starts with `key` in a file such as /proc/self/status.
-QByteArray procField(const char *file, const char *key)
-{
-    QFile f(QString::fromLatin1(file));
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            if (line.startsWith(key))
-                return line.mid(line.indexOf(':') + 1).trimmed();
-        }
-    }
-    return {};
-}
-
-// Peak resident size of this process in MB since the last resetPeakMemory().
-double peakMemoryMb()
-{
-    return procField("/proc/self/status", "VmHWM").split(' ').value(0).toDouble() / 1024.0;
-}
-
-// Writing 5 to clear_refs restarts the kernel's peak count, so each run gets its own peak.
-void resetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-
-// The window must never block on a message box during a run.
-class QuietDialogs : public korvi::FileDialogs
-{
-public:
-    std::optional<QString> openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<QString> saveFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<QString> openPicture(QWidget *, const QString &, const QString &) override { return {}; }
-    void showError(QWidget *, const QString &text) override
-    {
-        std::fprintf(stderr, "window: %s\n", qPrintable(text));
-    }
-};
 
 struct RunPlan
 {

@@ -3,13 +3,13 @@
 // repaint the map (keys to the window, until the map is painted again), the run's CPU at 100 %
 // and at "fit", and the peak memory of opening the plan, of the map picture and of the coverage
 // map's export, with the targets.
-#include "app/filedialogs.h"
 #include "app/mapwindow.h"
 #include "layout/layoutsnapshot.h"
 #include "survey/coveragepicture.h"
 #include "views/mappicture.h"
 
 #include "benchsupport.h"
+#include "quietdialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,6 +29,7 @@
 namespace {
 
 using bench::cpuSeconds;
+using bench::QuietDialogs;
 using bench::monotonicNs;
 using bench::runEventLoop;
 using bench::Simulator;
@@ -38,41 +39,13 @@ constexpr QSize kPlan(10000, 8000);
 constexpr int kReaders = 100;
 constexpr int kRate = 100;
 
-double procMb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            if (line.startsWith(key))
-                return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return NAN;
-}
-double peakMb() { return procMb("VmHWM"); }
-double residentMb() { return procMb("VmRSS"); }
 void resetPeak()
 {
-    ::malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    ::malloc_trim(0); // freed pages of the step before do not count as this one's
+    bench::resetPeakMemory();
 }
-
-class QuietDialogs : public korvi::FileDialogs
-{
-public:
-    std::optional<QString> openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<QString> saveFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<QString> openPicture(QWidget *, const QString &, const QString &) override { return {}; }
-    void showError(QWidget *, const QString &text) override { std::fprintf(stderr, "window: %s\n", qPrintable(text)); }
-};
+double peakMb() { return bench::peakMemoryMb(); }
+double residentMb() { return bench::residentMemoryMb(); }
 
 // A plan that looks like a scan: walls and rooms in dark lines on a light ground.
 bool writePlan(const QString &path)
@@ -286,7 +259,7 @@ int main(int argc, char *argv[])
         QString err;
         if (!korvi::exportCoveragePicture(dir.filePath(QStringLiteral("coverage.png")), scene,
                                           {QStringLiteral("site.ini"), QStringLiteral("all readers (best)"),
-                                           QDateTime::currentDateTime()},
+                                           QDateTime::currentDateTime(), QString()},
                                           &err))
             std::fprintf(stderr, "coverage map: %s\n", qPrintable(err));
     }
@@ -307,7 +280,7 @@ int main(int argc, char *argv[])
     std::printf("%-46s %10d %10d\n", "floor plan repaints during the runs", planPaintsInRuns, 0);
     std::printf("%-46s %10.0f %10.0f\n", "map picture export: peak above base, MB", picturePeak, planMb * 1.2 + 100);
     std::printf("%-46s %10.0f %10.0f\n", "coverage export: peak above base, MB", coveragePeak, planMb * 2.2 + 100);
-    std::printf("%-46s %10.0f %10s\n", "peak resident of the whole run, MB", procMb("VmPeak") > 0 ? peakMb() : NAN, "-");
+    std::printf("%-46s %10.0f %10s\n", "peak resident of the whole run, MB", bench::processMemoryMb("VmPeak") > 0 ? peakMb() : NAN, "-");
     const bool ok = p99 <= 50 && cpuFit - cpuAll <= 2 && openPeak <= planMb * 1.5 + 100 &&
                     picturePeak <= planMb * 1.2 + 100 && coveragePeak <= planMb * 2.2 + 100;
     std::printf("\n%s\n", ok ? "all targets met" : "TARGETS MISSED");

@@ -41,6 +41,36 @@ inline double cpuSeconds()
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The value of the line that starts with `key` in a file such as /proc/self/status.
+inline QByteArray procField(const char *file, const char *key)
+{
+    QFile f(QString::fromLatin1(file));
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.startsWith(key))
+                return line.mid(line.indexOf(':') + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+// A size of this process from /proc/self/status ("VmHWM", "VmRSS", ...) in MB.
+inline double processMemoryMb(const char *key)
+{
+    return procField("/proc/self/status", key).split(' ').value(0).toDouble() / 1024.0;
+}
+// Peak resident size of this process in MB since the last resetPeakMemory().
+inline double peakMemoryMb() { return processMemoryMb("VmHWM"); }
+inline double residentMemoryMb() { return processMemoryMb("VmRSS"); }
+
+// Writing 5 to clear_refs restarts the kernel's peak count, so each run gets its own peak.
+inline void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 class Simulator
 {
 public:
