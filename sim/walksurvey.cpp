@@ -149,6 +149,13 @@ int main(int argc, char *argv[])
               [](const RunDevice &a, const RunDevice &b) { return a.slot < b.slot; });
 
     const QString outPath = parser.isSet(outOption) ? parser.value(outOption) : surveyFilePath(layoutPath);
+    // A window that surveys this layout holds its survey lock: replacing or appending to its file
+    // under it would mix two surveys. Where no lock can be made (a read-only folder), writing the
+    // file fails anyway and says so.
+    SurveyLock lock(layoutPath);
+    QString holder;
+    if (lock.take(&holder) == SurveyLock::Result::HeldElsewhere)
+        return fail(QStringLiteral("the layout is being surveyed elsewhere (%1); stop that survey first").arg(holder));
     if (QFile::exists(outPath)) {
         if (!parser.isSet(replaceOption))
             return fail(QStringLiteral("%1 exists; give --replace to start a new survey").arg(outPath));

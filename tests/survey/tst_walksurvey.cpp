@@ -189,6 +189,23 @@ private slots:
         const QImage image(picture);
         QVERIFY(!image.isNull());
         QVERIFY(image.width() > 800 && image.height() >= 600);
+
+        // A window surveying this layout holds its lock: --replace leaves its file alone.
+        QFile surveyFile(dir.filePath("plant.survey.csv"));
+        QVERIFY(surveyFile.open(QIODevice::ReadOnly));
+        const QByteArray surveyed = surveyFile.readAll();
+        surveyFile.close();
+        SurveyLock windowLock(layout);
+        QString holder;
+        QCOMPARE(windowLock.take(&holder), SurveyLock::Result::Taken);
+        QProcess again;
+        again.start(QStringLiteral(KORVI_WALK_SURVEY_PATH),
+                    {"--scenario", scenarioFile.fileName(), "--layout", layout, "--points", "2", "--replace"});
+        QVERIFY(again.waitForFinished(60000));
+        QVERIFY(again.exitCode() != 0);
+        QVERIFY2(again.readAllStandardError().contains("surveyed elsewhere"), "no word of the survey's lock");
+        QVERIFY(surveyFile.open(QIODevice::ReadOnly));
+        QCOMPARE(surveyFile.readAll(), surveyed);
     }
 
     void walkedRouteFollowsTheWalkerAndItsReports()
