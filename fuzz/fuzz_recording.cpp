@@ -50,8 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     korvi::appendCsvField(row, text);
     row += ",x";
     const std::optional<QList<QByteArray>> fields = korvi::splitCsvRecord(row);
-    check(fields && fields->size() == 2 && QString::fromUtf8(fields->at(0)) == text);
+    check(fields && fields->size() == 2 && korvi::csvFieldText(fields->at(0)) == text);
     const QList<korvi::CsvRecord> records = korvi::splitCsvFile(row + '\n');
     check(records.size() == 1 && records[0].fields.size() == 2);
+    // Behind another field (where no byte order mark of the file can be), the text reads back whole.
+    const QList<korvi::CsvRecord> behind = korvi::splitCsvFile("x," + row + '\n');
+    check(behind.size() == 1 && behind[0].fields.size() == 3 && behind[0].fields[1] == text);
     return 0;
 }

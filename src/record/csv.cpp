@@ -1,5 +1,7 @@
 #include "record/csv.h"
 
+#include <QStringDecoder>
+
 namespace korvi {
 
 namespace {
@@ -19,6 +21,12 @@ bool guarded(const QByteArray &text)
 }
 
 } // namespace
+
+QString csvFieldText(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
 
 QByteArray unguardCsvField(QByteArray field)
 {
@@ -120,7 +128,7 @@ QList<CsvRecord> splitCsvFile(const QByteArray &bytes)
             } else if (c == '"') {
                 quoted = true;
             } else if (c == ',') {
-                record.fields.append(QString::fromUtf8(unguardCsvField(field)));
+                record.fields.append(csvFieldText(unguardCsvField(field)));
                 field.clear();
             } else if (c == '\n') {
                 ++line;
@@ -130,7 +138,7 @@ QList<CsvRecord> splitCsvFile(const QByteArray &bytes)
                 field += c;
             }
         }
-        record.fields.append(QString::fromUtf8(unguardCsvField(field)));
+        record.fields.append(csvFieldText(unguardCsvField(field)));
         record.complete = ended;
         records.append(record);
     }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <optional>
@@ -20,6 +21,11 @@ namespace korvi {
 // Appends one CSV text field: guarded against formulas as said above, and quoted when it holds a
 // comma, quote, CR or LF (quotes doubled). Numbers the caller writes itself are not touched.
 void appendCsvField(QByteArray &row, QStringView text);
+
+// The text of a field read back (UTF-8). Unlike QString::fromUtf8, a U+FEFF in front of the text
+// is kept: it is part of the text as written, not a byte order mark (the file's own mark is
+// skipped by splitCsvFile before any field).
+QString csvFieldText(QByteArrayView utf8);
 
 // A field as read back: the guard apostrophe taken off (see above).
 QByteArray unguardCsvField(QByteArray field);

@@ -241,7 +241,7 @@ std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &fields, const R
         return fail(QStringLiteral("%1 columns instead of %2").arg(fields.size()).arg(columns.fields));
     auto f = [&](RecordColumns::Column c) -> const QByteArray & { return fields[columns.index[size_t(c)]]; };
     RecordRow row;
-    const std::optional<qint64> wall = parseIsoTime(QString::fromUtf8(f(RecordColumns::Time)));
+    const std::optional<qint64> wall = parseIsoTime(csvFieldText(f(RecordColumns::Time)));
     if (!wall)
         return fail(QStringLiteral("bad time"));
     row.wallMs = *wall;
@@ -250,23 +250,23 @@ std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &fields, const R
     if (!ok || row.elapsedMs < 0)
         return fail(QStringLiteral("bad elapsed_ms"));
     const QByteArray &event = f(RecordColumns::Event);
-    row.state = QString::fromUtf8(f(RecordColumns::State));
+    row.state = csvFieldText(f(RecordColumns::State));
     if (event == "run") {
         row.event = RecordRow::Event::Run;
         if (row.state != u"start" && row.state != u"stop")
             return fail(QStringLiteral("bad run state"));
-        row.tag = QString::fromUtf8(f(RecordColumns::Tag));
+        row.tag = csvFieldText(f(RecordColumns::Tag));
         return row;
     }
     if (!toInt(f(RecordColumns::Slot), 1, kMaxSlot, &row.slot))
         return fail(QStringLiteral("bad slot"));
-    row.reader = QString::fromUtf8(f(RecordColumns::Reader));
-    row.link = QString::fromUtf8(f(RecordColumns::Link));
-    row.model = QString::fromUtf8(f(RecordColumns::Model));
+    row.reader = csvFieldText(f(RecordColumns::Reader));
+    row.link = csvFieldText(f(RecordColumns::Link));
+    row.model = csvFieldText(f(RecordColumns::Model));
     const QByteArray &box = f(RecordColumns::Box);
     if (event == "reading") {
         row.event = RecordRow::Event::Reading;
-        row.tag = QString::fromUtf8(f(RecordColumns::Tag));
+        row.tag = csvFieldText(f(RecordColumns::Tag));
         if (!box.isEmpty() && !toInt(box, 1, 2, &row.box))
             return fail(QStringLiteral("bad box"));
         if (!toInt(f(RecordColumns::Value), 0, 255, &row.value))

@@ -365,6 +365,9 @@ void TestRecording::formulaTextsAreGuardedAndReadBack_data()
     QTest::newRow("apostrophe, =") << QStringLiteral("'=x") << QByteArray("''=x");
     QTest::newRow("two apostrophes, -") << QStringLiteral("''-x") << QByteArray("'''-x");
     QTest::newRow("apostrophe only") << QStringLiteral("'Hall") << QByteArray("'Hall");
+    // A name pasted with an invisible U+FEFF in front keeps it; it is no byte order mark.
+    QTest::newRow("U+FEFF in front") << QString(QChar(0xFEFF)) + QStringLiteral("Hall")
+                                     << QByteArray("\xEF\xBB\xBFHall");
 }
 
 void TestRecording::formulaTextsAreGuardedAndReadBack()
@@ -376,9 +379,11 @@ void TestRecording::formulaTextsAreGuardedAndReadBack()
     const std::optional<QList<QByteArray>> fields = korvi::splitCsvRecord(row + ",-5");
     QVERIFY(fields);
     QCOMPARE(*fields, (QList<QByteArray>{text.toUtf8(), "-5"})); // a number is never touched
-    const QList<korvi::CsvRecord> records = korvi::splitCsvFile(row + ",-5\n");
+    QCOMPARE(korvi::csvFieldText(fields->at(0)), text);
+    // In a file, behind the first field (in front of it a U+FEFF is the file's byte order mark).
+    const QList<korvi::CsvRecord> records = korvi::splitCsvFile("-5," + row + ",-5\n");
     QCOMPARE(records.size(), 1);
-    QCOMPARE(records[0].fields, (QStringList{text, QStringLiteral("-5")}));
+    QCOMPARE(records[0].fields, (QStringList{QStringLiteral("-5"), text, QStringLiteral("-5")}));
 }
 
 void TestRecording::formulaLikeNamesSurviveRecordingReplayAndSurvey()
