@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,15 +15,27 @@ using namespace toolfixture;
 
 namespace {
 
-// Number of processes that run the script at `path` (the shell has it as an argument).
+// Number of copies of the script at `path` that run (the shell has it as an argument). A copy's
+// shell forks for each `sleep`, and until that child has exec'd it shows the same command line:
+// a process whose parent runs the script too is that fork, not another copy.
 int scriptProcesses(const QString &path)
 {
-    int count = 0;
     const QByteArray target = path.toLocal8Bit();
+    QHash<QString, QString> parentOf; // pid -> parent pid, of the processes that run the script
     const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : pids) {
         QFile f("/proc/" + pid + "/cmdline");
-        if (f.open(QIODevice::ReadOnly) && f.readAll().split('\0').contains(target))
+        if (!f.open(QIODevice::ReadOnly) || !f.readAll().split('\0').contains(target))
+            continue;
+        QFile stat("/proc/" + pid + "/stat");
+        // "pid (comm) state ppid ...": the command may hold spaces, so read after its ')'.
+        const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        parentOf.insert(pid, QString::fromLatin1(after.value(1)));
+    }
+    int count = 0;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        if (!parentOf.contains(it.value()))
             ++count;
     }
     return count;
