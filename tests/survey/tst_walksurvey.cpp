@@ -89,46 +89,20 @@ private slots:
     void walkerSurveyFollowsDistance()
     {
         QTemporaryDir dir;
-        // Layout: markers are 32 x 32, so a reader's position is its marker's Left/Top + 16.
-        QByteArray ini = "[KORVI]\n";
-        QByteArray readers;
-        for (int i = 0; i < kReaders.size(); ++i) {
-            const auto &[name, pos] = kReaders[i];
-            ini += QStringLiteral("[KORVI%1]\nName=%2\nCommunication=127.0.0.1:1\nTop=%3\nLeft=%4\nType=%5\n")
-                       .arg(i + 1, 3, 10, QLatin1Char('0'))
-                       .arg(name)
-                       .arg(pos.y() - 16)
-                       .arg(pos.x() - 16)
-                       .arg(i % 2 + 1)
-                       .toUtf8();
-            readers += QStringLiteral(R"({"name": "%1", "model": "%2", "tcp": 0, "position": [%3, %4],
-              "pathloss": {"value0": 235, "distance0": 30, "slope": 90, "noise": 0, "cutoff": 150},
-              "tags": [{"id": "2010072910309001", "rate": 20, "walker": true}]})")
-                           .arg(name, i % 2 ? "RM800" : "QL")
-                           .arg(pos.x())
-                           .arg(pos.y())
-                           .toUtf8();
-            if (i + 1 < kReaders.size())
-                readers += ",\n";
-        }
         const QString layout = dir.filePath("plant.ini");
-        QFile layoutFile(layout);
-        QVERIFY(layoutFile.open(QIODevice::WriteOnly));
-        layoutFile.write(ini);
-        layoutFile.close();
-        QFile scenarioFile(dir.filePath("walk.json"));
-        QVERIFY(scenarioFile.open(QIODevice::WriteOnly));
-        scenarioFile.write(
-            R"({"seed": 3, "walker": {"path": [[20, 120], [580, 120]], "speed": 40, "repeat": false},
+        QVERIFY(writeFile(layout, layoutOfReaders(QByteArray())));
+        const QString scenario = dir.filePath("walk.json");
+        QVERIFY(writeFile(scenario,
+                          R"({"seed": 3, "walker": {"path": [[20, 120], [580, 120]], "speed": 40, "repeat": false},
             "readers": [)" +
-            readers + "]}\n");
-        scenarioFile.close();
+                              scenarioReaders(R"({"value0": 235, "distance0": 30, "slope": 90, "noise": 0, "cutoff": 150})") +
+                              "]}\n"));
 
         QProcess survey;
         survey.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString picture = dir.filePath("coverage.png");
         survey.start(QStringLiteral(KORVI_WALK_SURVEY_PATH),
-                     {"--scenario", scenarioFile.fileName(), "--layout", layout, "--points", "12", "--every",
+                     {"--scenario", scenario, "--layout", layout, "--points", "12", "--every",
                       "0.4", "--picture", picture});
         QVERIFY(survey.waitForFinished(60000));
         QCOMPARE(survey.exitCode(), 0);
@@ -200,7 +174,7 @@ private slots:
         QCOMPARE(windowLock.take(&holder), SurveyLock::Result::Taken);
         QProcess again;
         again.start(QStringLiteral(KORVI_WALK_SURVEY_PATH),
-                    {"--scenario", scenarioFile.fileName(), "--layout", layout, "--points", "2", "--replace"});
+                    {"--scenario", scenario, "--layout", layout, "--points", "2", "--replace"});
         QVERIFY(again.waitForFinished(60000));
         QVERIFY(again.exitCode() != 0);
         QVERIFY2(again.readAllStandardError().contains("surveyed elsewhere"), "no word of the survey's lock");
