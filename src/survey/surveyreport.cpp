@@ -13,10 +13,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numeric>
+#include <vector>
 
 namespace korvi {
 
@@ -91,15 +95,18 @@ public:
 
     void heading(const QString &text) { line(text, 16, true); }
 
+    // A line of text; one longer than the page is wide goes on over as many lines as it needs.
     void line(const QString &text, double points = 10, bool bold = false)
     {
-        setFont(points, bold);
         const int h = lineHeight(points);
-        if (m_y + h > m_bottom)
+        double height = 0;
+        const std::unique_ptr<QTextLayout> laid = layOut(text, reportFont(points, bold), m_page.width(), &height);
+        const int used = std::max(h, int(std::ceil(height + h - laid->lineAt(0).height())));
+        if (m_y + used > m_bottom)
             newPage();
-        m_painter.drawText(QRect(m_page.left(), m_y, m_page.width(), h), Qt::AlignLeft | Qt::AlignVCenter,
-                           text);
-        m_y += h + h / 4;
+        m_painter.setPen(Qt::black);
+        laid->draw(&m_painter, QPointF(m_page.left(), m_y + (h - laid->lineAt(0).height()) / 2));
+        m_y += used + h / 4;
     }
 
     // Text lines "label: value" with the labels in a column of their own.
@@ -125,45 +132,71 @@ public:
 
     void space(double lines = 1) { m_y += int(lineHeight(10) * lines); }
 
-    // A table over the page's width, columns in proportion to `weights`; the header is repeated
-    // on each page the table goes on to.
-    void table(const QStringList &header, const QList<QStringList> &rows, const QList<int> &weights)
+    // A table over the page's width, the header repeated on each page the table goes on to.
+    // Every text stands whole: each column is as wide as its widest text where the page has
+    // room, the font gets smaller before anything wraps, and a text that still does not fit
+    // wraps within its column (at its words where it can). A header breaks at its "\n".
+    void table(const QStringList &header, const QList<QStringList> &rows)
     {
-        const int total = std::max(1, std::accumulate(weights.begin(), weights.end(), 0));
-        QList<int> lefts;
-        QList<int> widths;
-        int x = m_page.left();
-        for (int w : weights) {
-            lefts.append(x);
-            widths.append(m_page.width() * w / total);
-            x += widths.last();
+        const qsizetype columns = header.size();
+        if (columns == 0)
+            return;
+        constexpr int kPad = 4; // on each side of a cell
+        const QList<double> fontSizes{8.5, 7.5, 6.5};
+        double points = fontSizes.last();
+        QList<double> needs;
+        for (double size : fontSizes) {
+            points = size;
+            needs = columnNeeds(header, rows, size, 2 * kPad);
+            if (std::accumulate(needs.begin(), needs.end(), 0.0) <= m_page.width())
+                break;
         }
-        const int h = lineHeight(8.5);
-        auto drawRow = [&](const QStringList &cells, bool bold) {
-            setFont(8.5, bold);
-            for (qsizetype c = 0; c < cells.size() && c < lefts.size(); ++c) {
-                const QRect cell(lefts[c] + 4, m_y, widths[c] - 8, h);
-                const QString text =
-                    QFontMetrics(m_painter.font(), &m_pdf).elidedText(cells[c], Qt::ElideRight, cell.width());
-                m_painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QList<double> widths = fitColumns(needs, m_page.width());
+        QList<int> lefts;
+        double x = m_page.left();
+        for (double w : widths) {
+            lefts.append(int(std::lround(x)));
+            x += w;
+        }
+        const int minRow = lineHeight(points);
+        // Draws a row where the page has room for it, else nothing: false. `force` draws it anyway
+        // (a row taller than a whole page, cut at its foot).
+        auto drawRow = [&](const QStringList &cells, bool isHeader, bool force) {
+            const QFont font = reportFont(points, isHeader);
+            std::vector<std::unique_ptr<QTextLayout>> laid;
+            double rowHeight = minRow;
+            for (qsizetype c = 0; c < columns; ++c) {
+                double height = 0;
+                laid.push_back(layOut(c < cells.size() ? cells[c] : QString(), font, widths[c] - 2 * kPad, &height));
+                rowHeight = std::max(rowHeight, height + minRow / 4.0);
+            }
+            const int h = int(std::ceil(rowHeight));
+            if (m_y + h > m_bottom && !force)
+                return false;
+            if (isHeader)
+                m_painter.fillRect(QRect(m_page.left(), m_y, m_page.width(), h), QColor(225, 225, 225));
+            m_painter.setPen(Qt::black);
+            for (qsizetype c = 0; c < columns; ++c) {
+                const double textHeight = laid[size_t(c)]->boundingRect().height();
+                laid[size_t(c)]->draw(&m_painter, QPointF(lefts[c] + kPad, m_y + (h - textHeight) / 2));
             }
             m_y += h;
+            return true;
         };
-        auto drawHeader = [&] {
-            m_painter.fillRect(QRect(m_page.left(), m_y, m_page.width(), h), QColor(225, 225, 225));
-            drawRow(header, true);
-        };
-        if (m_y + 2 * h > m_bottom)
+        if (m_y + 2 * minRow > m_bottom)
             newPage();
-        drawHeader();
-        for (const QStringList &row : rows) {
-            if (m_y + h > m_bottom) {
-                newPage();
-                drawHeader();
-            }
-            drawRow(row, false);
+        if (!drawRow(header, true, false)) {
+            newPage();
+            drawRow(header, true, true);
         }
-        m_y += h / 2;
+        for (const QStringList &row : rows) {
+            if (drawRow(row, false, false))
+                continue;
+            newPage();
+            drawRow(header, true, true);
+            drawRow(row, false, true);
+        }
+        m_y += minRow / 2;
     }
 
     // A map scaled to the page's width and the height left on the page, painted straight into the
@@ -195,7 +228,7 @@ public:
 private:
     int lineHeight(double points) const { return int(std::ceil(points / 72.0 * kResolution * 1.45)); }
 
-    void setFont(double points, bool bold)
+    static QFont reportFont(double points, bool bold)
     {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(points);
@@ -203,8 +236,80 @@ private:
         // No shaping, so no ligatures: "Office" stays six letters for a search or a copy from the
         // PDF instead of "O" and the glyph "ffi".
         font.setStyleStrategy(QFont::PreferNoShaping);
-        m_painter.setFont(font);
+        return font;
+    }
+
+    void setFont(double points, bool bold)
+    {
+        m_painter.setFont(reportFont(points, bold));
         m_painter.setPen(Qt::black);
+    }
+
+    // `text` in lines of at most `width` (at its words, or anywhere in a word wider than that;
+    // "\n" starts a new line); `height` is the lines' height.
+    std::unique_ptr<QTextLayout> layOut(const QString &text, const QFont &font, double width, double *height)
+    {
+        QString lines = text;
+        lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        auto layout = std::make_unique<QTextLayout>(lines, font, &m_pdf);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        double y = 0;
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(std::max(1.0, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout->endLayout();
+        *height = y;
+        return layout;
+    }
+
+    // The width each column needs for its widest text on one line (a header: its widest line).
+    QList<double> columnNeeds(const QStringList &header, const QList<QStringList> &rows, double points, int pad)
+    {
+        const QFontMetricsF bold(reportFont(points, true), &m_pdf);
+        const QFontMetricsF plain(reportFont(points, false), &m_pdf);
+        QList<double> needs;
+        for (qsizetype c = 0; c < header.size(); ++c) {
+            double need = 0;
+            for (const QString &line : header[c].split(QLatin1Char('\n')))
+                need = std::max(need, bold.horizontalAdvance(line));
+            for (const QStringList &row : rows) {
+                if (c < row.size())
+                    need = std::max(need, plain.horizontalAdvance(row[c]));
+            }
+            needs.append(std::ceil(need) + pad + 1);
+        }
+        return needs;
+    }
+
+    // Column widths that fill `total`: each column its need where they all fit, the room left
+    // shared in proportion; else the narrow columns keep their need and the wide ones share
+    // what is left evenly (and wrap).
+    static QList<double> fitColumns(const QList<double> &needs, double total)
+    {
+        const double sum = std::accumulate(needs.begin(), needs.end(), 0.0);
+        QList<double> widths = needs;
+        if (sum <= total) {
+            for (double &w : widths)
+                w += (total - sum) * w / std::max(1.0, sum);
+            return widths;
+        }
+        QList<qsizetype> order(needs.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return needs[a] < needs[b]; });
+        double left = total;
+        qsizetype count = needs.size();
+        for (qsizetype c : order) {
+            const double share = left / double(count);
+            widths[c] = std::min(needs[c], share);
+            left -= widths[c];
+            --count;
+        }
+        return widths;
     }
 
     void drawFooter()
@@ -409,7 +514,7 @@ QByteArray surveyReportPdf(const SurveyReport &report)
         }
         out.table({QStringLiteral("Reader"), QStringLiteral("Slot"), QStringLiteral("Points"),
                    QStringLiteral("Surveyed area"), QStringLiteral("Below")},
-                  shareRows, {5, 1, 2, 3, 2});
+                  shareRows);
 
         // The maps: the best of all readers, then each reader on its own page.
         out.newPage();
@@ -424,10 +529,7 @@ QByteArray surveyReportPdf(const SurveyReport &report)
         out.heading(QStringLiteral("Readers"));
         if (!in.readerTableTitle.isEmpty())
             out.line(in.readerTableTitle);
-        QList<int> weights;
-        for (qsizetype c = 0; c < in.readerTableHeader.size(); ++c)
-            weights.append(c == 1 ? 3 : 2); // the name gets more room
-        out.table(in.readerTableHeader, in.readerTableRows, weights);
+        out.table(in.readerTableHeader, in.readerTableRows);
 
         // The points.
         out.newPage();
@@ -443,7 +545,7 @@ QByteArray surveyReportPdf(const SurveyReport &report)
         }
         out.table({QStringLiteral("Point"), QStringLiteral("Route"), QStringLiteral("Position"),
                    QStringLiteral("Time"), QStringLiteral("Heard by"), QStringLiteral("Best value")},
-                  pointRows, {1, 1, 3, 3, 2, 2});
+                  pointRows);
         out.finish();
     }
     return bytes;

@@ -33,7 +33,7 @@ struct SurveyReportInput
 
     // The reader table: from the run when one happened, else the layout's readers.
     QString readerTableTitle;
-    QStringList readerTableHeader;
+    QStringList readerTableHeader; // a "\n" breaks a header in two lines
     QList<QStringList> readerTableRows;
 };
 

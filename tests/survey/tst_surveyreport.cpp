@@ -61,11 +61,14 @@ SurveyReportInput sampleInput()
     return in;
 }
 
-// The text of each page of a PDF.
-QStringList pdfPages(const QString &path)
+// The text of each page of a PDF: laid out as on the page, or (`layout` false) in reading order,
+// where the lines of a text wrapped in a table's cell follow each other.
+QStringList pdfPages(const QString &path, bool layout = true)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            layout ? QStringList{QStringLiteral("-layout"), path, QStringLiteral("-")}
+                   : QStringList{path, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
@@ -216,6 +219,38 @@ private slots:
         joined.remove(QRegularExpression("\\s+"));
         QVERIFY2(joined.contains(in.layoutFile), qPrintable(cover));
         QVERIFY(!cover.contains(in.layoutFile)); // it did not fit on one line
+    }
+
+    void longTextsStandWhole()
+    {
+        // A reader named with 150 characters and a serial link with its device path: nowhere cut
+        // with "…", the name whole (over as many lines as it needs) in its map's title, the share
+        // table and the reader table, the short texts of the row still on one line each.
+        QTemporaryDir dir;
+        SurveyReportInput in = sampleInput();
+        const QString name = "Dock " + QString(140, u'W') + " gate";
+        in.readers[0].name = name;
+        const QString link = "COM3 → /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0";
+        in.readerTableHeader = {"Slot", "Name", "Model", "Link", "State", "TAG 1\nlast", "TAG 2\nlast"};
+        in.readerTableRows = {{"1", name, "QL", link, "closed by the reader", "200", "181"},
+                              {"2", "Dock East", "RM800", "127.0.0.1:40002", "connected", "", ""}};
+        QString error;
+        QVERIFY2(writeSurveyReport(dir.filePath("r.pdf"), in, &error), qPrintable(error));
+        const QString text = pdfPages(dir.filePath("r.pdf")).join('\n');
+        QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+        QString joined = pdfPages(dir.filePath("r.pdf"), false).join('\n');
+        joined.remove(QRegularExpression("\\s+"));
+        QString wholeName = name;
+        wholeName.remove(u' ');
+        QCOMPARE(joined.count("Coverage:reader" + wholeName + "(slot1)"), 1);
+        QCOMPARE(joined.count(wholeName), 3); // the map title, the share table, the reader table
+        for (const QString &whole : {QStringLiteral("closed by the reader"), QStringLiteral("127.0.0.1:40002"),
+                                     QStringLiteral("connected")})
+            QVERIFY2(text.contains(whole), qPrintable(whole + " missing from:\n" + text));
+        // pdftotext takes the hyphen at the end of a wrapped line for a word break and drops it.
+        QVERIFY2(joined.contains("COM3→/dev/serial/by-id/usb") &&
+                     joined.contains("FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0"),
+                 qPrintable(joined));
     }
 
     void longListsGoOnOverPages()
