@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,6 +69,9 @@ QString linkText(const DeviceRecord &d)
     return QStringLiteral("%1:%2").arg(d.IPAddress).arg(d.PortNo);
 }
 
+// The widest a reader's name stands in the reader list, in pixels.
+constexpr int kReaderListWidth = 260;
+
 QString valueText(int value)
 {
     return value < 0 ? QString() : QString::number(value);
@@ -81,15 +86,25 @@ void fillReaderTable(SurveyReportInput &in, const RunSummary &summary, const Lay
                 .arg(QDateTime::fromMSecsSinceEpoch(summary.startTime().wallMs).toString("yyyy-MM-dd HH:mm"))
                 .arg(summary.reportingDevices())
                 .arg(summary.runSlots().size());
-        in.readerTableHeader = {"Slot", "Name", "Model", "Link", "State", "Reports",
-                                "TAG 1 last", "TAG 1 min", "TAG 1 median", "TAG 1 max"};
+        // The figures of each tag under a two-line header ("TAG 1" over "last"), so the columns
+        // stay narrow and each can be told apart; TAG 2 where the run measured one.
+        const int tags = summary.tag2().isEmpty() ? 1 : 2;
+        in.readerTableHeader = {"Slot", "Name", "Model", "Link", "State", "Reports"};
+        for (int tag = 1; tag <= tags; ++tag) {
+            for (const char *figure : {"last", "min", "median", "max"})
+                in.readerTableHeader.append(QStringLiteral("TAG %1\n%2").arg(tag).arg(QLatin1String(figure)));
+        }
         for (int slot : summary.runSlots()) {
             const DeviceFigures &f = summary.figures(slot);
-            const TagFigures &t = f.tags[0];
-            in.readerTableRows.append({QString::number(slot), f.name, modelName(f.deviceType), f.link,
-                                       f.linkKnown ? linkStateWords(f.linkState) : QString(),
-                                       QString::number(f.reports), valueText(t.last), valueText(t.min),
-                                       valueText(t.median), valueText(t.max)});
+            const QString link =
+                f.linkDevice.isEmpty() ? f.link : QStringLiteral("%1 → %2").arg(f.link, f.linkDevice);
+            QStringList row{QString::number(slot), f.name, modelName(f.deviceType), link,
+                            f.linkKnown ? linkStateWords(f.linkState) : QString(), QString::number(f.reports)};
+            for (int tag = 0; tag < tags; ++tag) {
+                const TagFigures &t = f.tags[size_t(tag)];
+                row << valueText(t.last) << valueText(t.min) << valueText(t.median) << valueText(t.max);
+            }
+            in.readerTableRows.append(row);
         }
         return;
     }
@@ -380,20 +395,28 @@ void CoverageWindow::fillReaders()
     const QSignalBlocker block(readerBox);
     readerBox->clear();
     readerBox->addItem(QStringLiteral("all readers (best)"), 0);
-    for (const SurveyReader &r : m_survey->layoutReaders())
-        readerBox->addItem(r.name, r.slot);
+    // A name of a few hundred characters would make the box, and with it the window, wider than
+    // the screen: the list shows it shortened, the tooltip whole.
+    const QFontMetrics metrics(readerBox->font());
+    for (const SurveyReader &r : m_survey->layoutReaders()) {
+        readerBox->addItem(metrics.elidedText(r.name, Qt::ElideRight, kReaderListWidth), r.slot);
+        readerBox->setItemData(readerBox->count() - 1, r.name, Qt::ToolTipRole);
+    }
     readerBox->setCurrentIndex(std::max(0, readerBox->findData(chosen)));
+    readerBox->setToolTip(readerText());
 }
 
 QString CoverageWindow::readerText() const
 {
-    return readerBox->currentIndex() <= 0 ? QStringLiteral("all readers (best)") : readerBox->currentText();
+    return readerBox->currentIndex() <= 0 ? QStringLiteral("all readers (best)")
+                                          : readerBox->currentData(Qt::ToolTipRole).toString();
 }
 
 void CoverageWindow::refresh()
 {
     if (readerBox->count() != m_survey->layoutReaders().size() + 1)
         fillReaders();
+    readerBox->setToolTip(readerText());
     // A comparison was loaded against the readers of one layout; another layout ends it.
     if (!m_comparedFile.isEmpty() && m_comparedLayout != m_window->layoutSnapshot().file) {
         m_comparedFile.clear();
@@ -443,20 +466,41 @@ bool CoverageWindow::exportTo(const QString &path, QString *error) const
     return exportCoveragePicture(path, m_scene, caption, error);
 }
 
+std::optional<QString> CoverageWindow::chooseTarget(const QString &folder, const QString &proposedName,
+                                                   const QString &filter,
+                                                   const std::function<QString(QString)> &withSuffix)
+{
+    // As Save does: an existing file is replaced only when the user says so; otherwise the
+    // dialog comes again. The name is checked with the suffix the file will get.
+    while (const std::optional<QString> chosen = m_window->dialogs().saveFile(this, folder, proposedName, filter)) {
+        if (chosen->isEmpty())
+            return std::nullopt;
+        const QString path = withSuffix(QDir::fromNativeSeparators(*chosen));
+        const QFileInfo target(path);
+        if (!target.exists() || target.isDir())
+            return path;
+        if (m_window->dialogs().askQuestion(this,
+                                            tr("%1\nalready exists.\n\nReplace it?").arg(QDir::toNativeSeparators(path)),
+                                            tr("Replace"), tr("Don't replace")))
+            return path;
+    }
+    return std::nullopt;
+}
+
 void CoverageWindow::exportClicked()
 {
     const QFileInfo layout(m_window->layoutSnapshot().file);
-    const std::optional<QString> chosen =
-        m_window->dialogs().saveFile(this, layout.absolutePath(),
-                                     layout.completeBaseName() +
-                                         (m_scene.difference ? "-difference.png" : "-coverage.png"),
-                                     QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"));
+    const std::optional<QString> chosen = chooseTarget(
+        layout.absolutePath(), layout.completeBaseName() + (m_scene.difference ? "-difference.png" : "-coverage.png"),
+        QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"), [](QString path) {
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf"))
+                path += QStringLiteral(".png");
+            return path;
+        });
     if (!chosen)
         return;
-    QString path = *chosen;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf"))
-        path += QStringLiteral(".png");
+    const QString path = *chosen;
     QString error;
     if (!exportTo(path, &error))
         m_window->dialogs().showError(this,
@@ -570,16 +614,18 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
 
     const LayoutSnapshot &layout = m_window->layoutSnapshot();
     const QFileInfo layoutFile(layout.file);
-    const std::optional<QString> chosen = m_window->dialogs().saveFile(
-        this, layout.file.isEmpty() ? QDir::homePath() : layoutFile.absolutePath(),
+    const std::optional<QString> chosen = chooseTarget(
+        layout.file.isEmpty() ? QDir::homePath() : layoutFile.absolutePath(),
         (layout.file.isEmpty() ? QStringLiteral("survey") : layoutFile.completeBaseName()) +
             QStringLiteral("-survey-report.pdf"),
-        QStringLiteral("PDF document (*.pdf)"));
-    if (!chosen || chosen->isEmpty())
+        QStringLiteral("PDF document (*.pdf)"), [](QString path) {
+            if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+                path += QStringLiteral(".pdf");
+            return path;
+        });
+    if (!chosen)
         return;
-    QString path = QDir::fromNativeSeparators(*chosen);
-    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
-        path += QStringLiteral(".pdf");
+    const QString path = *chosen;
 
     SurveyReportInput in;
     in.site = layout.file.isEmpty() ? QStringLiteral("(layout not saved)") : layoutFile.completeBaseName();

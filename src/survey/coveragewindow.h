@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
@@ -96,6 +99,10 @@ private:
     void compareClicked();
     void stopComparing();
     void reportClicked();
+    // The file to write: the save dialog, `withSuffix` applied to its answer, and a question
+    // before an existing file is replaced. Nothing when the user cancelled.
+    std::optional<QString> chooseTarget(const QString &folder, const QString &proposedName, const QString &filter,
+                                        const std::function<QString(QString)> &withSuffix);
     // Asks for the file and writes the report with the surveyor's details.
     void writeReport(const QString &surveyor, const QString &customer);
     void fillReaders();

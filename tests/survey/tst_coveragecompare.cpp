@@ -90,13 +90,17 @@ QByteArray pointRows(int number, QPoint pos, int west, int east)
 // beside it or none.
 struct Site
 {
-    explicit Site(bool withSurvey = true)
+    // `westName` and `westLink` replace West's name and link in the layout; the survey's rows
+    // still name West (and are then left out).
+    explicit Site(bool withSurvey = true, const QByteArray &westName = "West",
+                  const QByteArray &westLink = "127.0.0.1:1")
     {
         layout = QDir(dir.path()).filePath("site.ini");
-        writeBytes(layout, "[KORVI001]\nName=West\nCommunication=127.0.0.1:1\nTop=40\nLeft=40\nType=1\n"
-                           "[KORVI002]\nName=East\nCommunication=127.0.0.1:2\nTop=40\nLeft=400\nType=2\n"
-                           "[TAG01]\n01=" +
-                               kTag1.toLatin1() + "\n");
+        writeBytes(layout, "[KORVI001]\nName=" + westName + "\nCommunication=" + westLink +
+                               "\nTop=40\nLeft=40\nType=1\n"
+                               "[KORVI002]\nName=East\nCommunication=127.0.0.1:2\nTop=40\nLeft=400\nType=2\n"
+                               "[TAG01]\n01=" +
+                               kTag1.toLatin1() + "\n[TAG02]\n01=" + kTag2.toLatin1() + "\n");
         // After a change: West strong everywhere it was weak.
         if (withSurvey)
             writeBytes(path("site.survey.csv"), kHeader + pointRows(1, {150, 150}, 200, 90) +
@@ -111,6 +115,17 @@ struct Site
         w->show();
     }
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    // Presses "Survey report…", then Return in the details dialog; false when it did not open.
+    bool writeReport(korvi::CoverageWindow *coverage)
+    {
+        userinput::click(coverage->reportButton);
+        QPointer<QDialog> details;
+        if (!QTest::qWaitFor([&] { return (details = coverage->findChild<QDialog *>("surveyReportDetails")) &&
+                                          details->isVisible(); }, 3000))
+            return false;
+        userinput::key(details, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return !details; }, 3000);
+    }
     korvi::CoverageWindow *openCoverage()
     {
         if (!chooseFromMapMenu(w, {500, 420}, "Coverage map"))
@@ -363,6 +378,126 @@ private slots:
         // East did not hear the tag there: 0 whatever is mapped.
         pickFromCombo(coverage->readerBox, coverage->readerBox->findText("East"));
         QCOMPARE(grid().value(202 / cell, 202 / cell), 0.0f);
+        coverage->close();
+    }
+
+    // The reader table of the report holds every text whole: each link with its port, each state,
+    // the figures of both tags under headers that can be told apart.
+    void reportReaderTableHoldsWholeTexts()
+    {
+        FakeReader reader;
+        QVERIFY(reader.listen());
+        const QByteArray westLink = "127.0.0.1:" + QByteArray::number(reader.port());
+        Site site(true, "West", westLink);
+        QVERIFY(QTest::qWaitForWindowExposed(site.w));
+        userinput::click(site.w->btnStart);
+        const korvi::RunSummary &summary = site.w->session().summary();
+        QTRY_VERIFY_WITH_TIMEOUT(summary.figures(1).linkKnown && summary.figures(1).linkState == korvi::LinkState::Connected &&
+                                     summary.figures(2).linkKnown && summary.figures(2).linkState == korvi::LinkState::Refused,
+                                 10000);
+        userinput::click(site.w->btnStart);
+        QVERIFY(!site.w->isRunning());
+        korvi::CoverageWindow *coverage = site.openCoverage();
+        QVERIFY(coverage);
+        site.answers->answers = {site.path("report.pdf")};
+        QVERIFY(site.writeReport(coverage));
+        QVERIFY2(site.answers->errors.isEmpty(), qPrintable(site.answers->errors.join('\n')));
+        const QString text = pdfText(site.path("report.pdf"));
+        const QString table = text.mid(text.indexOf("Readers of the run started"));
+        QVERIFY2(!table.contains(QChar(0x2026)), qPrintable(table));
+        QVERIFY2(table.contains(QRegularExpression("\\b1\\s+West\\s+QL\\s+" + QRegularExpression::escape(westLink) +
+                                                   "\\s+connected\\s+0\\b")),
+                 qPrintable(table));
+        QVERIFY2(table.contains(QRegularExpression("\\b2\\s+East\\s+RM800\\s+127\\.0\\.0\\.1:2\\s+refused\\s+0\\b")),
+                 qPrintable(table));
+        // Two lines of headers: each tag over its four figures.
+        QVERIFY2(table.contains(QRegularExpression("TAG 1\\s+TAG 1\\s+TAG 1\\s+TAG 1\\s+TAG 2\\s+TAG 2\\s+TAG 2\\s+TAG 2")),
+                 qPrintable(table));
+        QVERIFY2(table.contains(QRegularExpression("last\\s+min\\s+median\\s+max\\s+last\\s+min\\s+median\\s+max")),
+                 qPrintable(table));
+        coverage->close();
+    }
+
+    // "Export…" and "Survey report…" ask before they replace a file; the answer that keeps it is
+    // the default, and the save dialog then comes again.
+    void exportAndReportAskBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<QString>("typed");  // what the user types in the save dialog
+        QTest::addColumn<QString>("written"); // the file that gets written
+        QTest::newRow("export") << false << "map.png" << "map.png";
+        QTest::newRow("export, suffix added") << false << "map" << "map.png";
+        QTest::newRow("report, suffix added") << true << "handover" << "handover.pdf";
+    }
+    void exportAndReportAskBeforeReplacing()
+    {
+        QFETCH(bool, report);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        Site site;
+        QVERIFY(QTest::qWaitForWindowExposed(site.w));
+        QVERIFY(writeBytes(site.path(written), "an earlier file"));
+        korvi::CoverageWindow *coverage = site.openCoverage();
+        QVERIFY(coverage);
+        auto act = [&] {
+            if (report)
+                QVERIFY(site.writeReport(coverage));
+            else
+                userinput::click(coverage->exportButton);
+        };
+        // Asked, and the question closed without "Replace": the dialog comes again, cancelled.
+        site.answers->answers = {site.path(typed)};
+        const qsizetype calls = site.answers->calls.size();
+        act();
+        QCOMPARE(site.answers->questions.size(), 1);
+        QVERIFY2(site.answers->questions[0].contains(site.path(written)) &&
+                     site.answers->questions[0].contains("already exists"),
+                 qPrintable(site.answers->questions[0]));
+        QCOMPARE(site.answers->calls.size(), calls + 2);
+        QFile kept(site.path(written));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("an earlier file"));
+        kept.close();
+        // "Replace": written over.
+        site.answers->answers = {site.path(typed)};
+        site.answers->replies = {true};
+        act();
+        QCOMPARE(site.answers->questions.size(), 2);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().startsWith(report ? "%PDF" : "\x89PNG"));
+        // A new name is not asked about.
+        site.answers->answers = {site.path("new-" + typed)};
+        act();
+        QCOMPARE(site.answers->questions.size(), 2);
+        QVERIFY(QFileInfo::exists(site.path("new-" + written)));
+        QVERIFY2(site.answers->errors.isEmpty(), qPrintable(site.answers->errors.join('\n')));
+        coverage->close();
+    }
+
+    // A reader named with 200 characters: the window still fits a 1366 x 768 screen with every
+    // control on it; the list shows the name shortened, its tooltip whole.
+    void longReaderNameKeepsTheWindowOnScreen()
+    {
+        const QByteArray name = "Dock " + QByteArray(190, 'W') + " gate";
+        Site site(true, name);
+        QVERIFY(QTest::qWaitForWindowExposed(site.w));
+        korvi::CoverageWindow *coverage = site.openCoverage();
+        QVERIFY(coverage);
+        QVERIFY2(coverage->frameGeometry().width() <= 1366 && coverage->frameGeometry().height() <= 768,
+                 qPrintable(QStringLiteral("%1 x %2").arg(coverage->frameGeometry().width()).arg(coverage->frameGeometry().height())));
+        QVERIFY(coverage->minimumSizeHint().width() <= 1366);
+        for (QWidget *control : QList<QWidget *>{coverage->readerBox, coverage->thresholdBox, coverage->measureBox,
+                                                 coverage->reachLabel, coverage->exportButton, coverage->reportButton})
+            QVERIFY2(coverage->rect().contains(QRect(control->mapTo(coverage, QPoint(0, 0)), control->size())),
+                     qPrintable(control->objectName()));
+        const int index = coverage->readerBox->findData(1);
+        QVERIFY(index > 0);
+        QCOMPARE(coverage->readerBox->itemData(index, Qt::ToolTipRole).toString(), QString::fromLatin1(name));
+        QVERIFY(coverage->readerBox->itemText(index).endsWith(QChar(0x2026)));
+        QVERIFY(coverage->readerBox->itemText(index).startsWith("Dock W"));
+        pickFromCombo(coverage->readerBox, index);
+        QCOMPARE(coverage->readerText(), QString::fromLatin1(name));
+        QCOMPARE(coverage->readerBox->toolTip(), QString::fromLatin1(name));
         coverage->close();
     }
 
