@@ -28,6 +28,14 @@ constexpr quint32 kStaleMs = 10000;
 // pause only paces the stale check and costs no delay.
 constexpr int kBusyPauseMs = 20;
 constexpr int kIdlePauseMs = 50;
+// A serial port that went away during the run (an adapter pulled) is looked for this often, and
+// opened again once its device is back. One that fails again within kReopenSettleMs of being
+// reopened waits twice as long before the next try, up to kReopenMaxWaitMs, so a faulty adapter
+// does not fill the recording with a closed and a reopened row every second.
+constexpr int kReopenCheckMs = 500;
+constexpr int kReopenFirstWaitMs = 1000;
+constexpr int kReopenMaxWaitMs = 30000;
+constexpr qint64 kReopenSettleMs = 10000;
 
 } // namespace
 
@@ -122,7 +130,9 @@ void RunEngine::OpenLinks()
     m_links = std::make_unique<RunLinks>();
     RunLinks *const run = m_links.get();
     connect(&run->pollTimer(), &QTimer::timeout, this, &RunEngine::PollRound);
-    run->setPortFailedHandler([this](int slot) { setLinkState(slot, LinkState::Closed); });
+    run->setPortFailedHandler([this](int slot) { portFailed(slot); });
+    run->reopenTimer().setInterval(kReopenCheckMs);
+    connect(&run->reopenTimer(), &QTimer::timeout, this, &RunEngine::ReopenPorts);
 
     const quint32 tick = m_clock->milliseconds();
     for (int slot : m_order) {
@@ -132,6 +142,9 @@ void RunEngine::OpenLinks()
             b.readingTime = tick;
         s.hasLinkState = false;
         s.serial = {};
+        s.awaitingReopen = false;
+        s.reopenWaitMs = kReopenFirstWaitMs;
+        s.sinceReopen.invalidate();
         run->framer(slot).setDeviceType(s.device.DeviceType);
 
         if (s.device.Manner == kMannerCom) {
@@ -199,7 +212,7 @@ void RunEngine::wakeForInput()
     }
 }
 
-void RunEngine::setLinkState(int slot, LinkState state)
+void RunEngine::setLinkState(int slot, LinkState state, bool reopened)
 {
     if (!isValidSlot(slot))
         return;
@@ -208,7 +221,61 @@ void RunEngine::setLinkState(int slot, LinkState state)
         return;
     s.hasLinkState = true;
     s.linkState = state;
-    emit linkChanged({now(), slot, state, s.serial.path, s.serial.notPermitted});
+    emit linkChanged({now(), slot, state, s.serial.path, s.serial.notPermitted, reopened});
+}
+
+void RunEngine::portFailed(int slot)
+{
+    setLinkState(slot, LinkState::Closed);
+    if (!m_running || !m_links || !isValidSlot(slot) || m_slots[size_t(slot)].device.Manner != kMannerCom)
+        return;
+    Slot &s = m_slots[size_t(slot)];
+    const bool failedSoon = s.sinceReopen.isValid() && s.sinceReopen.elapsed() < kReopenSettleMs;
+    s.reopenWaitMs = failedSoon ? std::min(2 * s.reopenWaitMs, kReopenMaxWaitMs) : kReopenFirstWaitMs;
+    s.awaitingReopen = true;
+    s.reopenDue = QDeadlineTimer(s.reopenWaitMs);
+    if (!m_links->reopenTimer().isActive())
+        m_links->reopenTimer().start();
+}
+
+void RunEngine::ReopenPorts()
+{
+    if (!m_running || !m_links)
+        return;
+    RunLinks *const run = m_links.get();
+    bool awaiting = false;
+    for (int slot : m_order) {
+        Slot &s = m_slots[size_t(slot)];
+        if (!s.awaitingReopen)
+            continue;
+        // The device the COM number leads to must be back: a stable name that leads nowhere, or
+        // to a device that is gone, is not opened.
+        if (!s.reopenDue.hasExpired() || run->presentDevice(s.device.ComPortNo).isEmpty()) {
+            awaiting = true;
+            continue;
+        }
+        run->closeSlot(slot); // frees the port that went away, and its partial frame
+        LinkState failure = LinkState::PortError;
+        SerialAttempt attempt;
+        QSerialPort *port = run->openSerial(slot, s.device.ComPortNo, &failure, &attempt);
+        if (!port) {
+            // Back but not to be opened yet (still busy, still being set up by the system): the
+            // link stays closed and is tried again.
+            s.reopenDue = QDeadlineTimer(s.reopenWaitMs);
+            awaiting = true;
+            continue;
+        }
+        s.awaitingReopen = false;
+        s.serial = attempt;
+        s.sinceReopen.start();
+        connect(port, &QIODevice::readyRead, this, &RunEngine::wakeForInput);
+        setLinkState(slot, LinkState::Connected, true);
+        if (!m_running || m_links.get() != run)
+            return; // a listener ended the run
+        SendCommand(kMannerCom, slot, kStartCommand);
+    }
+    if (!awaiting)
+        run->reopenTimer().stop();
 }
 
 void RunEngine::setBox(int slot, int box, BoxState state, int value, int band, bool stale,

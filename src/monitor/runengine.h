@@ -6,6 +6,8 @@
 #include "monitor/runlinks.h"
 
 #include <QByteArrayView>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <array>
@@ -73,6 +75,9 @@ public:
     void ClientSocket1Error(QObject *Sender, int ErrorCode);
     // One round of poll steps over every device, then the next round is timed.
     void PollRound();
+    // Opens again every serial port that went away during the run and whose device is back
+    // (an adapter replugged under the same stable name), and sends it the start command.
+    void ReopenPorts();
 
     // --- State, for listeners that join late and for tests ---
     const QString &tag1() const { return m_tag1; }
@@ -102,10 +107,16 @@ private:
         bool hasLinkState = false;
         LinkState linkState = LinkState::Connecting;
         SerialAttempt serial; // where the serial link's COM number led this run
+        // A serial port that went away during the run is looked for until its device is back.
+        bool awaitingReopen = false;
+        QDeadlineTimer reopenDue;   // not tried again before this
+        int reopenWaitMs = 0;       // between tries; grows while a reopened port keeps failing
+        QElapsedTimer sinceReopen;  // valid once the port was reopened
     };
 
     EventTime now() const;
-    void setLinkState(int slot, LinkState state);
+    void setLinkState(int slot, LinkState state, bool reopened = false);
+    void portFailed(int slot);
     void setBox(int slot, int box, BoxState state, int value, int band, bool stale, const EventTime &time);
     void armPollTimer(int ms);
     void wakeForInput();

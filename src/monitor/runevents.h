@@ -88,6 +88,9 @@ struct LinkChange
     // whether the user lacks the rights to open it. Empty and false for TCP links.
     QString device = {};
     bool notPermitted = false;
+    // Serial links: Connected because the port was opened again during the run, after it went
+    // away (an adapter pulled) and its device came back.
+    bool reopened = false;
 };
 
 struct RunStopped

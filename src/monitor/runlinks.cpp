@@ -43,6 +43,7 @@ RunLinks::RunLinks()
 RunLinks::~RunLinks()
 {
     m_pollTimer.stop();
+    m_reopenTimer.stop();
     for (int s = 0; s < kSlotTableSize; ++s)
         closeSlot(s);
 }
@@ -54,6 +55,23 @@ bool RunLinks::deviceInUse(const QString &device) const
             return true;
     }
     return false;
+}
+
+const SerialPortMap &RunLinks::portMap()
+{
+    if (!m_portMap)
+        m_portMap = std::make_shared<const SerialPortMap>(SerialPortMap::load());
+    return *m_portMap;
+}
+
+QString RunLinks::presentDevice(int comPortNo)
+{
+    const QString path = resolveComPort(comPortNo, portMap(), qEnvironmentVariable("KORVI_SERIAL_DIR")).path;
+#ifdef Q_OS_WIN
+    return path;
+#else
+    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+#endif
 }
 
 QSerialPort *RunLinks::openSerial(int slot, int comPortNo, LinkState *failure, SerialAttempt *attempt)
@@ -69,9 +87,7 @@ QSerialPort *RunLinks::openSerial(int slot, int comPortNo, LinkState *failure, S
     Slot &s = m_slots[size_t(slot)];
     if (s.port)
         return nullptr;
-    if (!m_portMap)
-        m_portMap = std::make_shared<const SerialPortMap>(SerialPortMap::load());
-    const QString path = resolveComPort(comPortNo, *m_portMap, qEnvironmentVariable("KORVI_SERIAL_DIR")).path;
+    const QString path = resolveComPort(comPortNo, portMap(), qEnvironmentVariable("KORVI_SERIAL_DIR")).path;
     tried.path = path;
     why = LinkState::PortMissing;
     if (path.isEmpty())

@@ -69,6 +69,10 @@ public:
     // Called with the slot when a read or resource error took an open port out of the run.
     void setPortFailedHandler(std::function<void(int slot)> handler) { m_onPortFailed = std::move(handler); }
 
+    // The device the COM number leads to now, by the same map the run opened it with; empty
+    // while it is not there (a pulled adapter's stable name, or a link to a device gone).
+    QString presentDevice(int comPortNo);
+
     // Creates the (not yet connected) TCP socket of `slot`. Connect it with `kSocketOpenMode`:
     // its input then stays in the system until readSocket() takes it.
     QTcpSocket *createSocket(int slot);
@@ -107,6 +111,8 @@ public:
 
     // Single-shot timer that runs the next poll step.
     QTimer &pollTimer() { return m_pollTimer; }
+    // Timer that looks for the devices of ports that went away, while one is awaited.
+    QTimer &reopenTimer() { return m_reopenTimer; }
 
 private:
     struct Slot
@@ -123,11 +129,13 @@ private:
     };
 
     bool deviceInUse(const QString &device) const;
+    const SerialPortMap &portMap();
     void setBatched(Slot &s, bool batched);
 
     std::array<Slot, kSlotTableSize> m_slots;
     std::shared_ptr<const SerialPortMap> m_portMap; // loaded at the first serial link
     QTimer m_pollTimer;
+    QTimer m_reopenTimer;
     std::function<void(int)> m_onPortFailed;
 };
 

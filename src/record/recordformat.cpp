@@ -169,7 +169,9 @@ QByteArray RecordFormatter::linkChanged(const LinkChange &event)
 {
     QByteArray row;
     begin(row, event.time, event.slot, "link");
-    row.append(linkStateName(event.state));
+    // A serial port opened again during the run: connected, in a word of its own.
+    row.append(event.reopened && event.state == LinkState::Connected ? QByteArrayView(kReopenedStateName)
+                                                                     : QByteArrayView(linkStateName(event.state)));
     row.append(",,,,\n");
     return row;
 }
@@ -275,7 +277,9 @@ std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &fields, const R
             return fail(QStringLiteral("bad band"));
     } else if (event == "link") {
         row.event = RecordRow::Event::Link;
-        const std::optional<LinkState> state = linkStateFromName(row.state);
+        row.linkReopened = row.state == QLatin1String(kReopenedStateName);
+        const std::optional<LinkState> state =
+            row.linkReopened ? std::optional<LinkState>(LinkState::Connected) : linkStateFromName(row.state);
         if (!state)
             return fail(QStringLiteral("bad link state"));
         row.linkState = *state;

@@ -60,6 +60,10 @@ private:
     QByteArray m_offsetText;                              // "+01:00"
 };
 
+// The state of a link row for a serial port opened again during the run, after it went away:
+// connected again, said in a word of its own.
+inline constexpr char kReopenedStateName[] = "reopened";
+
 // One row of a recording, as read back.
 struct RecordRow
 {
@@ -77,6 +81,7 @@ struct RecordRow
     int value = -1;
     int band = 0;
     LinkState linkState = LinkState::Connecting; // for link rows
+    bool linkReopened = false; // a link row "reopened": connected again during the run
 };
 
 // Where each column of the header stands in a recording as read back. A recording that went

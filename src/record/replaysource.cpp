@@ -194,7 +194,7 @@ void ReplaySource::play(const RecordRow &row, const EventTime &time)
         emit boxChanged({time, slot, row.box, BoxState::Grey, 0, 0, true});
         break;
     case RecordRow::Event::Link:
-        emit linkChanged({time, slot, row.linkState});
+        emit linkChanged({time, slot, row.linkState, {}, false, row.linkReopened});
         break;
     case RecordRow::Event::Run:
         break;

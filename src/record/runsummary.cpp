@@ -165,6 +165,7 @@ void RunSummary::onLinkChanged(const LinkChange &event)
     d->figures.linkSince = event.time;
     d->figures.linkDevice = event.device;
     d->figures.linkNotPermitted = event.notPermitted;
+    d->figures.linkReopened = event.reopened && event.state == LinkState::Connected;
     touch();
 }
 

@@ -38,6 +38,7 @@ struct DeviceFigures
     EventTime linkSince;  // when the link entered `linkState`
     QString linkDevice;   // serial links: the device path the COM number led to
     bool linkNotPermitted = false; // serial links: the user may not open that device
+    bool linkReopened = false; // serial links: connected again since `linkSince`, after the port went away
     quint64 reports = 0;  // every decoded report, of any tag
     EventTime lastReport; // when the last report came (valid when `reports` > 0)
     double reportsPerSecond = 0.0;

@@ -99,7 +99,8 @@ void fillReaderTable(SurveyReportInput &in, const RunSummary &summary, const Lay
             const QString link =
                 f.linkDevice.isEmpty() ? f.link : QStringLiteral("%1 → %2").arg(f.link, f.linkDevice);
             QStringList row{QString::number(slot), f.name, modelName(f.deviceType), link,
-                            f.linkKnown ? linkStateWords(f.linkState) : QString(), QString::number(f.reports)};
+                            !f.linkKnown ? QString() : f.linkReopened ? QStringLiteral("reopened") : linkStateWords(f.linkState),
+                            QString::number(f.reports)};
             for (int tag = 0; tag < tags; ++tag) {
                 const TagFigures &t = f.tags[size_t(tag)];
                 row << valueText(t.last) << valueText(t.min) << valueText(t.median) << valueText(t.max);

@@ -4,6 +4,8 @@
 #include "record/runtrace.h"
 #include "serial/serialports.h"
 
+#include <QDateTime>
+
 namespace korvi {
 
 QString readingAge(quint32 ageMs)
@@ -29,6 +31,9 @@ QString linkStateText(const DeviceFigures &device)
         return QString::fromLatin1(kSerialNotPermittedText);
     if (device.linkState == LinkState::PortMissing && !device.linkDevice.isEmpty())
         return QStringLiteral("%1: %2").arg(linkStateWords(device.linkState), device.linkDevice);
+    if (device.linkReopened)
+        return QStringLiteral("reopened %1 after the port came back")
+            .arg(QDateTime::fromMSecsSinceEpoch(device.linkSince.wallMs).toString(QStringLiteral("HH:mm:ss")));
     return linkStateWords(device.linkState);
 }
 

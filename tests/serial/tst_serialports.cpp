@@ -7,6 +7,11 @@
 #include "views/viewsfixture.h"
 
 #include "editor/frmparameter.h"
+#include "record/recordformat.h"
+#include "record/recordingcontrol.h"
+#include "record/replaysource.h"
+#include "record/runrecorder.h"
+#include "record/runsummary.h"
 #include "serial/seriallinknotices.h"
 #include "serial/serialports.h"
 #include "serial/serialportswindow.h"
@@ -303,6 +308,80 @@ private slots:
         QCOMPARE(korvi::linkStateText(summary.figures(1)), "port missing: " + adapterLink());
         QVERIFY(korvi::statusToolTip(summary.figures(1), 0).contains("port missing: " + adapterLink()));
         w->clickStart();
+    }
+
+    // An adapter pulled during a run and plugged back in under its stable name (as another
+    // device, as a replug gives it): the link reads "closed by the reader", then the run opens
+    // the port again by itself and sends the start command, and the reader's readings come
+    // again. The tooltip, the recording and a replay of it say the port was reopened.
+    void replugDuringRun()
+    {
+        SerialReader reader;
+        QVERIFY(reader.start(180));
+        QVERIFY(QFile::link(reader.device(), adapterLink()));
+        korvi::SerialPortMap map;
+        QVERIFY(map.store(3, adapterLink()));
+        QTemporaryDir dir;
+        const QString layout = writeLayout(dir, QStringLiteral("site.ini"), QSize(400, 300),
+                                           {{QStringLiteral("Hall"), QStringLiteral("3"), QPoint(100, 100)}});
+        ViewsWindow w;
+        auto *recording = new korvi::RecordingControl(*w.window);
+        QVERIFY(w.open(layout));
+        const QString runs = dir.filePath(QStringLiteral("runs"));
+        QVERIFY(QDir().mkpath(runs));
+        w.dialogs->answers = {runs};
+        QVERIFY(ViewsWindow::choose(w.rightClick(QPoint(300, 250)), QStringLiteral("Record runs…")));
+        QTRY_VERIFY(recording->isOn());
+        const korvi::RunSummary &summary = w.views->summary();
+        w.clickStart();
+        QTRY_COMPARE(summary.figures(1).tags[0].last, 180);
+
+        // Pulled: the device and its stable name are gone.
+        QVERIFY(reader.stop());
+        QVERIFY(QFile::remove(adapterLink()));
+        QTRY_COMPARE(summary.figures(1).linkState, korvi::LinkState::Closed);
+        QVERIFY(korvi::statusToolTip(summary.figures(1), 0).contains(" · closed by the reader"));
+
+        // Back, with a reader that reports only after a start command.
+        SerialReader back;
+        QVERIFY(back.start(120));
+        QVERIFY(QFile::link(back.device(), adapterLink()));
+        QTRY_COMPARE_WITH_TIMEOUT(summary.figures(1).tags[0].last, 120, 10000);
+        QCOMPARE(summary.figures(1).linkState, korvi::LinkState::Connected);
+        const QString tip = korvi::statusToolTip(summary.figures(1), 0);
+        QVERIFY2(tip.contains(QRegularExpression("COM3 → " + QRegularExpression::escape(adapterLink()) +
+                                                 " · reopened \\d\\d:\\d\\d:\\d\\d after the port came back")),
+                 qPrintable(tip));
+        QCOMPARE(w.window->isRunning(), true);
+        w.clickStart();
+        QVERIFY(!w.window->isRunning());
+
+        // The recording: connected, closed, reopened, then readings of the reader that came back.
+        QTRY_VERIFY(recording->currentRecorder() && recording->currentRecorder()->isDone());
+        const QString file = QDir(runs).entryList({"*.csv"}, QDir::Files).value(0);
+        korvi::RecordReader rows;
+        QVERIFY2(rows.open(QDir(runs).filePath(file)), qPrintable(rows.error()));
+        QStringList links;
+        int readingsAfterReopen = 0;
+        while (const std::optional<korvi::RecordRow> row = rows.next()) {
+            if (row->event == korvi::RecordRow::Event::Link)
+                links << row->state;
+            if (row->event == korvi::RecordRow::Event::Reading && links.endsWith("reopened") && row->value == 120)
+                ++readingsAfterReopen;
+        }
+        QCOMPARE(rows.badRows(), 0);
+        QCOMPARE(links, (QStringList{"connected", "closed", "reopened"}));
+        QVERIFY(readingsAfterReopen > 0);
+
+        // Replayed, the reader's link ends connected again, said as reopened.
+        korvi::RunSummary replayed;
+        korvi::ReplaySource replay(QDir(runs).filePath(file), w.window->layoutSnapshot().devices, kTag2, 1000);
+        replayed.attach(&replay);
+        replay.start();
+        QTRY_VERIFY(replay.hasEnded());
+        QCOMPARE(replay.skippedRows(), 0);
+        QCOMPARE(replayed.figures(1).linkState, korvi::LinkState::Connected);
+        QVERIFY(korvi::linkStateText(replayed.figures(1)).startsWith("reopened "));
     }
 
     // The parameter dialog keeps its controls; a small button in the free space beside the COM
