@@ -13,6 +13,8 @@
 #include "layout/atomicfile.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -50,6 +52,59 @@ QString pointTooltip(const SurveyPoint &p)
             lines << QStringLiteral("%1: %2 (%3 reports)").arg(r.reader).arg(r.value).arg(r.reports);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// The floor plan a layout names, for people.
+QString planText(const QString &pictureName)
+{
+    return pictureName.isEmpty() ? QCoreApplication::translate("korvi::SurveyController", "no floor plan")
+                                 : QStringLiteral("\"%1\"").arg(QFileInfo(QDir::fromNativeSeparators(pictureName)).fileName());
+}
+
+// True when the survey file holds a line after its header: points, or rows left out at loading.
+bool surveyFileHasRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    file.readLine();
+    while (!file.atEnd()) {
+        if (!file.readLine().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// Renames the survey file of a layout after the floor plan it was taken on, beside it:
+// site.survey.csv of plan "hall.jpg" becomes site.survey-plan-hall.csv (then -2, -3, ...: no file
+// is replaced). The new path, or empty with `why` set.
+QString setAsideSurveyFile(const QString &path, const QString &pictureName, QString *why)
+{
+    const QFileInfo file(path);
+    QString plan = QFileInfo(QDir::fromNativeSeparators(pictureName)).completeBaseName();
+    for (QChar &c : plan) {
+        if (!c.isLetterOrNumber() && c != u'-' && c != u'_' && c != u'.')
+            c = u'_';
+    }
+    if (plan.isEmpty())
+        plan = QStringLiteral("none");
+    const QString stem = file.completeBaseName() + QStringLiteral("-plan-") + plan;
+    for (int n = 1; n < 1000; ++n) {
+        const QString target =
+            file.dir().filePath(n == 1 ? stem + QStringLiteral(".csv") : QStringLiteral("%1-%2.csv").arg(stem).arg(n));
+        if (QFileInfo::exists(target))
+            continue;
+        // A rename never replaces a file; one that appeared meanwhile is passed over.
+        QFile survey(path);
+        if (survey.rename(target))
+            return target;
+        if (!QFileInfo::exists(target)) {
+            *why = survey.errorString();
+            return {};
+        }
+    }
+    *why = QCoreApplication::translate("korvi::SurveyController", "no free name beside it");
+    return {};
 }
 
 } // namespace
@@ -148,16 +203,80 @@ void SurveyController::runStopped()
 void SurveyController::loadForLayout()
 {
     const QString &layoutFile = m_window.layoutSnapshot().file;
-    if (m_loaded && m_layoutPath == layoutFile)
+    if (m_loaded && m_layoutPath == layoutFile) {
+        // The same layout, saved with another floor plan: the points were measured on the old one.
+        if (!layoutFile.isEmpty() && m_window.layoutSnapshot().pictureName != m_surveyPlan) {
+            setAsideForNewPlan();
+        } else if (m_setAsidePending) {
+            // Back on the plan the survey was taken on, before it could be set aside.
+            m_setAsidePending = false;
+            readSurveyFile(false);
+        }
         return;
+    }
     if (m_loaded && unsavedCount() > 0)
         mayDropUnsaved(QStringLiteral("Another layout was loaded."), QStringLiteral("Discard them"));
     m_layoutPath = layoutFile;
     m_loaded = true;
     m_lock.reset();
     m_savedAs = false;
+    m_setAsidePending = false;
     m_lastLoadMessage.clear();
     readSurveyFile(false);
+}
+
+void SurveyController::setAsideForNewPlan()
+{
+    const QString oldPlan = m_surveyPlan;
+    const QString newPlan = m_window.layoutSnapshot().pictureName;
+    if (m_surveying)
+        stopSurvey();
+    // The file beside the layout, whatever "Save survey as…" below makes of the points.
+    const QString surveyFile = m_savedAs ? QString() : m_filePath;
+    if (unsavedCount() > 0)
+        mayDropUnsaved(tr("The layout's floor plan changed, so the survey of the old plan is set aside."),
+                       tr("Discard them"));
+    const QString shown = QFileInfo(surveyFile).fileName();
+    const QString fromTo = tr("The floor plan of %1 changed from %2 to %3.")
+                               .arg(QFileInfo(m_layoutPath).fileName(), planText(oldPlan), planText(newPlan));
+    QString told;
+    // A file chosen with "Save survey as…" is the user's own: it is left as it is.
+    if (!surveyFile.isEmpty() && surveyFileHasRows(surveyFile)) {
+        // Not under the feet of another window that appends to it.
+        SurveyLock lock(m_layoutPath);
+        QString holder;
+        QString renamedTo;
+        QString why;
+        if (lock.take(&holder) == SurveyLock::Result::HeldElsewhere) {
+            why = tr("another window is surveying this layout (%1)").arg(holder);
+        } else {
+            renamedTo = setAsideSurveyFile(surveyFile, oldPlan, &why);
+            lock.release();
+        }
+        if (renamedTo.isEmpty()) {
+            // None of the old plan's points on the new one, in this window or its reports.
+            m_points.clear();
+            m_savedCount = 0;
+            m_stretches.clear();
+            m_setAsidePending = true;
+            emit pointsChanged();
+            m_window.dialogs().showError(
+                &m_window, tr("%1\n\nIts survey %2 was taken on the old plan and could not be set aside: %3. "
+                              "It is left as it is and not shown on the new plan; it is set aside when this "
+                              "layout is loaded again or a survey is started here.")
+                               .arg(fromTo, shown, why));
+            return;
+        }
+        told = tr("%1\n\nIts survey was taken on the old plan: it is kept as %2, and the survey of this layout "
+                  "starts anew in %3.")
+                   .arg(fromTo, QFileInfo(renamedTo).fileName(), shown);
+    }
+    m_setAsidePending = false;
+    m_savedAs = false;
+    m_lastLoadMessage.clear();
+    readSurveyFile(false);
+    if (!told.isEmpty())
+        m_window.dialogs().showError(&m_window, told);
 }
 
 void SurveyController::readSurveyFile(bool onlyNews)
@@ -171,6 +290,7 @@ void SurveyController::readSurveyFile(bool onlyNews)
         emit pointsChanged();
         return;
     }
+    m_surveyPlan = m_window.layoutSnapshot().pictureName;
     const SurveyFileChoice choice = chooseSurveyFile(m_layoutPath, layoutReaders());
     m_filePath = choice.path;
     m_points = choice.load.points;
@@ -217,6 +337,8 @@ void SurveyController::startSurvey()
         return;
     }
     loadForLayout();
+    if (m_setAsidePending)
+        return; // told: the survey of the old plan is still in use elsewhere
     if (!m_lock)
         m_lock = std::make_unique<SurveyLock>(m_layoutPath);
     QString holder;

@@ -102,8 +102,14 @@ private:
     bool undoLast();
     void showRoutePrompt();
     EventTime now() const;
-    // Loads the survey file of the current layout when the layout changed since the last load.
+    // Loads the survey file of the current layout when the layout changed since the last load;
+    // a layout that now names another floor plan has its survey set aside first.
     void loadForLayout();
+    // The layout was saved (or changed on disk) with another floor plan than the survey was
+    // taken on: the survey file is renamed after the old plan, never deleted, and the layout's
+    // survey starts anew. While another window surveys the file it stays as it is, this window
+    // shows none of its points, and it is set aside at the next load or survey start here.
+    void setAsideForNewPlan();
     // Reads the layout's survey file into the points. With `onlyNews`, says nothing when the
     // findings are what was said last time.
     void readSurveyFile(bool onlyNews);
@@ -120,6 +126,8 @@ private:
     SurveyPointTaker m_taker;
     QList<SurveyPoint> m_points;
     QString m_layoutPath;        // the layout the points belong to
+    QString m_surveyPlan;        // the floor plan (picture name) the survey file was taken on
+    bool m_setAsidePending = false; // the survey file is of m_surveyPlan, not of the plan on show
     QString m_filePath;          // the file they go into
     bool m_savedAs = false;      // m_filePath was chosen with "Save survey as…"
     qsizetype m_savedCount = 0;  // the points before this index are in the file

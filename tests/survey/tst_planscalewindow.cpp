@@ -9,8 +9,10 @@
 #include "app/picturebox.h"
 #include "layout/layoutsnapshot.h"
 #include "record/mapnote.h"
+#include "survey/coveragewindow.h"
 #include "survey/planscaletool.h"
 #include "survey/surveycontroller.h"
+#include "survey/surveyfile.h"
 #include "views/mappicture.h"
 
 #include <QAbstractScrollArea>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QLabel>
 
 using namespace monitortest;
 namespace ui = userinput;
@@ -113,6 +116,109 @@ class TstPlanScaleWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    // LOAD MAP of another plan and Save: the scale goes, as it measured the old plan, and so does
+    // the survey taken on it: kept beside the layout under a name after that plan (no file
+    // replaced, nothing deleted), the user told, and the coverage map and the report of the new
+    // plan hold none of its points. While another window surveys the file it stays as it is,
+    // and is set aside when the layout is loaded again after that survey ended.
+    void newPlanSetsTheOldSurveyAside_data()
+    {
+        QTest::addColumn<bool>("surveyedElsewhere");
+        QTest::newRow("set aside at Save") << false;
+        QTest::newRow("another window surveys it") << true;
+    }
+    void newPlanSetsTheOldSurveyAside()
+    {
+        QFETCH(bool, surveyedElsewhere);
+        QTemporaryDir dir;
+        TfrmMain w(nullptr, dir.path());
+        auto d = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs *answers = d.get();
+        w.setFileDialogs(std::move(d));
+        auto *survey = new korvi::SurveyController(w);
+        const QDir pictures(w.folders().pictureFolder());
+        QVERIFY(QDir().mkpath(pictures.path()));
+        for (const char *name : {"old.bmp", "new.bmp"}) {
+            QImage plan(600, 400, QImage::Format_RGB32);
+            plan.fill(name[0] == 'o' ? Qt::white : Qt::lightGray);
+            QVERIFY(plan.save(pictures.filePath(name), "BMP"));
+        }
+        const QString layout = dir.filePath("site.ini");
+        QVERIFY(writeBytes(layout, "[KORVI]\nPicture=old.bmp\nPixelsPerMetre=40\n"
+                                   "[KORVI001]\nName=West\nCommunication=127.0.0.1:1\nTop=40\nLeft=40\nType=1\n"
+                                   "[TAG01]\n01=" + kTag1.toLatin1() + "\n"));
+        korvi::SurveyPoint p;
+        p.number = 1;
+        p.pos = {200, 150};
+        p.readings = {{1, "West", 190, 4}};
+        const QByteArray oldSurvey = korvi::surveyFileBytes({p}, 40);
+        QVERIFY(writeBytes(dir.filePath("site.survey.csv"), oldSurvey));
+        // An earlier survey set aside for a plan of the same name is not replaced.
+        QVERIFY(writeBytes(dir.filePath("site.survey-plan-old.csv"), "an earlier survey"));
+        w.OpenLayoutAtStart(layout);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(survey->points().size(), 1);
+        std::optional<korvi::SurveyLock> other;
+        if (surveyedElsewhere) {
+            other.emplace(layout);
+            QString holder;
+            QCOMPARE(other->take(&holder), korvi::SurveyLock::Result::Taken);
+        }
+
+        ui::click(w.btn_Edit);
+        QVERIFY(w.editMode());
+        answers->answers = {pictures.filePath("new.bmp")};
+        ui::click(w.btn_LOADPIC);
+        answers->answers = {layout};
+        ui::click(w.btn_Save);
+        QVERIFY(!w.editMode());
+        QCOMPARE(w.layoutSnapshot().pictureName, QStringLiteral("new.bmp"));
+        QVERIFY(!readBytes(layout).contains("PixelsPerMetre"));
+        QCOMPARE(answers->errors.size(), 1);
+        const QString told = answers->errors[0];
+        QVERIFY2(told.contains("changed from \"old.bmp\" to \"new.bmp\""), qPrintable(told));
+        QCOMPARE(readBytes(dir.filePath("site.survey-plan-old.csv")), QByteArray("an earlier survey"));
+        const QString setAside = dir.filePath("site.survey-plan-old-2.csv");
+        if (surveyedElsewhere) {
+            QVERIFY2(told.contains("another window is surveying this layout"), qPrintable(told));
+            QCOMPARE(readBytes(dir.filePath("site.survey.csv")), oldSurvey);
+            QVERIFY(!QFileInfo::exists(setAside));
+        } else {
+            QVERIFY2(told.contains("kept as site.survey-plan-old-2.csv"), qPrintable(told));
+            QVERIFY(!QFileInfo::exists(dir.filePath("site.survey.csv")));
+            QCOMPARE(readBytes(setAside), oldSurvey);
+        }
+
+        // Nothing of the old plan on the new one: no coverage, no report.
+        QVERIFY(survey->points().isEmpty());
+        QVERIFY(chooseFromMapMenu(&w, {300, 300}, "Coverage map"));
+        korvi::CoverageWindow *coverage = survey->coverageWindow();
+        QVERIFY(coverage && QTest::qWaitForWindowExposed(coverage));
+        QCOMPARE(coverage->shareLabel->text(), QStringLiteral("No survey points yet"));
+        ui::click(coverage->reportButton);
+        QCOMPARE(answers->errors.last(), QStringLiteral("No survey report was written: the survey has no points yet."));
+        coverage->close();
+
+        if (surveyedElsewhere) {
+            // That survey ends; the layout loaded again sets its file aside.
+            other->release();
+            answers->answers = {layout};
+            ui::click(w.btn_Load);
+            QVERIFY2(answers->errors.last().contains("kept as site.survey-plan-old-2.csv"),
+                     qPrintable(answers->errors.last()));
+            QVERIFY(!QFileInfo::exists(dir.filePath("site.survey.csv")));
+            QCOMPARE(readBytes(setAside), oldSurvey);
+            QVERIFY(survey->points().isEmpty());
+        }
+        // Saved again on the new plan: nothing more is set aside.
+        const qsizetype said = answers->errors.size();
+        ui::click(w.btn_Edit);
+        answers->answers = {layout};
+        ui::click(w.btn_Save);
+        QCOMPARE(answers->errors.size(), said);
+        QCOMPARE(QDir(dir.path()).entryList({"site.survey*"}, QDir::Files).size(), 2);
+    }
     void setByTwoClicksKeptBySaveAndReload()
     {
         QTemporaryDir dir;
