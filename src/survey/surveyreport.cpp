@@ -134,8 +134,8 @@ public:
 
     // A table over the page's width, the header repeated on each page the table goes on to.
     // Every text stands whole: each column is as wide as its widest text where the page has
-    // room, the font gets smaller before anything wraps, and a text that still does not fit
-    // wraps within its column (at its words where it can). A header breaks at its "\n".
+    // room, in a smaller type where that makes them all fit; otherwise the widest texts wrap
+    // within their columns (at their words where they can). A header breaks at its "\n".
     void table(const QStringList &header, const QList<QStringList> &rows)
     {
         const qsizetype columns = header.size();
@@ -143,13 +143,19 @@ public:
             return;
         constexpr int kPad = 4; // on each side of a cell
         const QList<double> fontSizes{8.5, 7.5, 6.5};
-        double points = fontSizes.last();
+        double points = 0;
         QList<double> needs;
         for (double size : fontSizes) {
-            points = size;
             needs = columnNeeds(header, rows, size, 2 * kPad);
-            if (std::accumulate(needs.begin(), needs.end(), 0.0) <= m_page.width())
+            if (std::accumulate(needs.begin(), needs.end(), 0.0) <= m_page.width()) {
+                points = size;
                 break;
+            }
+        }
+        // What has to wrap anyway wraps in the largest type.
+        if (points == 0) {
+            points = fontSizes.first();
+            needs = columnNeeds(header, rows, points, 2 * kPad);
         }
         const QList<double> widths = fitColumns(needs, m_page.width());
         QList<int> lefts;

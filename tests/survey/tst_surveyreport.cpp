@@ -61,14 +61,13 @@ SurveyReportInput sampleInput()
     return in;
 }
 
-// The text of each page of a PDF: laid out as on the page, or (`layout` false) in reading order,
-// where the lines of a text wrapped in a table's cell follow each other.
+// The text of each page of a PDF: laid out as on the page, or (`layout` false) in the order it
+// was drawn, where the lines of a text wrapped in a table's cell follow each other.
 QStringList pdfPages(const QString &path, bool layout = true)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"),
-            layout ? QStringList{QStringLiteral("-layout"), path, QStringLiteral("-")}
-                   : QStringList{path, QStringLiteral("-")});
+            {layout ? QStringLiteral("-layout") : QStringLiteral("-raw"), path, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
@@ -243,14 +242,13 @@ private slots:
         QString wholeName = name;
         wholeName.remove(u' ');
         QCOMPARE(joined.count("Coverage:reader" + wholeName + "(slot1)"), 1);
-        QCOMPARE(joined.count(wholeName), 3); // the map title, the share table, the reader table
+        QCOMPARE(joined.count(wholeName), 3); // the map's title, the share table, the reader table
+        QString wholeLink = link;
+        wholeLink.remove(u' ');
+        QVERIFY2(joined.contains(wholeLink), qPrintable(joined.right(1000)));
         for (const QString &whole : {QStringLiteral("closed by the reader"), QStringLiteral("127.0.0.1:40002"),
                                      QStringLiteral("connected")})
             QVERIFY2(text.contains(whole), qPrintable(whole + " missing from:\n" + text));
-        // pdftotext takes the hyphen at the end of a wrapped line for a word break and drops it.
-        QVERIFY2(joined.contains("COM3→/dev/serial/by-id/usb") &&
-                     joined.contains("FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0"),
-                 qPrintable(joined));
     }
 
     void longListsGoOnOverPages()
