@@ -231,8 +231,9 @@ void SurveyController::setAsideForNewPlan()
     const QString newPlan = m_window.layoutSnapshot().pictureName;
     if (m_surveying)
         stopSurvey();
-    // The file beside the layout, whatever "Save survey as…" below makes of the points.
-    const QString surveyFile = m_savedAs ? QString() : m_filePath;
+    // The survey file beside the layout, whatever "Save survey as…" (now or earlier) made of the
+    // points: a file chosen there is the user's own and stays as it is.
+    const QString surveyFile = m_savedAs ? chooseSurveyFile(m_layoutPath, layoutReaders()).path : m_filePath;
     if (unsavedCount() > 0)
         mayDropUnsaved(tr("The layout's floor plan changed, so the survey of the old plan is set aside."),
                        tr("Discard them"));
@@ -240,7 +241,6 @@ void SurveyController::setAsideForNewPlan()
     const QString fromTo = tr("The floor plan of %1 changed from %2 to %3.")
                                .arg(QFileInfo(m_layoutPath).fileName(), planText(oldPlan), planText(newPlan));
     QString told;
-    // A file chosen with "Save survey as…" is the user's own: it is left as it is.
     if (!surveyFile.isEmpty() && surveyFileHasRows(surveyFile)) {
         // Not under the feet of another window that appends to it.
         SurveyLock lock(m_layoutPath);
