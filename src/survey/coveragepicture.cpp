@@ -253,9 +253,13 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.setPen(QPen(Qt::black, chosen ? 3 : 1.5));
         p.setBrush(chosen ? QColor(255, 215, 0) : Qt::white);
         p.drawRect(mark);
-        const QRect label(r.centre.x() - 60, r.centre.y() + 8, 120, 14);
+        // The name under its mark, moved inward where it would run over the plan's edge (a map
+        // of the report is cut at the plan's edge); above the mark at the plan's foot.
+        const int width = p.fontMetrics().horizontalAdvance(r.name) + 2;
+        const int x = std::max(0, std::min(r.centre.x() - width / 2, scene.area.width() - width));
+        const int y = r.centre.y() + 8 + 14 > scene.area.height() ? r.centre.y() - 8 - 14 : r.centre.y() + 8;
         p.setPen(Qt::black);
-        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, r.name);
+        p.drawText(QRect(x, y, width, 14), Qt::AlignHCenter | Qt::AlignTop, r.name);
     }
     // Walked routes: a line through each route's samples in order, so a long walk does not bury
     // the plan under numbered circles.

@@ -224,11 +224,14 @@ private slots:
     {
         // A reader named with 150 characters and a serial link with its device path: nowhere cut
         // with "…", the name whole (over as many lines as it needs) in its map's title, the share
-        // table and the reader table, the short texts of the row still on one line each.
+        // table and the reader table, the short texts of the row still on one line each; a
+        // reader's name on the maps not cut by the plan's edge.
         QTemporaryDir dir;
         SurveyReportInput in = sampleInput();
         const QString name = "Dock " + QString(140, u'W') + " gate";
         in.readers[0].name = name;
+        // A reader in the plan's lower right corner: its name on the maps stays inside the plan.
+        in.readers[2] = {3, "Office by the north-west stairs", {395, 295}};
         const QString link = "COM3 → /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0";
         in.readerTableHeader = {"Slot", "Name", "Model", "Link", "State", "TAG 1\nlast", "TAG 2\nlast"};
         in.readerTableRows = {{"1", name, "QL", link, "closed by the reader", "200", "181"},
@@ -243,6 +246,8 @@ private slots:
         wholeName.remove(u' ');
         QCOMPARE(joined.count("Coverage:reader" + wholeName + "(slot1)"), 1);
         QCOMPARE(joined.count(wholeName), 3); // the map's title, the share table, the reader table
+        // The share table, its map's title and the four maps.
+        QCOMPARE(joined.count("Officebythenorth-weststairs"), 6);
         QString wholeLink = link;
         wholeLink.remove(u' ');
         QVERIFY2(joined.contains(wholeLink), qPrintable(joined.right(1000)));
