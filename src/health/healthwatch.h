@@ -54,6 +54,8 @@ public:
     SiteHealth &health() { return m_health; }
     const SiteHealth &health() const { return m_health; }
     QString baselinePath() const { return m_baselinePath; }
+    // Reads the layout's baseline file, once per layout (the first run does it otherwise).
+    void loadBaseline();
     // Writes the baseline now (also called by the timer and at the end of a run). False when it
     // was not written; the reason went out as a notice once.
     bool saveBaseline();
@@ -67,7 +69,6 @@ signals:
 
 private:
     void follow(RunEventSource *source);
-    void loadBaseline();
     void tick();
 
     RunSession &m_session;

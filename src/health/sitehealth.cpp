@@ -110,6 +110,18 @@ QString HealthAlert::figures() const
     return {};
 }
 
+QString healthAlertLine(const HealthAlert &alert)
+{
+    const QString who = QStringLiteral("health: slot %1 %2: %3").arg(alert.slot).arg(alert.reader, alertKindName(alert.kind));
+    if (alert.isOpen())
+        return QStringLiteral("%1 (%2) since %3: %4")
+            .arg(who, alertSeverityName(alert.severity),
+                 QDateTime::fromMSecsSinceEpoch(alert.startMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 alert.figures());
+    const qint64 seconds = (alert.endMs - alert.startMs + 500) / 1000;
+    return QStringLiteral("%1 ended after %2 min %3 s").arg(who).arg(seconds / 60).arg(seconds % 60);
+}
+
 void ReaderBaseline::Mean::add(double x, qint64 cap)
 {
     minutes = std::min(minutes + 1, cap);
@@ -266,6 +278,7 @@ void SiteHealth::reading(const Reading &event)
     if (!r.present)
         return;
     r.lastReportMs = std::max(r.lastReportMs, t);
+    ++r.runReports;
     ++r.current.reports;
     if (event.box == 1) {
         ++r.current.tag1;
@@ -374,15 +387,22 @@ void SiteHealth::judgeLink(int slot, Reader &reader, qint64 nowMs)
     // How long a quiet is no chance: long enough that the reader's normal rate (of the hour, or
     // of this run's last minutes while there is no baseline yet) would almost surely have given
     // a report. A reader that reports rarely is judged over a longer quiet.
+    // The lower of the two, when both are known: a quiet hour after a busy one is judged by the
+    // quiet rate.
     std::optional<double> perMinute;
     const auto base = m_baseline.readers.constFind(slot);
     if (base != m_baseline.readers.cend())
         perMinute = base->normalReports(localHour(nowMs));
-    if (!perMinute && reader.minutes.size() >= 5) {
+    if (reader.minutes.size() >= 5) {
         double sum = 0;
         for (const Minute &m : reader.minutes)
             sum += m.reports;
-        perMinute = sum / double(reader.minutes.size());
+        const double recent = sum / double(reader.minutes.size());
+        perMinute = perMinute ? std::min(*perMinute, recent) : recent;
+    } else if (!perMinute && reader.runReports > 0) {
+        // Nothing learnt yet: the rate of this run so far. A reader that never reported since
+        // its link came up is judged by the plain rule.
+        perMinute = double(reader.runReports) * double(kMinuteMs) / double(std::max<qint64>(kMinuteMs, nowMs - reader.upSinceMs));
     }
     if (perMinute) {
         if (*perMinute <= 0)

@@ -47,6 +47,10 @@ struct HealthAlert
     QString figures() const;
 };
 
+// One line for logs: "health: slot 3 Hall: silent (critical) since 14:02:11: no reports for 31 s
+// while 7 other readers report", and "health: slot 3 Hall: silent ended after 2 min 5 s".
+QString healthAlertLine(const HealthAlert &alert);
+
 // The thresholds of the rules. The defaults are the product's; tests and benchmarks may shorten
 // them.
 struct HealthSettings
@@ -71,8 +75,8 @@ struct HealthSettings
     double rateShare = 0.6;
     double rateRecover = 0.8;
     // Rates are judged only where the normal count of the window is at least this many reports
-    // (fewer are too few to tell a halved rate from chance).
-    double minJudgedReports = 30;
+    // (about 7 a minute; fewer are too few to tell a halved rate from chance).
+    double minJudgedReports = 100;
 };
 
 // What a reader normally does, learnt minute by minute while its link is up and it raises no
@@ -166,6 +170,7 @@ private:
         qint64 downSinceMs = 0;
         qint64 upSinceMs = 0;
         qint64 lastReportMs = 0;
+        qint64 runReports = 0;
         qint64 stateSinceMs = 0; // time of the last link change, for up/down accounting
         Minute current;
         double ownLevel = 1; // reports against the baseline over the last hours
