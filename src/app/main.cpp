@@ -264,9 +264,13 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         // watch of a site published elsewhere.
         features.mqtt = {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings};
         features.watch = std::move(watch);
+        features.health = options.health;
+        features.healthBaseline = options.baseline;
         const korvi::RunFeatures added = korvi::addRunFeatures(*frmMain, std::move(features));
         if (!added.mqttError.isEmpty())
             return fail(added.mqttError);
+        if (!added.healthError.isEmpty())
+            return fail(QStringLiteral("--baseline %1: %2").arg(options.baseline, added.healthError));
         frmMain->show();
         if (options.web) {
             QString error;

@@ -118,7 +118,7 @@ void HealthWatch::loadBaseline()
 
 bool HealthWatch::saveBaseline()
 {
-    if (m_baselinePath.isEmpty() || !m_mayWrite)
+    if (m_baselinePath.isEmpty() || !m_mayWrite || !m_keeps)
         return false;
     const bool exists = QFileInfo::exists(m_baselinePath);
     if (exists && (!m_onDisk.isKnown() || !m_onDisk.matchesDisk())) {

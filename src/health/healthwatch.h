@@ -50,6 +50,8 @@ public:
     bool learnFromRecording(const QString &path, QString *error);
     // Live runs move the health's time on every second; a replay moves it by its rows' times alone.
     void setLiveClock(bool live) { m_live = live; }
+    // Off for a replay, which tries a baseline on an old log: nothing learnt is written.
+    void setKeepsBaseline(bool keep) { m_keeps = keep; }
 
     SiteHealth &health() { return m_health; }
     const SiteHealth &health() const { return m_health; }
@@ -83,6 +85,7 @@ private:
     QTimer m_judgeTimer;
     QTimer m_saveTimer;
     bool m_live = true;
+    bool m_keeps = true;
     qint64 m_lastEventWallMs = 0;
     QElapsedTimer m_sinceLastEvent;
 };

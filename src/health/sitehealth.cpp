@@ -402,7 +402,9 @@ void SiteHealth::judgeLink(int slot, Reader &reader, qint64 nowMs)
     } else if (!perMinute && reader.runReports > 0) {
         // Nothing learnt yet: the rate of this run so far. A reader that never reported since
         // its link came up is judged by the plain rule.
-        perMinute = double(reader.runReports) * double(kMinuteMs) / double(std::max<qint64>(kMinuteMs, nowMs - reader.upSinceMs));
+        // (the time up to its last report: the quiet itself is what is judged).
+        perMinute = double(reader.runReports) * double(kMinuteMs)
+                    / double(std::max<qint64>(kMinuteMs, reader.lastReportMs - reader.upSinceMs));
     }
     if (perMinute) {
         if (*perMinute <= 0)
