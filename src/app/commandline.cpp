@@ -32,6 +32,11 @@ QString commandLineUsage()
                           "  per reader. The tags default to the ones the layout selects.\n\n"
                           "Replay of a recording onto the map (Start/Stop play and stop it):\n"
                           "  korvi-signal-test --replay RUN.csv LAYOUT.ini [--speed FACTOR]\n\n"
+                          "Site health, with the window, --headless or --replay:\n"
+                          "  --health            Learn each reader's normal (kept in LAYOUT.health.json)\n"
+                          "                      and raise alerts: link lost, reader silent, a reference\n"
+                          "                      tag down, reports below half their normal.\n"
+                          "  --baseline RUN.csv  Learn first from a recording of this layout (with --health).\n\n"
                           "Sites on the network (MQTT):\n"
                           "  --mqtt URL          Publish every run to a broker, with the window or --headless:\n"
                           "                      mqtt://[user@]host[:port]/[prefix] (default prefix\n"
@@ -99,6 +104,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption sites(QStringLiteral("sites"), QString(), QStringLiteral("URL"));
     const QCommandLineOption listPorts(QStringLiteral("list-ports"), QString());
     const QCommandLineOption web(QStringLiteral("web"), QString(), QStringLiteral("ADDRESS:PORT"));
+    const QCommandLineOption health(QStringLiteral("health"));
+    const QCommandLineOption baseline(QStringLiteral("baseline"), QString(), QStringLiteral("RUN"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(demo);
@@ -106,7 +113,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     parser.addOption(listPorts);
     for (const QCommandLineOption *option :
          {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed, &mqtt, &mqttCa,
-          &mqttPasswordFile, &mqttReadings, &watch, &sites, &web})
+          &mqttPasswordFile, &mqttReadings, &watch, &sites, &web, &health, &baseline})
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
@@ -154,7 +161,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     // Every option appears once: a second value would silently win otherwise.
     for (const QCommandLineOption *option : {&recordDir, &tag1, &tag2, &record, &duration, &replay, &speed, &mqtt,
-                                             &mqttCa, &mqttPasswordFile, &watch, &sites, &web}) {
+                                             &mqttCa, &mqttPasswordFile, &watch, &sites, &web, &baseline}) {
         if (parser.values(*option).size() > 1)
             return fail(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
     }
@@ -164,7 +171,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (parser.isSet(watch) && parser.isSet(sites))
             return fail(QStringLiteral("--watch and --sites cannot be used together"));
         for (const QCommandLineOption *option :
-             {&headless, &replay, &recordDir, &mqtt, &mqttReadings, &tag1, &tag2, &record, &duration, &speed, &web}) {
+             {&headless, &replay, &recordDir, &mqtt, &mqttReadings, &tag1, &tag2, &record, &duration, &speed, &web,
+              &health, &baseline}) {
             if (parser.isSet(*option))
                 return fail(QStringLiteral("%1 cannot be used with --%2").arg(name, option->names().constFirst()));
         }
@@ -259,6 +267,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (!parseWebListen(parser.value(web), &result.webAddress, &result.webPort, &error))
             return fail(error);
         result.web = true;
+    }
+    if (parser.isSet(health) || parser.isSet(baseline)) {
+        if (demoSet || selfTestSet)
+            return fail(QStringLiteral("--health cannot be used with --demo or --self-test"));
+        if (parser.isSet(baseline) && !parser.isSet(health))
+            return fail(QStringLiteral("--baseline works only with --health"));
+        result.health = true;
+        result.baseline = parser.value(baseline);
+        if (parser.isSet(baseline) && result.baseline.isEmpty())
+            return fail(QStringLiteral("--baseline needs a recording"));
     }
     if (demoSet)
         result.action = CommandLine::Action::Demo;

@@ -49,6 +49,10 @@ struct CommandLine
     QString mqttPasswordFile;
     bool mqttReadings = false;
     QString watchUrl;
+    // Site health (--health, window, --headless and --replay): learn each reader's normal and
+    // raise alerts; --baseline learns first from an earlier recording of the layout.
+    bool health = false;
+    QString baseline;
     // Sharing the live map (--web [ADDRESS:]PORT): with the window or --headless. An empty
     // address listens on every interface.
     bool web = false;

@@ -5,6 +5,8 @@
 #include "app/selftest.h"
 #include "mqtt/mqttwiring.h"
 #include "mqtt/sitepublisher.h"
+#include "mqtt/healthtopics.h"
+#include "health/healthwatch.h"
 #include "mqtt/sitewatch.h"
 #include "record/replaysource.h"
 #include "record/unattendedrun.h"
@@ -145,6 +147,29 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
             korvi::shareLayoutWithPlanFile(run.layout(), korvi::AppFolders::forProgram().pictureFolder()));
         printShareLinks(*share);
     }
+    // Site health: one line per alert raised or ended, on the broker too when publishing.
+    std::unique_ptr<korvi::HealthWatch> health;
+    std::unique_ptr<korvi::HealthTopics> healthTopics;
+    if (options.health) {
+        health = std::make_unique<korvi::HealthWatch>(session);
+        health->setLayout(run.layout());
+        QObject::connect(health.get(), &korvi::HealthWatch::notice, printNotice);
+        QObject::connect(&health->health(), &korvi::SiteHealth::alertRaised, [printNotice](const korvi::HealthAlert &a) {
+            printNotice(korvi::healthAlertLine(a));
+        });
+        QObject::connect(&health->health(), &korvi::SiteHealth::alertEnded, [printNotice](const korvi::HealthAlert &a) {
+            printNotice(korvi::healthAlertLine(a));
+        });
+        if (!options.baseline.isEmpty() && !health->learnFromRecording(options.baseline, &error))
+            return fail(QStringLiteral("--baseline %1: %2").arg(options.baseline, error));
+        if (publisher) {
+            healthTopics = std::make_unique<korvi::HealthTopics>(*publisher, health->health());
+            QList<QPair<int, QString>> readers;
+            for (const korvi::DeviceRecord &d : run.layout().devices)
+                readers.append({d.UnitNo, d.DeviceName});
+            healthTopics->setReaders(readers);
+        }
+    }
     QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();
@@ -239,9 +264,13 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         // watch of a site published elsewhere.
         features.mqtt = {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings};
         features.watch = std::move(watch);
+        features.health = options.health;
+        features.healthBaseline = options.baseline;
         const korvi::RunFeatures added = korvi::addRunFeatures(*frmMain, std::move(features));
         if (!added.mqttError.isEmpty())
             return fail(added.mqttError);
+        if (!added.healthError.isEmpty())
+            return fail(QStringLiteral("--baseline %1: %2").arg(options.baseline, added.healthError));
         frmMain->show();
         if (options.web) {
             QString error;

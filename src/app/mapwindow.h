@@ -14,6 +14,7 @@ namespace korvi {
 class AppFolders;
 class Clock;
 class FileDialogs;
+class IniDocument;
 class RunSession;
 struct LayoutSnapshot;
 
@@ -105,6 +106,10 @@ public:
     // snapshot anew. Refused, with the reason in *error, for a layout without a file, a file
     // changed on disk since this window read it, and a file that cannot be written.
     virtual bool setPlanScale(double pixelsPerMetre, QString *error) = 0;
+    // Changes the layout file at once with `edit` (keys of a section of its own, such as the
+    // reference tags), every other byte of the file as it was; the snapshot stays as it is.
+    // Refused as setPlanScale() is, with the reason in *error.
+    virtual bool editLayoutFile(const std::function<void(IniDocument &)> &edit, QString *error) = 0;
 
 signals:
     // The layout snapshot was made anew: after a load (and the reload after Save and Cancel),

@@ -1,6 +1,7 @@
 #include "app/runfeatures.h"
 
 #include "app/mapwindow.h"
+#include "health/healthcontrol.h"
 #include "mqtt/mqttwiring.h"
 #include "record/recordingcontrol.h"
 #include "serial/serialportswindow.h"
@@ -25,10 +26,19 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     features.recording = new RecordingControl(window);
     // Sharing the live map; survey links take points through the survey.
     features.share = new ShareControl(window, features.survey);
+    // Site health listens from the start when asked; a replay is judged on its own clock.
+    features.health = new HealthControl(window);
+    features.health->setReplay(!options.replayFile.isEmpty());
     if (!options.recordFolder.isEmpty())
         features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
     if (!options.layout.isEmpty())
         window.OpenLayoutAtStart(QFileInfo(options.layout).absoluteFilePath());
+    if (options.health) {
+        features.health->setOn(true);
+        if (!options.healthBaseline.isEmpty())
+            features.health->learnFromRecording(QFileInfo(options.healthBaseline).absoluteFilePath(),
+                                                &features.healthError);
+    }
     if (!options.replayFile.isEmpty())
         installReplay(window, QFileInfo(options.replayFile).absoluteFilePath(), options.replaySpeed);
     // A watched site is one more run source of the window, with the same views beside it.

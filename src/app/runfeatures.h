@@ -8,6 +8,7 @@
 
 namespace korvi {
 
+class HealthControl;
 class MapWindow;
 class RecordingControl;
 class RunViews;
@@ -26,6 +27,9 @@ struct RunFeatureOptions
     // Publishing runs to an MQTT broker: "Publish to MQTT…" on the map menu, and with a URL here
     // from the start (--mqtt).
     MqttSettings mqtt;
+    // Site health (--health) from the start, first learning from this recording (--baseline).
+    bool health = false;
+    QString healthBaseline;
     // A site on a broker (--watch, opened): the window shows its plan and run instead of running
     // readers of its own, and publishes nothing. The window takes it over.
     std::unique_ptr<SiteWatch> watch;
@@ -43,6 +47,9 @@ struct RunFeatures
     // was, or when none was asked for.
     QString mqttError;
     ShareControl *share = nullptr; // not sharing until asked (its dialog, --web)
+    HealthControl *health = nullptr; // not watching until asked (its menu entry, --health)
+    // Why the recording of --baseline could not be learnt from; empty when it was or none was given.
+    QString healthError;
 };
 
 // Wires the standard listeners of a run beside the window: the run views (tooltips, reader table,

@@ -164,35 +164,50 @@ bool TfrmMain::setPlanScale(double pixelsPerMetre, QString *error)
         *error = tr("Save the layout first: the plan scale is kept in the layout file.");
         return false;
     }
+    const bool written = editLayoutFile(
+        [scale](korvi::IniDocument &document) {
+            if (scale > 0)
+                document.writeString(korvi::kLayoutSection, korvi::kPixelsPerMetreKey,
+                                     korvi::formatPixelsPerMetre(scale));
+            else
+                document.deleteKey(korvi::kLayoutSection, korvi::kPixelsPerMetreKey);
+        },
+        error);
+    if (!written)
+        return false;
+    m_pixelsPerMetre = scale;
+    m_planScalePicture = MapPictureName();
+    // Only the scale changed: a run going on keeps the rest of its snapshot.
+    m_snapshot.pixelsPerMetre = m_pixelsPerMetre;
+    emit layoutSnapshotChanged(m_snapshot);
+    return true;
+}
+
+bool TfrmMain::editLayoutFile(const std::function<void(korvi::IniDocument &)> &edit, QString *error)
+{
+    if (CurFile.isEmpty()) {
+        *error = tr("Save the layout first.");
+        return false;
+    }
     if (!QFileInfo(CurFile).isFile()) {
-        *error = tr("%1\nis no longer on disk (a folder moved or removed?). The plan scale was not written: "
+        *error = tr("%1\nis no longer on disk (a folder moved or removed?). Nothing was written: "
                     "save the layout again first.")
                      .arg(QDir::toNativeSeparators(CurFile));
         return false;
     }
     if (!m_layoutOnDisk.isOf(CurFile) || !m_layoutOnDisk.matchesDisk()) {
         *error = tr("%1\nhas been changed on disk since this window loaded or saved it, perhaps by another "
-                    "window or program. The plan scale was not written: load the layout again, then set "
-                    "the scale.")
+                    "window or program. Nothing was written: load the layout again first.")
                      .arg(QDir::toNativeSeparators(CurFile));
         return false;
     }
     korvi::IniDocument document(m_codePage);
     if (!document.load(CurFile, error))
         return false;
-    if (scale > 0)
-        document.writeString(korvi::kLayoutSection, korvi::kPixelsPerMetreKey,
-                             korvi::formatPixelsPerMetre(scale));
-    else
-        document.deleteKey(korvi::kLayoutSection, korvi::kPixelsPerMetreKey);
+    edit(document);
     if (!document.save(CurFile, error))
         return false;
     m_layoutOnDisk = korvi::FileFingerprint::of(CurFile, document.toBytes());
-    m_pixelsPerMetre = scale;
-    m_planScalePicture = MapPictureName();
-    // Only the scale changed: a run going on keeps the rest of its snapshot.
-    m_snapshot.pixelsPerMetre = m_pixelsPerMetre;
-    emit layoutSnapshotChanged(m_snapshot);
     return true;
 }
 

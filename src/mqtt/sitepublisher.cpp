@@ -131,6 +131,19 @@ void SitePublisher::onConnected()
             m_dirty[size_t(slot)] = true;
     }
     flush(true);
+    for (auto it = m_retainedBeside.cbegin(); it != m_retainedBeside.cend(); ++it)
+        m_client->publish(it.key(), it.value(), 1, true);
+}
+
+void SitePublisher::setRetained(const QString &topic, const QByteArray &payload)
+{
+    if (payload.isEmpty())
+        m_retainedBeside.remove(topic);
+    else
+        m_retainedBeside.insert(topic, payload);
+    // Rare and small: not held back behind a backlog of states.
+    if (m_client->isConnected())
+        m_client->publish(topic, payload, 1, true);
 }
 
 void SitePublisher::publishSite()

@@ -4,6 +4,7 @@
 #include "monitor/runevents.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -55,6 +56,10 @@ public:
     void attach(RunEventSource *source);
     // Publishes "offline" and disconnects.
     void close();
+    // A retained message of a listener beside the run (site health): published now when
+    // connected and again after every reconnect, as the publisher's own are. An empty payload
+    // removes the topic from the broker and from what is published again.
+    void setRetained(const QString &topic, const QByteArray &payload);
 
     const QString &prefix() const { return m_prefix; }
     bool isConnected() const;
@@ -120,6 +125,7 @@ private:
     QTimer m_rateTimer;
     QString m_lastProblem;
     bool m_closed = false;
+    QHash<QString, QByteArray> m_retainedBeside; // setRetained()'s topics
 };
 
 } // namespace korvi

@@ -1,0 +1,103 @@
+#include "mqtt/healthtopics.h"
+
+#include "mqtt/mqtturl.h"
+#include "mqtt/sitemessages.h"
+#include "mqtt/sitepublisher.h"
+#include "record/recordformat.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace korvi {
+
+namespace {
+
+QString healthTopic(const QString &prefix, int slot)
+{
+    return QStringLiteral("%1/readers/%2/health").arg(prefix).arg(slot);
+}
+
+QString discoveryTopic(const QString &prefix, int slot)
+{
+    const QString node = topicSafe(QString(prefix).replace(u'/', u'_'));
+    return QStringLiteral("homeassistant/binary_sensor/%1_%2_health/config").arg(node).arg(slot);
+}
+
+} // namespace
+
+HealthTopics::HealthTopics(SitePublisher &publisher, const SiteHealth &health, QObject *parent)
+    : QObject(parent), m_publisher(publisher), m_health(health)
+{
+    const auto changed = [this](const HealthAlert &alert) { publish(alert.slot); };
+    connect(&health, &SiteHealth::alertRaised, this, changed);
+    connect(&health, &SiteHealth::alertEnded, this, changed);
+}
+
+QByteArray HealthTopics::alertsPayload(const QList<HealthAlert> &open, qint64 nowMs)
+{
+    QJsonArray alerts;
+    for (const HealthAlert &a : open)
+        alerts.append(QJsonObject{{"id", double(a.id)},
+                                  {"kind", alertKindName(a.kind)},
+                                  {"severity", alertSeverityName(a.severity)},
+                                  {"slot", a.slot},
+                                  {"reader", a.reader},
+                                  {"tag", a.tag},
+                                  {"start", isoLocalTime(a.startMs)},
+                                  {"figures", a.figures()},
+                                  {"normal", a.normal},
+                                  {"now", a.now}});
+    return QJsonDocument(QJsonObject{{"time", isoLocalTime(nowMs)}, {"alerts", alerts}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray HealthTopics::readerPayload(const QList<HealthAlert> &open, qint64 nowMs)
+{
+    QJsonArray kinds;
+    for (const HealthAlert &a : open)
+        kinds.append(QString::fromLatin1(alertKindName(a.kind)));
+    return QJsonDocument(QJsonObject{{"state", open.isEmpty() ? "ok" : "problem"},
+                                     {"alerts", kinds},
+                                     {"time", isoLocalTime(nowMs)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+void HealthTopics::setReaders(const QList<QPair<int, QString>> &readers)
+{
+    const QString prefix = m_publisher.prefix();
+    for (const auto &[slot, name] : std::as_const(m_readers)) {
+        bool kept = false;
+        for (const auto &r : readers)
+            kept |= r.first == slot;
+        if (!kept) {
+            m_publisher.setRetained(healthTopic(prefix, slot), {});
+            m_publisher.setRetained(discoveryTopic(prefix, slot), {});
+        }
+    }
+    m_readers = readers;
+    const QString node = topicSafe(QString(prefix).replace(u'/', u'_'));
+    for (const auto &[slot, name] : readers) {
+        const QJsonObject config{
+            {"name", QStringLiteral("%1 health").arg(name)},
+            {"unique_id", QStringLiteral("%1_%2_health").arg(node).arg(slot)},
+            {"device_class", "problem"},
+            {"state_topic", healthTopic(prefix, slot)},
+            {"value_template", "{{ 'ON' if value_json.state == 'problem' else 'OFF' }}"},
+            {"json_attributes_topic", healthTopic(prefix, slot)},
+            {"device", QJsonObject{{"identifiers", node}, {"manufacturer", "korvi-signal-test"}}}};
+        m_publisher.setRetained(discoveryTopic(prefix, slot), QJsonDocument(config).toJson(QJsonDocument::Compact));
+        publish(slot);
+    }
+}
+
+void HealthTopics::publish(int slot)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_publisher.setRetained(healthTopic(m_publisher.prefix(), slot), readerPayload(m_health.openAlertsOf(slot), now));
+    m_publisher.setRetained(m_publisher.prefix() + QStringLiteral("/alerts"),
+                            alertsPayload(m_health.openAlerts(), now));
+}
+
+} // namespace korvi
