@@ -11,10 +11,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <QWebSocket>
+
+#include <functional>
 
 static void initShareResources()
 {
@@ -29,12 +33,20 @@ namespace {
 // make the program hold the whole run for it.
 constexpr qint64 kMaxPageBacklog = 1 << 20;
 
-// A listening socket that keeps the number of connections and the size of each request bounded
-// before the HTTP server reads anything.
-class GuardedTcpServer : public QTcpServer
+// In front of the HTTP server: each new connection is held here until it has sent one whole
+// request that checkShareRequest() passes, and only then handed to the HTTP server with its bytes
+// still unread (peeked, never read). Qt HttpServer 6.4 reads and buffers whatever a connection
+// sends (a body without end, a request that never ends) before any handler of ours sees it, and
+// takes conflicting lengths as they come; looking at the bytes before it does is the least code
+// that keeps the limits without a second HTTP parser serving the pages. A connection that waits
+// too long gets 408, one too large 413, a malformed one 400; each is closed without reading on.
+class ShareFront : public QTcpServer
 {
 public:
-    using QTcpServer::QTcpServer;
+    ShareFront(std::function<void()> refused, QObject *parent)
+        : QTcpServer(parent), m_refused(std::move(refused))
+    {
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -44,26 +56,162 @@ protected:
             delete socket;
             return;
         }
-        if (findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly).size() > ShareServer::kMaxConnections) {
-            socket->abort();
-            socket->deleteLater();
+        m_waiting.removeAll(nullptr);
+        if (m_waiting.size() >= ShareServer::kMaxWaitingConnections) {
+            QTcpSocket *oldest = m_waiting.takeFirst();
+            oldest->abort();
+            oldest->deleteLater();
+            m_refused();
+        }
+        m_waiting.append(socket);
+        // The system holds what does not fit, so a client sending without end fills no memory here.
+        socket->setReadBufferSize(ShareServer::kMaxRequestBytes);
+        auto *deadline = new QTimer(socket);
+        deadline->setObjectName(QStringLiteral("deadline"));
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [this, socket] {
+            if (m_waiting.contains(socket))
+                refuse(socket, 408, QStringLiteral("no whole request in time"));
+            else
+                socket->abort(); // answered, and the answer not taken
+        });
+        deadline->start(ShareServer::kRequestTimeoutMs);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { inspect(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (m_waiting.removeOne(socket))
+                socket->deleteLater();
+        });
+    }
+
+public:
+    // The connection a page's WebSocket came on, once (the WebSocket does not tell).
+    QTcpSocket *takeUpgraded(const QHostAddress &peer, quint16 port)
+    {
+        return m_upgraded.take({peer, port});
+    }
+
+private:
+    void inspect(QTcpSocket *socket)
+    {
+        if (!socket->isOpen())
+            return;
+        const QByteArray bytes = socket->peek(ShareServer::kMaxRequestBytes);
+        const ShareRequestCheck check = checkShareRequest(bytes);
+        switch (check.verdict) {
+        case ShareRequestCheck::Verdict::Incomplete:
+            return;
+        case ShareRequestCheck::Verdict::Refused:
+            refuse(socket, check.status, check.reason);
+            return;
+        case ShareRequestCheck::Verdict::Complete:
+            break;
+        }
+        // One request a connection: bytes after it would reach the HTTP server unchecked.
+        if (bytes.size() > check.length) {
+            refuse(socket, 400, QStringLiteral("one request per connection"));
             return;
         }
-        // The system holds what does not fit, so a client sending without end fills no memory here;
-        // a request that fills the buffer is refused below.
-        socket->setReadBufferSize(ShareServer::kMaxRequestBytes);
-        // Connected before the HTTP server's own handler, so it sees the bytes first. The server
-        // drops every connection of the socket when it hands it to the WebSocket side.
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-            if (socket->bytesAvailable() < ShareServer::kMaxRequestBytes)
-                return;
-            socket->disconnect();
-            socket->write("HTTP/1.1 413 Request Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        });
+        m_waiting.removeOne(socket);
+        socket->disconnect(this);
+        // A page's WebSocket lives on; an answered request must be taken in time.
+        auto *deadline = socket->findChild<QTimer *>(QStringLiteral("deadline"), Qt::FindDirectChildrenOnly);
+        if (check.upgrade) {
+            delete deadline;
+            m_upgraded.removeIf([](const auto &entry) { return entry.value().isNull(); });
+            m_upgraded.insert({socket->peerAddress(), socket->peerPort()}, socket);
+        } else
+            deadline->start(ShareServer::kRequestTimeoutMs);
         addPendingConnection(socket);
+        emit newConnection();
+        // The HTTP server reads on the next readyRead only: the request is in the buffer now.
+        emit socket->readyRead();
     }
+
+    void refuse(QTcpSocket *socket, int status, const QString &reason)
+    {
+        m_waiting.removeOne(socket);
+        socket->disconnect(this);
+        static const QHash<int, QByteArray> phrases = {{400, "Bad Request"},
+                                                       {408, "Request Timeout"},
+                                                       {413, "Content Too Large"},
+                                                       {501, "Not Implemented"}};
+        const QByteArray body = reason.toUtf8() + '\n';
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + phrases.value(status, "Error") +
+                      "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        // What is still unread stays so: closing with it tells the client at once.
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        else
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    std::function<void()> m_refused;
+    // In the order they came.
+    QList<QPointer<QTcpSocket>> m_waiting;
+    QHash<std::pair<QHostAddress, quint16>, QPointer<QTcpSocket>> m_upgraded;
+};
+
+// A client's WebSocket frames must be masked (RFC 6455 §5.1); Qt WebSockets 6.4 takes unmasked
+// ones. This reads each frame's header as its bytes arrive, before the page's WebSocket reads
+// them (its reading is queued after readyRead, this looks at once), and closes the page at the
+// first unmasked frame. Positions count from the end of the handshake: `m_consumed` bytes were
+// read by the WebSocket, `m_arrived` came, the next header starts at `m_next`.
+class MaskCheck : public QObject
+{
+public:
+    MaskCheck(QTcpSocket *socket, QWebSocket *page) : QObject(socket), m_socket(socket), m_page(page)
+    {
+        connect(socket, &QTcpSocket::readyRead, this, &MaskCheck::scan);
+        connect(socket, &QTcpSocket::readyRead, this, &MaskCheck::measure, Qt::QueuedConnection);
+        scan();
+    }
+
+private:
+    void scan()
+    {
+        const qint64 available = m_socket->bytesAvailable();
+        m_arrived = m_consumed + available;
+        if (m_next >= m_arrived)
+            return;
+        const QByteArray bytes = m_socket->peek(available);
+        while (m_next < m_arrived) {
+            const qint64 at = m_next - m_consumed;
+            const qint64 left = bytes.size() - at;
+            if (at < 0 || left < 2)
+                return;
+            const auto *head = reinterpret_cast<const uchar *>(bytes.constData() + at);
+            if (!(head[1] & 0x80)) {
+                disconnect(m_socket, nullptr, this, nullptr);
+                if (m_page)
+                    m_page->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("unmasked frame"));
+                return;
+            }
+            quint64 length = head[1] & 0x7f;
+            int headSize = 2;
+            if (length == 126) {
+                if (left < 4)
+                    return;
+                length = qFromBigEndian<quint16>(head + 2);
+                headSize = 4;
+            } else if (length == 127) {
+                if (left < 10)
+                    return;
+                // Beyond any message size allowed: the WebSocket refuses it itself.
+                length = qMin<quint64>(qFromBigEndian<quint64>(head + 2), quint64(1) << 40);
+                headSize = 10;
+            }
+            m_next += headSize + 4 + qint64(length);
+        }
+    }
+    void measure() { m_consumed = m_arrived - m_socket->bytesAvailable(); }
+
+    QTcpSocket *m_socket;
+    QPointer<QWebSocket> m_page;
+    qint64 m_consumed = 0;
+    qint64 m_arrived = 0;
+    qint64 m_next = 0;
 };
 
 QByteArray resource(const char *name)
@@ -129,7 +277,7 @@ bool ShareServer::start(const QHostAddress &address, quint16 port, QString *erro
         *error = QStringLiteral("already shared");
         return false;
     }
-    auto *tcp = new GuardedTcpServer(this);
+    auto *tcp = new ShareFront([this] { countRefusal(); }, this);
     if (!tcp->listen(address, port)) {
         *error = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(address.toString())
@@ -200,6 +348,7 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
                          {"Cache-Control", "no-store"},
                          {"Referrer-Policy", "no-referrer"},
                          {"X-Content-Type-Options", "nosniff"},
+                         {"Connection", "close"},
                          {"Content-Security-Policy",
                           "default-src 'self'; img-src 'self'; connect-src 'self'; frame-ancestors 'none'"}},
                         status);
@@ -208,16 +357,28 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     // A WebSocket handshake goes on to the page's socket only when true is returned here and
     // nothing was written; a refusal is answered and false returned, and the connection closes.
     if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-        if (route.access == ShareAccess::None)
+        // A browser names the page that opens a WebSocket: only our own page may (the share's
+        // address as the browser reached it). A client that is no browser sends no Origin.
+        const QByteArray origin = request.value("origin");
+        const bool ownOrigin = origin.isEmpty() || origin.compare("http://" + request.value("host"), Qt::CaseInsensitive) == 0;
+        if (route.access == ShareAccess::None || !ownOrigin)
             write("Forbidden\n", "text/plain; charset=utf-8", Status::Forbidden);
         else if (route.resource != ShareResource::Socket)
             write("Not found\n", "text/plain; charset=utf-8", Status::NotFound);
-        else if (pageCount() >= kMaxPages)
+        else if (pageCount() >= kMaxPages) {
             write("Too many pages open; try again later\n", "text/plain; charset=utf-8", Status::ServiceUnavailable);
-        else
+            countRefusal();
+        } else
             return true;
+        m_answered.insert(socket);
         return false;
     }
+    // Every answer closes its connection (the page's few requests each open one): a second
+    // request on it would reach the HTTP server without the front's checks.
+    const auto close = qScopeGuard([socket] {
+        socket->disconnect(SIGNAL(readyRead()));
+        socket->disconnectFromHost();
+    });
     if (route.access == ShareAccess::None) {
         write("Forbidden: this link is not valid (any more). Ask for a new one.\n", "text/plain; charset=utf-8",
               Status::Forbidden);
@@ -255,7 +416,16 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 
 void ShareServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // A refused WebSocket handshake comes here after its answer; the HTTP server closes it next.
+    if (m_answered.remove(socket))
+        return;
     makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}
+
+void ShareServer::countRefusal()
+{
+    ++m_refused;
+    emit connectionRefused();
 }
 
 void ShareServer::acceptWebSocket()
@@ -273,6 +443,7 @@ void ShareServer::acceptWebSocket()
         } else if (int(m_pages.size()) >= kMaxPages) {
             refusal = QWebSocketProtocol::CloseCode(1013); // try again later
             why = QStringLiteral("too many pages open");
+            countRefusal();
         }
         if (!why.isEmpty()) {
             QWebSocket *raw = socket.release();
@@ -282,6 +453,8 @@ void ShareServer::acceptWebSocket()
             continue;
         }
         QWebSocket *raw = socket.get();
+        if (QTcpSocket *tcp = static_cast<ShareFront *>(m_tcp)->takeUpgraded(raw->peerAddress(), raw->peerPort()))
+            new MaskCheck(tcp, raw);
         raw->setMaxAllowedIncomingMessageSize(kMaxShareMessage);
         raw->setMaxAllowedIncomingFrameSize(kMaxShareMessage);
         connect(raw, &QWebSocket::textMessageReceived, this,

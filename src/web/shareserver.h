@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/sharelayout.h"
+#include "web/sharerequest.h"
 #include "web/sharetoken.h"
 
 #include <QAbstractHttpServer>
@@ -33,10 +34,16 @@ public:
     static constexpr quint16 kDefaultPort = 8950;
     // Pages open at once; one more is told so and closed.
     static constexpr int kMaxPages = 20;
-    // TCP connections open at once (pages, page loads, anything else); more are closed at once.
-    static constexpr int kMaxConnections = 64;
-    // Longest request (line, headers and any body) read; a longer one gets 413 and is closed.
-    static constexpr qint64 kMaxRequestBytes = 8192;
+    // Connections that have not yet sent a whole request. One more closes the one that has waited
+    // longest, so connections held open without a word cannot keep a phone out: a phone sends its
+    // request as soon as it is connected.
+    static constexpr int kMaxWaitingConnections = 32;
+    // A connection that has not sent a whole request this long after it opened is answered 408
+    // and closed; so is one whose answer is not taken this long after the request.
+    static constexpr int kRequestTimeoutMs = 5000;
+    // Longest request (line, headers and any body) read; a longer one gets 413 and is closed
+    // unread. Every connection carries one request (the answer closes it) or one WebSocket.
+    static constexpr qint64 kMaxRequestBytes = kMaxShareRequest;
     // A page hears of one reader at most this often (4 a second); newer values wait their turn
     // and replace the waiting one.
     static constexpr int kMinReaderIntervalMs = 250;
@@ -67,9 +74,13 @@ public:
     void surveyChanged();
 
     int pageCount() const { return int(m_pages.size()); }
+    // Connections closed unheard since the share started because too many were waiting, and
+    // pages refused because kMaxPages were open: a phone may have been kept out.
+    int refusedConnections() const { return m_refused; }
 
 signals:
     void pageCountChanged(int pages);
+    void connectionRefused();
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -95,8 +106,13 @@ private:
     void flushReaders();
     void runChanged();
 
+    void countRefusal();
+
     const ShareState *m_state;
     QTcpServer *m_tcp = nullptr;
+    int m_refused = 0;
+    // Sockets whose WebSocket handshake was refused with an answer (see missingHandler()).
+    QSet<QTcpSocket *> m_answered;
     ShareTokens m_tokens;
     QHostAddress m_address;
     quint16 m_port = 0;

@@ -224,7 +224,7 @@ private slots:
             QVERIFY(!body.contains(view));
         }
         // Garbage instead of HTTP: the connection ends, the server goes on.
-        QVERIFY(httpGet(port, QByteArray(3000, '\x01') + "\r\n\r\n") <= 0);
+        QCOMPARE(httpGet(port, QByteArray(3000, '\x01') + "\r\n\r\n"), 400);
         QCOMPARE(httpGet(port, "GET /" + view + "/app.css HTTP/1.1\r\nHost: x\r\n\r\n"), 200);
 
         // A WebSocket handshake with a wrong token is refused before any upgrade.
