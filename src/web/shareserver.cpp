@@ -15,10 +15,10 @@
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtEndian>
 #include <QWebSocket>
 
 #include <functional>
+#include <sys/socket.h>
 
 static void initShareResources()
 {
@@ -28,6 +28,10 @@ static void initShareResources()
 namespace korvi {
 
 namespace {
+
+// How long a refused connection stays open after its answer, so the client reads the answer
+// before the connection is reset.
+constexpr int kLingerMs = 2000;
 
 // Bytes a page may leave unread before it counts as gone: a phone that stopped reading must not
 // make the program hold the whole run for it.
@@ -83,13 +87,6 @@ protected:
         });
     }
 
-public:
-    // The connection a page's WebSocket came on, once (the WebSocket does not tell).
-    QTcpSocket *takeUpgraded(const QHostAddress &peer, quint16 port)
-    {
-        return m_upgraded.take({peer, port});
-    }
-
 private:
     void inspect(QTcpSocket *socket)
     {
@@ -115,11 +112,9 @@ private:
         socket->disconnect(this);
         // A page's WebSocket lives on; an answered request must be taken in time.
         auto *deadline = socket->findChild<QTimer *>(QStringLiteral("deadline"), Qt::FindDirectChildrenOnly);
-        if (check.upgrade) {
+        if (check.upgrade)
             delete deadline;
-            m_upgraded.removeIf([](const auto &entry) { return entry.value().isNull(); });
-            m_upgraded.insert({socket->peerAddress(), socket->peerPort()}, socket);
-        } else
+        else
             deadline->start(ShareServer::kRequestTimeoutMs);
         addPendingConnection(socket);
         emit newConnection();
@@ -139,79 +134,24 @@ private:
         socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + phrases.value(status, "Error") +
                       "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        // What is still unread stays so: closing with it tells the client at once.
-        socket->disconnectFromHost();
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            socket->deleteLater();
-        else
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // The rest is never read. Closing with it unread would reset the connection, and the
+        // client would lose the answer with it: the answer is followed by the end of our side
+        // only, and the connection goes when the client closes or kLingerMs later.
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        const auto endOurSide = [socket] {
+            if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+                ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, endOurSide);
+        socket->flush();
+        endOurSide();
+        if (auto *deadline = socket->findChild<QTimer *>(QStringLiteral("deadline"), Qt::FindDirectChildrenOnly))
+            deadline->start(kLingerMs);
     }
 
     std::function<void()> m_refused;
     // In the order they came.
     QList<QPointer<QTcpSocket>> m_waiting;
-    QHash<std::pair<QHostAddress, quint16>, QPointer<QTcpSocket>> m_upgraded;
-};
-
-// A client's WebSocket frames must be masked (RFC 6455 §5.1); Qt WebSockets 6.4 takes unmasked
-// ones. This reads each frame's header as its bytes arrive, before the page's WebSocket reads
-// them (its reading is queued after readyRead, this looks at once), and closes the page at the
-// first unmasked frame. Positions count from the end of the handshake: `m_consumed` bytes were
-// read by the WebSocket, `m_arrived` came, the next header starts at `m_next`.
-class MaskCheck : public QObject
-{
-public:
-    MaskCheck(QTcpSocket *socket, QWebSocket *page) : QObject(socket), m_socket(socket), m_page(page)
-    {
-        connect(socket, &QTcpSocket::readyRead, this, &MaskCheck::scan);
-        connect(socket, &QTcpSocket::readyRead, this, &MaskCheck::measure, Qt::QueuedConnection);
-        scan();
-    }
-
-private:
-    void scan()
-    {
-        const qint64 available = m_socket->bytesAvailable();
-        m_arrived = m_consumed + available;
-        if (m_next >= m_arrived)
-            return;
-        const QByteArray bytes = m_socket->peek(available);
-        while (m_next < m_arrived) {
-            const qint64 at = m_next - m_consumed;
-            const qint64 left = bytes.size() - at;
-            if (at < 0 || left < 2)
-                return;
-            const auto *head = reinterpret_cast<const uchar *>(bytes.constData() + at);
-            if (!(head[1] & 0x80)) {
-                disconnect(m_socket, nullptr, this, nullptr);
-                if (m_page)
-                    m_page->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("unmasked frame"));
-                return;
-            }
-            quint64 length = head[1] & 0x7f;
-            int headSize = 2;
-            if (length == 126) {
-                if (left < 4)
-                    return;
-                length = qFromBigEndian<quint16>(head + 2);
-                headSize = 4;
-            } else if (length == 127) {
-                if (left < 10)
-                    return;
-                // Beyond any message size allowed: the WebSocket refuses it itself.
-                length = qMin<quint64>(qFromBigEndian<quint64>(head + 2), quint64(1) << 40);
-                headSize = 10;
-            }
-            m_next += headSize + 4 + qint64(length);
-        }
-    }
-    void measure() { m_consumed = m_arrived - m_socket->bytesAvailable(); }
-
-    QTcpSocket *m_socket;
-    QPointer<QWebSocket> m_page;
-    qint64 m_consumed = 0;
-    qint64 m_arrived = 0;
-    qint64 m_next = 0;
 };
 
 QByteArray resource(const char *name)
@@ -453,8 +393,6 @@ void ShareServer::acceptWebSocket()
             continue;
         }
         QWebSocket *raw = socket.get();
-        if (QTcpSocket *tcp = static_cast<ShareFront *>(m_tcp)->takeUpgraded(raw->peerAddress(), raw->peerPort()))
-            new MaskCheck(tcp, raw);
         raw->setMaxAllowedIncomingMessageSize(kMaxShareMessage);
         raw->setMaxAllowedIncomingFrameSize(kMaxShareMessage);
         connect(raw, &QWebSocket::textMessageReceived, this,
