@@ -142,6 +142,7 @@ ShareRequestCheck checkShareRequest(QByteArrayView bytes, qsizetype limit)
         return bytes.size() >= limit ? refused(413, "request too large") : ShareRequestCheck{};
     if (firstEnd == 0 || bytes[firstEnd - 1] != '\r')
         return refused(400, "malformed request line");
+    QByteArrayView requestTarget;
     {
         const QByteArrayView line = bytes.first(firstEnd - 1);
         const qsizetype sp1 = line.indexOf(' ');
@@ -156,6 +157,7 @@ ShareRequestCheck checkShareRequest(QByteArrayView bytes, qsizetype limit)
         for (char c : target)
             if (uchar(c) <= 0x20 || uchar(c) >= 0x7f)
                 return refused(400, "malformed request line");
+        requestTarget = target;
     }
 
     const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
@@ -171,6 +173,8 @@ ShareRequestCheck checkShareRequest(QByteArrayView bytes, qsizetype limit)
     bool chunked = false;
     bool transferEncoding = false;
     bool upgrade = false;
+    QByteArrayView host, origin;
+    int hosts = 0;
     for (qsizetype at = firstEnd + 1; at < headEnd + 2;) {
         const qsizetype end = bytes.indexOf("\r\n", at);
         const QByteArrayView line = bytes.sliced(at, end - at);
@@ -200,8 +204,15 @@ ShareRequestCheck checkShareRequest(QByteArrayView bytes, qsizetype limit)
             chunked = true;
         } else if (equalsLower(name, "upgrade")) {
             upgrade = equalsLower(value, "websocket");
+        } else if (equalsLower(name, "host")) {
+            host = value;
+            ++hosts;
+        } else if (equalsLower(name, "origin")) {
+            origin = value;
         }
     }
+    if (hosts > 1)
+        return refused(400, "more than one Host header");
     if (contentLength && transferEncoding)
         return refused(400, "Content-Length beside Transfer-Encoding");
 
@@ -221,6 +232,9 @@ ShareRequestCheck checkShareRequest(QByteArrayView bytes, qsizetype limit)
         c.length = bodyStart + length;
     }
     c.upgrade = upgrade;
+    c.target = requestTarget.toByteArray();
+    c.host = host.toByteArray();
+    c.origin = origin.toByteArray();
     return c;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -24,8 +25,12 @@ struct ShareRequestCheck
     int status = 0;
     QString reason;
     qsizetype length = 0;
-    // A whole request that asks for a WebSocket.
+    // Of a whole request: whether it asks for a WebSocket, its target as sent, and its Host and
+    // Origin headers (empty when absent).
     bool upgrade = false;
+    QByteArray target;
+    QByteArray host;
+    QByteArray origin;
 };
 
 // Looks at the first bytes of a connection (at most `limit` of them matter). Refuses with 413

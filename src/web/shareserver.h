@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QWebSocketServer>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,8 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    class Front;
+
     struct Page
     {
         std::unique_ptr<QWebSocket> socket;
@@ -107,12 +110,17 @@ private:
     void runChanged();
 
     void countRefusal();
+    // Why a WebSocket handshake is refused before it is answered: a status and a text; 0 to
+    // accept it.
+    std::pair<int, QString> webSocketRefusal(const ShareRequestCheck &handshake);
 
     const ShareState *m_state;
     QTcpServer *m_tcp = nullptr;
     int m_refused = 0;
-    // Sockets whose WebSocket handshake was refused with an answer (see missingHandler()).
-    QSet<QTcpSocket *> m_answered;
+    QWebSocketServer m_webSockets{QStringLiteral("korvi-signal-test"), QWebSocketServer::NonSecureMode};
+    // Handshakes handed to m_webSockets, by the client's address and port: the check of their
+    // frames, until the page is accepted.
+    QHash<std::pair<QHostAddress, quint16>, QPointer<QObject>> m_upgrading;
     ShareTokens m_tokens;
     QHostAddress m_address;
     quint16 m_port = 0;
