@@ -139,6 +139,14 @@ protected:
             delete socket;
             return;
         }
+        // Every descriptor is the program's too (readers' links, files): past the bound a
+        // connection is closed unheard, whatever it would have sent.
+        if (findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly).size() > kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            m_server->countRefusal();
+            return;
+        }
         m_waiting.removeAll(nullptr);
         if (m_waiting.size() >= kMaxWaitingConnections) {
             QTcpSocket *oldest = m_waiting.takeFirst();
@@ -205,8 +213,10 @@ private:
             m_server->m_upgrading.insert({socket->peerAddress(), socket->peerPort()}, new FrameCheck(socket));
             m_server->m_webSockets.handleConnection(socket);
         } else {
-            // An answered request must be taken in time.
+            // An answer must be taken: a connection that takes none of it for this long goes (a
+            // plan that takes longer to download over a slow network is never cut while it moves).
             deadline->start(kRequestTimeoutMs);
+            connect(socket, &QTcpSocket::bytesWritten, deadline, qOverload<>(&QTimer::start));
             addPendingConnection(socket);
             emit newConnection();
         }

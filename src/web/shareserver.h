@@ -39,8 +39,11 @@ public:
     // longest, so connections held open without a word cannot keep a phone out: a phone sends its
     // request as soon as it is connected.
     static constexpr int kMaxWaitingConnections = 32;
+    // Connections open at once besides the pages' WebSockets (waiting, being answered, refused and
+    // closing); one more is closed at once.
+    static constexpr int kMaxConnections = 128;
     // A connection that has not sent a whole request this long after it opened is answered 408
-    // and closed; so is one whose answer is not taken this long after the request.
+    // and closed; one that takes none of its answer for this long is closed.
     static constexpr int kRequestTimeoutMs = 5000;
     // Longest request (line, headers and any body) read; a longer one gets 413 and is closed
     // unread. Every connection carries one request (the answer closes it) or one WebSocket.
