@@ -445,10 +445,21 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 std::pair<int, QString> ShareServer::webSocketRefusal(const ShareRequestCheck &handshake)
 {
     const ShareRoute route = routeShareRequest(handshake.target, m_tokens);
-    // A browser names the page that opens a WebSocket: only our own page may (the share's address
-    // as the browser reached it). A client that is no browser sends no Origin.
+    // A browser names the page that opens a WebSocket: only our own page may, the share's address
+    // as the browser reached it. The links name an address, never a host name: a page of a name
+    // that was pointed at this machine afterwards (DNS rebinding) is no page of ours. A client
+    // that is no browser sends no Origin.
+    const auto isAddress = [](const QByteArray &host) {
+        QByteArray name = host;
+        if (name.startsWith('[')) // [v6]:port
+            name = name.mid(1, name.indexOf(']') - 1);
+        else if (name.count(':') == 1)
+            name = name.left(name.indexOf(':'));
+        return !QHostAddress(QString::fromLatin1(name)).isNull();
+    };
     const bool ownOrigin = handshake.origin.isEmpty() ||
-                           handshake.origin.compare("http://" + handshake.host, Qt::CaseInsensitive) == 0;
+                           (isAddress(handshake.host) &&
+                            handshake.origin.compare("http://" + handshake.host, Qt::CaseInsensitive) == 0);
     if (route.access == ShareAccess::None || !ownOrigin)
         return {403, QStringLiteral("Forbidden")};
     if (route.resource != ShareResource::Socket)

@@ -300,9 +300,20 @@ private slots:
         QCOMPARE(httpGet(port, "GET /" + view + "/app.js" + handshake), 404);
         // Only the share's own page may open a WebSocket; a client that is no browser names none.
         QCOMPARE(httpGet(port, "GET /" + view + "/ws" + handshake), 101);
-        QCOMPARE(httpGet(port, "GET /" + view + "/ws" + QByteArray(handshake).replace("Host: x", "Host: x\r\nOrigin: http://x")), 101);
-        for (const QByteArray origin : {"http://evil.example", "null", "http://x.evil.example", "https://x"})
-            QCOMPARE(httpGet(port, "GET /" + view + "/ws" + QByteArray(handshake).replace("Host: x", "Host: x\r\nOrigin: " + origin)), 403);
+        const QByteArray own = "127.0.0.1:" + QByteArray::number(port);
+        QCOMPARE(httpGet(port, "GET /" + view + "/ws" + QByteArray(handshake).replace("Host: x", "Host: " + own + "\r\nOrigin: http://" + own)), 101);
+        const struct
+        {
+            QByteArray host, origin;
+        } foreign[] = {
+            {own, "http://evil.example"},
+            {own, "null"},
+            {own, "https://" + own},
+            {own, "http://127.0.0.1"},
+            {"evil.example:" + QByteArray::number(port), "http://evil.example:" + QByteArray::number(port)}, // rebound name
+        };
+        for (const auto &f : foreign)
+            QCOMPARE(httpGet(port, "GET /" + view + "/ws" + QByteArray(handshake).replace("Host: x", "Host: " + f.host + "\r\nOrigin: " + f.origin)), 403);
         Page stranger(QStringLiteral("ws://127.0.0.1:%1/%2/ws").arg(port).arg(QString(nearMiss)));
         QVERIFY(QTest::qWaitFor([&] { return stranger.closed; }, 5000));
         QVERIFY(stranger.messages.isEmpty());
