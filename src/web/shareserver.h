@@ -39,8 +39,9 @@ public:
     // longest, so connections held open without a word cannot keep a phone out: a phone sends its
     // request as soon as it is connected.
     static constexpr int kMaxWaitingConnections = 32;
-    // Connections open at once besides the pages' WebSockets (waiting, being answered, refused and
-    // closing); one more is closed at once.
+    // TCP connections at once (waiting, being answered, refused and closing, pages); one more is
+    // closed at once. Well above kMaxWaitingConnections and kMaxPages together: it bounds what
+    // lingers, each connection being a descriptor the program also needs for its readers.
     static constexpr int kMaxConnections = 128;
     // A connection that has not sent a whole request this long after it opened is answered 408
     // and closed; one that takes none of its answer for this long is closed.
