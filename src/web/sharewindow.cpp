@@ -109,6 +109,8 @@ ShareLayout ShareControl::currentLayout() const
 ShareControl::ShareControl(MapWindow &window, SurveyController *survey)
     : QObject(&window), m_window(window), m_survey(std::make_unique<Survey>(survey))
 {
+    m_refusalNote.setSingleShot(true);
+    connect(&m_refusalNote, &QTimer::timeout, this, &ShareControl::updateDialog);
     // Every run is followed from the start, so a share begun mid-run shows it whole.
     m_state.followSession(window.session());
     // Made anew on load, save, NEW and at every start: the devices as the run has them, also when
@@ -156,10 +158,9 @@ bool ShareControl::startShare(const QString &address, quint16 port, QString *err
     server->setSurvey(m_survey.get());
     connect(server.get(), &ShareServer::pageCountChanged, this, &ShareControl::updateDialog);
     connect(server.get(), &ShareServer::connectionRefused, this, [this] {
-        m_lastRefusal.start();
+        // The note goes kRefusalNoteMs after the last refusal.
+        m_refusalNote.start(kRefusalNoteMs);
         updateDialog();
-        // The note goes once refusals stop.
-        QTimer::singleShot(kRefusalNoteMs + 100, this, &ShareControl::updateDialog);
     });
     m_server = std::move(server);
     updateDialog();
@@ -265,7 +266,7 @@ void ShareControl::updateDialog()
                          .arg(addressText(m_address))
                          .arg(m_server->port())
                          .arg(m_server->pageCount());
-    if (m_lastRefusal.isValid() && m_lastRefusal.elapsed() < kRefusalNoteMs)
+    if (m_refusalNote.isActive())
         status += QLatin1Char(' ') + tr("Connections are being refused: too many are open without a request, "
                                         "or too many pages (%1 refused so far). A phone may have to try again.")
                                          .arg(m_server->refusedConnections());
@@ -273,6 +274,8 @@ void ShareControl::updateDialog()
     const QString host = m_server->linkHost();
     const QString view = m_server->viewLink(host);
     const QString survey = m_server->surveyLink(host);
+    if (m_viewLink->text() == view && m_surveyLink->text() == survey)
+        return;
     m_viewLink->setText(view);
     m_surveyLink->setText(survey);
     // Each code whole and square with its quiet zone, never squeezed by the dialog's layout: the

@@ -4,7 +4,7 @@
 #include "web/sharestate.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -72,7 +72,8 @@ private:
     std::unique_ptr<ShareServer> m_server;
     // The address of the share going on or the last one ("": every network).
     QString m_address;
-    QElapsedTimer m_lastRefusal;
+    // Runs while the dialog says connections are being refused.
+    QTimer m_refusalNote;
     QPointer<QDialog> m_dialog;
     QCheckBox *m_everyInterface = nullptr;
     QSpinBox *m_port = nullptr;
