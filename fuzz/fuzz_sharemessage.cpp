@@ -1,7 +1,9 @@
-// Any bytes as a page's WebSocket message and as a request target: the parser either refuses
-// with a reason or gives a known action with coordinates in range; a target names a resource
-// only with one of the tokens exactly as its first segment.
+// Any bytes as a page's WebSocket message, as a request target and as the first bytes of a
+// connection: the parser either refuses with a reason or gives a known action with coordinates in
+// range; a target names a resource only with one of the tokens exactly as its first segment; the
+// share's front finds a whole request only within the limit, and the same one with more after it.
 #include "web/sharemessage.h"
+#include "web/sharerequest.h"
 #include "web/shareroute.h"
 
 #include <QByteArray>
@@ -38,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArrayView path = query < 0 ? bytes : bytes.first(query);
         check(route.access != korvi::ShareAccess::None && !path.contains("..") && !path.contains('%') &&
               !path.sliced(1).contains("//"));
+    }
+
+    const korvi::ShareRequestCheck request = korvi::checkShareRequest(bytes);
+    using Verdict = korvi::ShareRequestCheck::Verdict;
+    check((request.verdict == Verdict::Refused) == (request.status != 0));
+    check(request.verdict != Verdict::Refused || !request.reason.isEmpty());
+    if (request.verdict == Verdict::Complete) {
+        check(request.length > 0 && request.length <= bytes.size() && request.length <= korvi::kMaxShareRequest);
+        const korvi::ShareRequestCheck prefix = korvi::checkShareRequest(bytes.first(request.length));
+        check(prefix.verdict == Verdict::Complete && prefix.length == request.length);
     }
     return 0;
 }

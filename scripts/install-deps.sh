@@ -21,6 +21,7 @@ packages=(
   mosquitto mosquitto-clients  # the tests' own broker, and mosquitto_sub/_pub that read the topic contract
   qt6-httpserver-dev qt6-websockets-dev  # sharing the live map with a phone's browser (--web)
   libqrencode-dev      # the QR code of the shared link
+  zbar-tools           # zbarimg: the share test decodes the QR codes of a picture of the dialog
   chromium chromium-driver python3-selenium  # the browser tests of the shared page (headless)
   poppler-utils        # pdftotext/pdftoppm: the tests read the survey report's text; the README's report page picture
 )

@@ -130,8 +130,6 @@
       const el = document.createElement('div');
       el.className = 'reader';
       el.dataset.slot = r.slot;
-      el.style.left = r.x + 'px';
-      el.style.top = r.y + 'px';
       const b1 = document.createElement('div');
       const b2 = document.createElement('div');
       b1.className = b2.className = 'box';
@@ -190,12 +188,11 @@
     for (const p of m.points) {
       const el = document.createElement('div');
       el.className = 'point' + (p.heard ? '' : ' unheard');
-      el.style.left = p.x + 'px';
-      el.style.top = p.y + 'px';
       el.textContent = p.n;
       el.dataset.n = p.n;
       pointsEl.append(el);
     }
+    apply();
     updateSurveyBar();
   }
 
@@ -320,35 +317,54 @@
 
   const zoom = { s: 1, x: 0, y: 0, fitted: false };
 
+  // Only the plan is scaled. As in the window, a reader's boxes and name and a survey point keep
+  // their size on screen at every zoom, their corner (a point's centre) at its scaled place.
   function apply() {
     stage.style.transform = 'translate(' + zoom.x + 'px,' + zoom.y + 'px) scale(' + zoom.s + ')';
+    for (const r of state.readers.values()) {
+      r.el.style.left = zoom.x + r.x * zoom.s + 'px';
+      r.el.style.top = zoom.y + r.y * zoom.s + 'px';
+    }
+    state.survey.points.forEach((p, i) => {
+      const el = pointsEl.children[i];
+      if (!el) return;
+      el.style.left = zoom.x + p.x * zoom.s + 'px';
+      el.style.top = zoom.y + p.y * zoom.s + 'px';
+    });
   }
 
-  // The plan fills the width of the page; readers placed beyond the plan are kept in view.
-  function contentWidth() {
-    let w = state.layout.w || 0;
-    for (const r of state.readers.values()) w = Math.max(w, r.x + 40);
-    return Math.max(w, 40);
-  }
+  // A reader's panel on screen, in page pixels whatever the zoom.
+  const BOX = 40;
 
-  function contentHeight() {
-    let h = state.layout.h || 0;
-    for (const r of state.readers.values()) h = Math.max(h, r.y + 40);
-    return Math.max(h, 40);
+  // The largest scale at which the plan and every reader's panel fit into `room` page pixels
+  // along one axis: `plan` plan pixels long, readers' corners as far as `far`.
+  function scaleToFit(room, plan, far) {
+    let s = plan > 0 ? room / plan : Infinity;
+    if (far > 0) s = Math.min(s, Math.max(room - BOX, 1) / far);
+    return s;
   }
+  function farthest(axis) {
+    let far = 0;
+    for (const r of state.readers.values()) far = Math.max(far, r[axis]);
+    return far;
+  }
+  function contentWidth(s) { return Math.max(state.layout.w || 0, farthest('x') + BOX / s); }
+  function contentHeight(s) { return Math.max(state.layout.h || 0, farthest('y') + BOX / s); }
 
   // As in the window: from "fit" (the whole plan and every reader in view, or 100 % for a plan
   // smaller than the page) up to 400 %.
   const maxScale = 4;
   function fitScale() {
-    return Math.min(view.clientWidth / contentWidth(), view.clientHeight / contentHeight(), maxScale);
+    return Math.min(scaleToFit(view.clientWidth, state.layout.w || 0, farthest('x')),
+                    scaleToFit(view.clientHeight, state.layout.h || 0, farthest('y')), maxScale);
   }
   function minScale() {
     return Math.min(fitScale(), 1);
   }
 
+  // The plan fills the width of the page; readers placed beyond the plan are kept in view.
   function fitWidth() {
-    zoom.s = Math.min(view.clientWidth / contentWidth(), maxScale);
+    zoom.s = Math.min(scaleToFit(view.clientWidth, state.layout.w || 0, farthest('x')), maxScale);
     zoom.x = 0;
     zoom.y = 0;
     apply();
@@ -357,8 +373,8 @@
 
   function fitPlan() {
     zoom.s = fitScale();
-    zoom.x = Math.max(0, (view.clientWidth - contentWidth() * zoom.s) / 2);
-    zoom.y = Math.max(0, (view.clientHeight - contentHeight() * zoom.s) / 2);
+    zoom.x = Math.max(0, (view.clientWidth - contentWidth(zoom.s) * zoom.s) / 2);
+    zoom.y = Math.max(0, (view.clientHeight - contentHeight(zoom.s) * zoom.s) / 2);
     apply();
   }
   $('fit').onclick = fitPlan;

@@ -11,10 +11,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <QWebSocket>
+
+#include <functional>
+#include <sys/socket.h>
 
 static void initShareResources()
 {
@@ -25,16 +30,106 @@ namespace korvi {
 
 namespace {
 
+// How long a refused connection stays open after its answer, so the client reads the answer
+// before the connection is reset.
+constexpr int kLingerMs = 2000;
+
 // Bytes a page may leave unread before it counts as gone: a phone that stopped reading must not
 // make the program hold the whole run for it.
 constexpr qint64 kMaxPageBacklog = 1 << 20;
 
-// A listening socket that keeps the number of connections and the size of each request bounded
-// before the HTTP server reads anything.
-class GuardedTcpServer : public QTcpServer
+// A client's WebSocket frames must be masked (RFC 6455 §5.1); Qt WebSockets 6.4 takes unmasked
+// ones. This reads each frame's header as its bytes arrive, before the page's WebSocket reads
+// them (scan() is connected to readyRead before the handshake, so it runs first), and closes the
+// page at the first unmasked frame, before the WebSocket reads that frame. Positions count from
+// the end of the handshake: `m_consumed` bytes were read by the WebSocket (measured after it
+// read, by measure(), connected after it), `m_arrived` came, the next header starts at `m_next`.
+class FrameCheck : public QObject
 {
 public:
-    using QTcpServer::QTcpServer;
+    explicit FrameCheck(QTcpSocket *socket) : QObject(socket), m_socket(socket)
+    {
+        connect(socket, &QTcpSocket::readyRead, this, &FrameCheck::scan);
+    }
+
+    // The handshake is over and `page` reads the socket from now on: what is in the buffer
+    // begins with a frame.
+    void watch(QWebSocket *page)
+    {
+        m_page = page;
+        m_watching = true;
+        connect(m_socket, &QTcpSocket::readyRead, this, &FrameCheck::measure);
+        scan();
+    }
+
+private:
+    void scan()
+    {
+        if (!m_watching || !m_socket->isOpen())
+            return;
+        const qint64 available = m_socket->bytesAvailable();
+        m_arrived = m_consumed + available;
+        if (m_next >= m_arrived)
+            return;
+        const QByteArray bytes = m_socket->peek(available);
+        while (m_next < m_arrived) {
+            const qint64 at = m_next - m_consumed;
+            const qint64 left = bytes.size() - at;
+            if (at < 0 || left < 2)
+                return;
+            const auto *head = reinterpret_cast<const uchar *>(bytes.constData() + at);
+            if (!(head[1] & 0x80)) {
+                m_watching = false;
+                if (m_page)
+                    m_page->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("unmasked frame"));
+                return;
+            }
+            quint64 length = head[1] & 0x7f;
+            int headSize = 2;
+            if (length == 126) {
+                if (left < 4)
+                    return;
+                length = qFromBigEndian<quint16>(head + 2);
+                headSize = 4;
+            } else if (length == 127) {
+                if (left < 10)
+                    return;
+                // Beyond any message allowed: the WebSocket refuses it itself.
+                length = qMin<quint64>(qFromBigEndian<quint64>(head + 2), quint64(1) << 40);
+                headSize = 10;
+            }
+            m_next += headSize + 4 + qint64(length);
+        }
+    }
+    void measure()
+    {
+        if (m_socket->isOpen())
+            m_consumed = m_arrived - m_socket->bytesAvailable();
+    }
+
+    QTcpSocket *m_socket;
+    QPointer<QWebSocket> m_page;
+    bool m_watching = false;
+    qint64 m_consumed = 0;
+    qint64 m_arrived = 0;
+    qint64 m_next = 0;
+};
+
+} // namespace
+
+// In front of the HTTP server: each new connection is held here until it has sent one whole
+// request that checkShareRequest() passes, and only then handed on with its bytes still unread
+// (peeked, never read): a WebSocket handshake to the share's own WebSocket server, anything else
+// to the HTTP server. Qt HttpServer 6.4 reads and buffers whatever a connection sends (a body
+// without end, a request that never ends) before any handler of ours sees it, takes conflicting
+// lengths as they come and hands a WebSocket on with no way to look at its frames; looking at
+// the bytes before it does is the least code that keeps the limits without a second HTTP parser
+// serving the pages. A connection that waits too long gets 408, one too large 413, a malformed
+// one 400; each is closed without reading on.
+class ShareServer::Front : public QTcpServer
+{
+public:
+    explicit Front(ShareServer *server) : QTcpServer(server), m_server(server) {}
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -44,27 +139,127 @@ protected:
             delete socket;
             return;
         }
-        if (findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly).size() > ShareServer::kMaxConnections) {
+        // Every descriptor is the program's too (readers' links, files): past the bound a
+        // connection is closed unheard, whatever it would have sent.
+        if (findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly).size() > kMaxConnections) {
             socket->abort();
             socket->deleteLater();
+            m_server->countRefusal();
             return;
         }
-        // The system holds what does not fit, so a client sending without end fills no memory here;
-        // a request that fills the buffer is refused below.
-        socket->setReadBufferSize(ShareServer::kMaxRequestBytes);
-        // Connected before the HTTP server's own handler, so it sees the bytes first. The server
-        // drops every connection of the socket when it hands it to the WebSocket side.
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-            if (socket->bytesAvailable() < ShareServer::kMaxRequestBytes)
-                return;
-            socket->disconnect();
-            socket->write("HTTP/1.1 413 Request Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        m_waiting.removeAll(nullptr);
+        if (m_waiting.size() >= kMaxWaitingConnections) {
+            QTcpSocket *oldest = m_waiting.takeFirst();
+            oldest->abort();
+            oldest->deleteLater();
+            m_server->countRefusal();
+        }
+        m_waiting.append(socket);
+        // The system holds what does not fit, so a client sending without end fills no memory here.
+        socket->setReadBufferSize(kMaxRequestBytes);
+        auto *deadline = new QTimer(socket);
+        deadline->setObjectName(QStringLiteral("deadline"));
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [this, socket] {
+            if (m_waiting.contains(socket))
+                refuse(socket, 408, QStringLiteral("no whole request in time"));
+            else
+                socket->abort(); // answered, and the answer not taken
         });
-        addPendingConnection(socket);
+        deadline->start(kRequestTimeoutMs);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { inspect(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (m_waiting.removeOne(socket))
+                socket->deleteLater();
+        });
     }
+
+private:
+    void inspect(QTcpSocket *socket)
+    {
+        if (!socket->isOpen())
+            return;
+        const QByteArray bytes = socket->peek(kMaxRequestBytes);
+        const ShareRequestCheck check = checkShareRequest(bytes);
+        switch (check.verdict) {
+        case ShareRequestCheck::Verdict::Incomplete:
+            return;
+        case ShareRequestCheck::Verdict::Refused:
+            refuse(socket, check.status, check.reason);
+            return;
+        case ShareRequestCheck::Verdict::Complete:
+            break;
+        }
+        // One request a connection: bytes after it would reach the HTTP server unchecked, and a
+        // WebSocket client sends nothing before the handshake's answer.
+        if (bytes.size() > check.length) {
+            refuse(socket, 400, QStringLiteral("one request per connection"));
+            return;
+        }
+        if (check.upgrade) {
+            const auto [status, why] = m_server->webSocketRefusal(check);
+            if (status != 0) {
+                refuse(socket, status, why);
+                return;
+            }
+        }
+        m_waiting.removeOne(socket);
+        socket->disconnect(this);
+        auto *deadline = socket->findChild<QTimer *>(QStringLiteral("deadline"), Qt::FindDirectChildrenOnly);
+        if (check.upgrade) {
+            // A page's WebSocket lives on; the WebSocket server owns the socket from here.
+            delete deadline;
+            m_server->m_upgrading.removeIf([](const auto &entry) { return entry.value().isNull(); });
+            m_server->m_upgrading.insert({socket->peerAddress(), socket->peerPort()}, new FrameCheck(socket));
+            m_server->m_webSockets.handleConnection(socket);
+        } else {
+            // An answer must be taken: a connection that takes none of it for this long goes (a
+            // plan that takes longer to download over a slow network is never cut while it moves).
+            deadline->start(kRequestTimeoutMs);
+            connect(socket, &QTcpSocket::bytesWritten, deadline, qOverload<>(&QTimer::start));
+            addPendingConnection(socket);
+            emit newConnection();
+        }
+        // Both read on the next readyRead only: the request is in the buffer now.
+        emit socket->readyRead();
+    }
+
+    void refuse(QTcpSocket *socket, int status, const QString &reason)
+    {
+        m_waiting.removeOne(socket);
+        socket->disconnect(this);
+        static const QHash<int, QByteArray> phrases = {{400, "Bad Request"},
+                                                       {403, "Forbidden"},
+                                                       {404, "Not Found"},
+                                                       {408, "Request Timeout"},
+                                                       {413, "Content Too Large"},
+                                                       {503, "Service Unavailable"},
+                                                       {501, "Not Implemented"}};
+        const QByteArray body = reason.toUtf8() + '\n';
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + phrases.value(status, "Error") +
+                      "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        // The rest is never read. Closing with it unread would reset the connection, and the
+        // client would lose the answer with it: the answer is followed by the end of our side
+        // only, and the connection goes when the client closes or kLingerMs later.
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        const auto endOurSide = [socket] {
+            if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+                ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, endOurSide);
+        socket->flush();
+        endOurSide();
+        if (auto *deadline = socket->findChild<QTimer *>(QStringLiteral("deadline"), Qt::FindDirectChildrenOnly))
+            deadline->start(kLingerMs);
+    }
+
+    ShareServer *m_server;
+    // In the order they came.
+    QList<QPointer<QTcpSocket>> m_waiting;
 };
+
+namespace {
 
 QByteArray resource(const char *name)
 {
@@ -104,7 +299,7 @@ ShareServer::ShareServer(const ShareState *state, QObject *parent) : QAbstractHt
     m_clock.start();
     m_flush.setSingleShot(true);
     connect(&m_flush, &QTimer::timeout, this, &ShareServer::flushReaders);
-    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &ShareServer::acceptWebSocket);
+    connect(&m_webSockets, &QWebSocketServer::newConnection, this, &ShareServer::acceptWebSocket);
     connect(state, &ShareState::readerChanged, this, &ShareServer::readerChanged);
     connect(state, &ShareState::runChanged, this, &ShareServer::runChanged);
 }
@@ -129,7 +324,7 @@ bool ShareServer::start(const QHostAddress &address, quint16 port, QString *erro
         *error = QStringLiteral("already shared");
         return false;
     }
-    auto *tcp = new GuardedTcpServer(this);
+    auto *tcp = new Front(this);
     if (!tcp->listen(address, port)) {
         *error = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(address.toString())
@@ -200,24 +395,18 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
                          {"Cache-Control", "no-store"},
                          {"Referrer-Policy", "no-referrer"},
                          {"X-Content-Type-Options", "nosniff"},
+                         {"Connection", "close"},
                          {"Content-Security-Policy",
                           "default-src 'self'; img-src 'self'; connect-src 'self'; frame-ancestors 'none'"}},
                         status);
     };
     using Status = QHttpServerResponder::StatusCode;
-    // A WebSocket handshake goes on to the page's socket only when true is returned here and
-    // nothing was written; a refusal is answered and false returned, and the connection closes.
-    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-        if (route.access == ShareAccess::None)
-            write("Forbidden\n", "text/plain; charset=utf-8", Status::Forbidden);
-        else if (route.resource != ShareResource::Socket)
-            write("Not found\n", "text/plain; charset=utf-8", Status::NotFound);
-        else if (pageCount() >= kMaxPages)
-            write("Too many pages open; try again later\n", "text/plain; charset=utf-8", Status::ServiceUnavailable);
-        else
-            return true;
-        return false;
-    }
+    // Every answer closes its connection (the page's few requests each open one): a second
+    // request on it would reach the HTTP server without the front's checks.
+    const auto close = qScopeGuard([socket] {
+        socket->disconnect(SIGNAL(readyRead()));
+        socket->disconnectFromHost();
+    });
     if (route.access == ShareAccess::None) {
         write("Forbidden: this link is not valid (any more). Ask for a new one.\n", "text/plain; charset=utf-8",
               Status::Forbidden);
@@ -253,15 +442,50 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     return true;
 }
 
+std::pair<int, QString> ShareServer::webSocketRefusal(const ShareRequestCheck &handshake)
+{
+    const ShareRoute route = routeShareRequest(handshake.target, m_tokens);
+    // A browser names the page that opens a WebSocket: only our own page may, the share's address
+    // as the browser reached it. The links name an address, never a host name: a page of a name
+    // that was pointed at this machine afterwards (DNS rebinding) is no page of ours. A client
+    // that is no browser sends no Origin.
+    const auto isAddress = [](const QByteArray &host) {
+        QByteArray name = host;
+        if (name.startsWith('[')) // [v6]:port
+            name = name.mid(1, name.indexOf(']') - 1);
+        else if (name.count(':') == 1)
+            name = name.left(name.indexOf(':'));
+        return !QHostAddress(QString::fromLatin1(name)).isNull();
+    };
+    const bool ownOrigin = handshake.origin.isEmpty() ||
+                           (isAddress(handshake.host) &&
+                            handshake.origin.compare("http://" + handshake.host, Qt::CaseInsensitive) == 0);
+    if (route.access == ShareAccess::None || !ownOrigin)
+        return {403, QStringLiteral("Forbidden")};
+    if (route.resource != ShareResource::Socket)
+        return {404, QStringLiteral("Not found")};
+    if (pageCount() >= kMaxPages) {
+        countRefusal();
+        return {503, QStringLiteral("Too many pages open; try again later")};
+    }
+    return {0, QString()};
+}
+
 void ShareServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }
 
+void ShareServer::countRefusal()
+{
+    ++m_refused;
+    emit connectionRefused();
+}
+
 void ShareServer::acceptWebSocket()
 {
-    while (hasPendingWebSocketConnections()) {
-        std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
+    while (m_webSockets.hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> socket(m_webSockets.nextPendingConnection());
         if (!socket)
             continue;
         const ShareRoute route = routeShareRequest(socket->requestUrl().path(QUrl::FullyEncoded).toLatin1(), m_tokens);
@@ -273,6 +497,7 @@ void ShareServer::acceptWebSocket()
         } else if (int(m_pages.size()) >= kMaxPages) {
             refusal = QWebSocketProtocol::CloseCode(1013); // try again later
             why = QStringLiteral("too many pages open");
+            countRefusal();
         }
         if (!why.isEmpty()) {
             QWebSocket *raw = socket.release();
@@ -282,6 +507,8 @@ void ShareServer::acceptWebSocket()
             continue;
         }
         QWebSocket *raw = socket.get();
+        if (const QPointer<QObject> frames = m_upgrading.take({raw->peerAddress(), raw->peerPort()}))
+            static_cast<FrameCheck *>(frames.data())->watch(raw);
         raw->setMaxAllowedIncomingMessageSize(kMaxShareMessage);
         raw->setMaxAllowedIncomingFrameSize(kMaxShareMessage);
         connect(raw, &QWebSocket::textMessageReceived, this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/sharelayout.h"
+#include "web/sharerequest.h"
 #include "web/sharetoken.h"
 
 #include <QAbstractHttpServer>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QWebSocketServer>
 #include <memory>
 #include <vector>
 
@@ -33,10 +35,20 @@ public:
     static constexpr quint16 kDefaultPort = 8950;
     // Pages open at once; one more is told so and closed.
     static constexpr int kMaxPages = 20;
-    // TCP connections open at once (pages, page loads, anything else); more are closed at once.
-    static constexpr int kMaxConnections = 64;
-    // Longest request (line, headers and any body) read; a longer one gets 413 and is closed.
-    static constexpr qint64 kMaxRequestBytes = 8192;
+    // Connections that have not yet sent a whole request. One more closes the one that has waited
+    // longest, so connections held open without a word cannot keep a phone out: a phone sends its
+    // request as soon as it is connected.
+    static constexpr int kMaxWaitingConnections = 32;
+    // TCP connections at once (waiting, being answered, refused and closing, pages); one more is
+    // closed at once. Well above kMaxWaitingConnections and kMaxPages together: it bounds what
+    // lingers, each connection being a descriptor the program also needs for its readers.
+    static constexpr int kMaxConnections = 128;
+    // A connection that has not sent a whole request this long after it opened is answered 408
+    // and closed; one that takes none of its answer for this long is closed.
+    static constexpr int kRequestTimeoutMs = 5000;
+    // Longest request (line, headers and any body) read; a longer one gets 413 and is closed
+    // unread. Every connection carries one request (the answer closes it) or one WebSocket.
+    static constexpr qint64 kMaxRequestBytes = kMaxShareRequest;
     // A page hears of one reader at most this often (4 a second); newer values wait their turn
     // and replace the waiting one.
     static constexpr int kMinReaderIntervalMs = 250;
@@ -67,15 +79,21 @@ public:
     void surveyChanged();
 
     int pageCount() const { return int(m_pages.size()); }
+    // Connections closed unheard since the share started because too many were waiting, and
+    // pages refused because kMaxPages were open: a phone may have been kept out.
+    int refusedConnections() const { return m_refused; }
 
 signals:
     void pageCountChanged(int pages);
+    void connectionRefused();
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    class Front;
+
     struct Page
     {
         std::unique_ptr<QWebSocket> socket;
@@ -95,8 +113,18 @@ private:
     void flushReaders();
     void runChanged();
 
+    void countRefusal();
+    // Why a WebSocket handshake is refused before it is answered: a status and a text; 0 to
+    // accept it.
+    std::pair<int, QString> webSocketRefusal(const ShareRequestCheck &handshake);
+
     const ShareState *m_state;
     QTcpServer *m_tcp = nullptr;
+    int m_refused = 0;
+    QWebSocketServer m_webSockets{QStringLiteral("korvi-signal-test"), QWebSocketServer::NonSecureMode};
+    // Handshakes handed to m_webSockets, by the client's address and port: the check of their
+    // frames, until the page is accepted.
+    QHash<std::pair<QHostAddress, quint16>, QPointer<QObject>> m_upgrading;
     ShareTokens m_tokens;
     QHostAddress m_address;
     quint16 m_port = 0;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <qrencode.h>
 
@@ -41,12 +42,18 @@ public:
     {
         if (!m_controller)
             return QStringLiteral("no survey here");
+        // A click of the window while a route is walked marks a turn; a tap on the phone must not
+        // become one (nor its undo take a whole stretch back).
+        if (m_controller->isWalking())
+            return kWalking;
         return m_controller->takePointAt(planPos);
     }
     QString undoLastPoint() override
     {
         if (!m_controller || !m_controller->isSurveying())
             return QStringLiteral("no survey is on; start one in the window");
+        if (m_controller->isWalking())
+            return kWalking;
         const qsizetype before = m_controller->points().size();
         if (before == 0)
             return QStringLiteral("there is no point to undo");
@@ -56,11 +63,15 @@ public:
     }
 
 private:
+    static inline const QString kWalking =
+        QStringLiteral("a route is being walked in the window; points are taken there until End route");
     QPointer<SurveyController> m_controller;
 };
 
 QImage qrCodeImage(const QByteArray &text, int scale)
 {
+    if (scale < 1)
+        return QImage();
     QRcode *code = QRcode_encodeString(text.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
     if (!code)
         return QImage();
@@ -98,6 +109,8 @@ ShareLayout ShareControl::currentLayout() const
 ShareControl::ShareControl(MapWindow &window, SurveyController *survey)
     : QObject(&window), m_window(window), m_survey(std::make_unique<Survey>(survey))
 {
+    m_refusalNote.setSingleShot(true);
+    connect(&m_refusalNote, &QTimer::timeout, this, &ShareControl::updateDialog);
     // Every run is followed from the start, so a share begun mid-run shows it whole.
     m_state.followSession(window.session());
     // Made anew on load, save, NEW and at every start: the devices as the run has them, also when
@@ -140,9 +153,15 @@ bool ShareControl::startShare(const QString &address, quint16 port, QString *err
     auto server = std::make_unique<ShareServer>(&m_state);
     if (!server->start(host, port, error))
         return false;
+    m_address = address;
     server->setLayout(currentLayout());
     server->setSurvey(m_survey.get());
     connect(server.get(), &ShareServer::pageCountChanged, this, &ShareControl::updateDialog);
+    connect(server.get(), &ShareServer::connectionRefused, this, [this] {
+        // The note goes kRefusalNoteMs after the last refusal.
+        m_refusalNote.start(kRefusalNoteMs);
+        updateDialog();
+    });
     m_server = std::move(server);
     updateDialog();
     emit shareChanged();
@@ -166,7 +185,9 @@ void ShareControl::showDialog()
         dialog->setWindowTitle(QStringLiteral("Share on the network"));
         auto *grid = new QGridLayout(dialog);
         m_everyInterface = new QCheckBox(QStringLiteral("Every network of this computer"), dialog);
-        m_everyInterface->setChecked(true);
+        // As the share going on (or the last one) has it: --web 127.0.0.1:PORT stays on loopback
+        // through Stop sharing and Start sharing.
+        m_everyInterface->setChecked(m_address.isEmpty());
         m_everyInterface->setToolTip(QStringLiteral("Off: this computer only (for a browser on it)"));
         m_port = new QSpinBox(dialog);
         m_port->setRange(1, 65535);
@@ -183,6 +204,8 @@ void ShareControl::showDialog()
         }
         m_viewCode = new QLabel(dialog);
         m_surveyCode = new QLabel(dialog);
+        for (QLabel *l : {m_viewCode, m_surveyCode})
+            l->setAlignment(Qt::AlignCenter);
         auto *note = new QLabel(
             QStringLiteral("A phone on the same network opens a link or scans its code. Anyone who gets a link "
                            "can watch the run while the share lasts; the survey link can also take and undo "
@@ -201,14 +224,14 @@ void ShareControl::showDialog()
         grid->addWidget(m_viewLink, 6, 0);
         grid->addWidget(m_surveyLink, 6, 1);
         grid->addWidget(note, 7, 0, 1, 2);
+        connect(m_everyInterface, &QCheckBox::toggled, this, &ShareControl::updateDialog);
         connect(m_startStop, &QPushButton::clicked, this, [this] {
             if (m_server) {
                 stopShare();
                 return;
             }
             QString error;
-            if (!startShare(m_everyInterface->isChecked() ? QString() : QStringLiteral("127.0.0.1"),
-                            quint16(m_port->value()), &error))
+            if (!startShare(addressToStart(), quint16(m_port->value()), &error))
                 m_status->setText(QStringLiteral("Not shared: %1").arg(error));
         });
         m_dialog = dialog;
@@ -227,20 +250,61 @@ void ShareControl::updateDialog()
     m_everyInterface->setEnabled(!on);
     m_port->setEnabled(!on);
     if (!on) {
-        m_status->setText(QStringLiteral("Not shared."));
+        m_status->setText(tr("Not shared. Start sharing listens on %1.").arg(addressText(addressToStart())));
         for (QLabel *l : {m_viewLink, m_surveyLink, m_viewCode, m_surveyCode})
             l->clear();
+        for (QLabel *l : {m_viewCode, m_surveyCode})
+            l->setFixedSize(0, 0);
         return;
     }
     m_port->setValue(m_server->port());
-    m_status->setText(QStringLiteral("Shared on port %1; %2 page(s) open.").arg(m_server->port()).arg(m_server->pageCount()));
+    {
+        const QSignalBlocker quiet(m_everyInterface);
+        m_everyInterface->setChecked(m_address.isEmpty());
+    }
+    QString status = tr("Shared on %1, port %2; %3 page(s) open.")
+                         .arg(addressText(m_address))
+                         .arg(m_server->port())
+                         .arg(m_server->pageCount());
+    if (m_refusalNote.isActive())
+        status += QLatin1Char(' ') + tr("Connections are being refused: too many are open without a request, "
+                                        "or too many pages (%1 refused so far). A phone may have to try again.")
+                                         .arg(m_server->refusedConnections());
+    m_status->setText(status);
     const QString host = m_server->linkHost();
     const QString view = m_server->viewLink(host);
     const QString survey = m_server->surveyLink(host);
+    if (m_viewLink->text() == view && m_surveyLink->text() == survey)
+        return;
     m_viewLink->setText(view);
     m_surveyLink->setText(survey);
-    m_viewCode->setPixmap(QPixmap::fromImage(qrCodeImage(view.toUtf8())));
-    m_surveyCode->setPixmap(QPixmap::fromImage(qrCodeImage(survey.toUtf8())));
+    // Each code whole and square with its quiet zone, never squeezed by the dialog's layout: the
+    // label is the code's size and the dialog grows to hold it.
+    const auto showCode = [](QLabel *label, const QString &link) {
+        const QImage code = qrCodeImage(link.toUtf8(), kQrModulePixels);
+        label->setPixmap(QPixmap::fromImage(code));
+        label->setFixedSize(code.size());
+    };
+    showCode(m_viewCode, view);
+    showCode(m_surveyCode, survey);
+    m_dialog->adjustSize();
+}
+
+QString ShareControl::addressToStart() const
+{
+    if (!m_everyInterface || m_everyInterface->isChecked())
+        return m_everyInterface ? QString() : m_address;
+    // A specific address given with --web stays; otherwise this computer only.
+    return m_address.isEmpty() ? QStringLiteral("127.0.0.1") : m_address;
+}
+
+QString ShareControl::addressText(const QString &address)
+{
+    if (address.isEmpty())
+        return tr("every network of this computer");
+    if (QHostAddress(address).isLoopback())
+        return tr("%1 (this computer only)").arg(address);
+    return address;
 }
 
 } // namespace korvi

@@ -4,6 +4,7 @@
 #include "web/sharestate.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -50,7 +51,17 @@ signals:
 private:
     class Survey;
 
+    // Pixels a module of the QR codes: a 33-module link code with its quiet zone is 246 px, which
+    // a phone reads from a laptop's screen at arm's length.
+    static constexpr int kQrModulePixels = 6;
+    // How long the dialog says connections are being refused after the last refusal.
+    static constexpr int kRefusalNoteMs = 10000;
+
     void updateDialog();
+    // The address Start sharing listens on: every network when ticked, else the address of the
+    // last share when it had one (--web ADDRESS:PORT), else this computer only.
+    QString addressToStart() const;
+    static QString addressText(const QString &address);
     void refreshLayout();
     // The layout as the window shows it now: its snapshot, on the floor plan the map shows.
     ShareLayout currentLayout() const;
@@ -59,6 +70,10 @@ private:
     ShareState m_state;
     std::unique_ptr<Survey> m_survey;
     std::unique_ptr<ShareServer> m_server;
+    // The address of the share going on or the last one ("": every network).
+    QString m_address;
+    // Runs while the dialog says connections are being refused.
+    QTimer m_refusalNote;
     QPointer<QDialog> m_dialog;
     QCheckBox *m_everyInterface = nullptr;
     QSpinBox *m_port = nullptr;

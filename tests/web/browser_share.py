@@ -10,6 +10,7 @@ import csv
 import os
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -135,6 +136,16 @@ def start_browser(folder, phone=True):
     else:
         options.add_argument("--window-size=1280,900")
     return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
+def write_bmp(path, width, height):
+    """A plain light plan as a 24-bit BMP (rows of 4-byte multiples)."""
+    row = width * 3
+    assert row % 4 == 0
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 54 + row * height, 0, 0, 54))
+        f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, row * height, 2835, 2835, 0, 0))
+        f.write(b"\xe0" * (row * height))
 
 
 def box_colour(driver, slot, box):
@@ -370,6 +381,60 @@ class SharedPage(unittest.TestCase):
         # Live for real: the boxes come anew after the reconnect.
         b.execute_script("document.querySelector('.reader[data-slot=\"1\"] .box').style.background = 'rgb(1, 2, 3)'")
         wait_for(lambda: box_colour(b, 1, 1) == DARK_GREEN, what="boxes after the reconnect")
+
+    def test_boxes_keep_their_size_on_a_large_plan(self):
+        # A 1,600 x 1,200 plan on a 390-px phone, shared by an unattended run with readers of its own.
+        layout = self.start_readers("large")
+        write_bmp(os.path.join(self.dir, "large.bmp"), 1600, 1200)
+        with open(layout) as f:
+            text = f.read().replace("Picture=floorplan.jpg", "Picture=large.bmp")
+        text = text.replace("Top=100\nLeft=400", "Top=900\nLeft=1500")  # Kitchen near the far corner
+        with open(layout, "w") as f:
+            f.write(text)
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+        run = self.spawn([PROGRAM, "--headless", layout, "--web", "127.0.0.1:%d" % port, "--duration", "60"])
+        links = dict(run.stderr.readline().strip().split(": ", 1) for _ in range(2))
+        b = self.browser
+        b.get(links["view"])
+        wait_for(lambda: box_colour(b, 2, 1) == NAVY, what="the boxes")
+        self.assertTrue(b.execute_script("return document.getElementById('plan').naturalWidth") == 1600)
+
+        def measure():
+            return b.execute_script(
+                "const v = document.getElementById('mapView').getBoundingClientRect(), z = korviShare.zoom;"
+                "return [...korviShare.state.readers.values()].map(r => {"
+                "  const box = r.boxes[0].getBoundingClientRect(), name = r.el.querySelector('.name');"
+                "  const e = r.el.getBoundingClientRect();"
+                "  return {w: box.width, h: box.height, name: name.getBoundingClientRect().height,"
+                "          dx: e.left - (v.left + z.x + r.x * z.s), dy: e.top - (v.top + z.y + r.y * z.s),"
+                "          right: e.right - v.right, bottom: e.bottom - v.bottom};"
+                "});")
+
+        def check(where):
+            for r in measure():
+                self.assertGreaterEqual(r["w"], 36, where)  # as in the window: 40 x 40 with both boxes
+                self.assertGreaterEqual(r["h"], 18, where)
+                self.assertGreaterEqual(r["name"], 12, where)
+                self.assertAlmostEqual(r["dx"], 0, delta=1, msg=where)
+                self.assertAlmostEqual(r["dy"], 0, delta=1, msg=where)
+
+        check("fitted to the width")
+        self.assertLess(b.execute_script("return korviShare.zoom.s"), 0.3)
+        b.find_element(By.ID, "fit").click()
+        check("fit")
+        for r in measure():  # every reader whole in view at fit
+            self.assertLessEqual(r["right"], 1)
+            self.assertLessEqual(r["bottom"], 1)
+        for _ in range(6):
+            b.execute_cdp_cmd("Input.dispatchMouseEvent",
+                              {"type": "mouseWheel", "x": 195, "y": 400, "deltaX": 0, "deltaY": -600})
+        wait_for(lambda: b.execute_script("return korviShare.zoom.s") > 1.5, what="zoomed in")
+        check("zoomed in")
+        run.send_signal(2)
+        run.communicate(timeout=20)
 
     def test_unattended_run_shares_too(self):
         # Readers of its own: a simulated reader serves one receiver at a time.

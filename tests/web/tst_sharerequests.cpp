@@ -2,6 +2,7 @@
 // messages of a page, and the --web option. Plain data, no server.
 #include "app/commandline.h"
 #include "web/sharemessage.h"
+#include "web/sharerequest.h"
 #include "web/shareroute.h"
 #include "web/sharetoken.h"
 
@@ -105,6 +106,62 @@ private slots:
         QTEST(m.kind, "kind");
         QTEST(m.pos, "pos");
         QCOMPARE(m.error.isEmpty(), m.kind != ShareMessage::Kind::Invalid);
+    }
+
+    // The front of the share: a whole request is told from a part of one at every byte, and the
+    // framings two HTTP readers may read differently are refused.
+    void requestFraming_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status"); // 0: one whole request of all the bytes
+        const QByteArray get = "GET /t/ HTTP/1.1\r\nHost: x\r\n";
+        QTest::newRow("plain") << get + "\r\n" << 0;
+        QTest::newRow("no headers") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 0;
+        QTest::newRow("length") << get + "Content-Length: 3\r\n\r\nabc" << 0;
+        QTest::newRow("same length twice") << get + "Content-Length: 3\r\ncontent-length: 3\r\n\r\nabc" << 0;
+        QTest::newRow("chunked") << get + "Transfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\nA\r\n0123456789\r\n0\r\nT: 1\r\n\r\n" << 0;
+        QTest::newRow("websocket") << get + "Upgrade: websocket\r\nConnection: Upgrade\r\n\r\n" << 0;
+        QTest::newRow("conflicting lengths") << get + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd" << 400;
+        QTest::newRow("length list") << get + "Content-Length: 3, 3\r\n\r\nabc" << 400;
+        QTest::newRow("signed length") << get + "Content-Length: +3\r\n\r\nabc" << 400;
+        QTest::newRow("length and chunked") << get + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" << 400;
+        QTest::newRow("chunked twice") << get + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" << 400;
+        QTest::newRow("other coding") << get + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n" << 501;
+        QTest::newRow("bad chunk size") << get + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" << 400;
+        QTest::newRow("chunk without end") << get + "Transfer-Encoding: chunked\r\n\r\n3\r\nabcX\r\n" << 400;
+        QTest::newRow("huge chunk") << get + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFF\r\n" << 400;
+        QTest::newRow("chunks past the limit") << get + "Transfer-Encoding: chunked\r\n\r\n2000\r\n" << 413;
+        QTest::newRow("length past the limit") << get + "Content-Length: 8193\r\n\r\n" << 413;
+        QTest::newRow("head past the limit") << get + "X: " + QByteArray(9000, 'a') << 413;
+        QTest::newRow("line past the limit") << "GET /" + QByteArray(9000, 'a') << 413;
+        QTest::newRow("space before colon") << get + "Content-Length : 3\r\n\r\nabc" << 400;
+        QTest::newRow("folded header") << get + "X: a\r\n b\r\n\r\n" << 400;
+        QTest::newRow("bare LF") << get + "X: a\n\r\n" << 400;
+        QTest::newRow("control in value") << get + "X: a\x01\r\n\r\n" << 400;
+        QTest::newRow("garbage") << QByteArray(3000, '\x01') + "\r\n\r\n" << 400;
+        QTest::newRow("no version") << QByteArray("GET /\r\n\r\n") << 400;
+        QTest::newRow("HTTP/2 preface") << QByteArray("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n") << 400;
+        QTest::newRow("two spaces") << QByteArray("GET  / HTTP/1.1\r\n\r\n") << 400;
+    }
+    void requestFraming()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        const ShareRequestCheck whole = checkShareRequest(bytes);
+        if (status != 0) {
+            QCOMPARE(whole.verdict, ShareRequestCheck::Verdict::Refused);
+            QCOMPARE(whole.status, status);
+            QVERIFY(!whole.reason.isEmpty());
+            return;
+        }
+        QCOMPARE(whole.verdict, ShareRequestCheck::Verdict::Complete);
+        QCOMPARE(whole.length, bytes.size());
+        QCOMPARE(whole.upgrade, bytes.contains("websocket"));
+        // Every part of it waits for more; with more after it, it is still the same request.
+        for (qsizetype n = 0; n < bytes.size(); ++n)
+            QVERIFY2(checkShareRequest(bytes.first(n)).verdict == ShareRequestCheck::Verdict::Incomplete,
+                     qPrintable(QString::number(n)));
+        QCOMPARE(checkShareRequest(bytes + "GET / HTTP/1.1\r\n\r\n").length, bytes.size());
     }
 
     void webOption_data()

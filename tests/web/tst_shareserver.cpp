@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWebSocket>
 
 using namespace monitortest;
@@ -86,6 +88,49 @@ int httpGet(quint16 port, const QByteArray &request, QByteArray *body = nullptr)
     if (body)
         *body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
     return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
+}
+
+// A client frame as a browser sends it (masked) or as no browser may (unmasked).
+QByteArray frame(const QByteArray &text, bool masked = true)
+{
+    QByteArray f;
+    f.append(char(0x81));
+    f.append(char((masked ? 0x80 : 0) | text.size()));
+    const char key[4] = {0x12, 0x34, 0x56, 0x78};
+    if (masked)
+        f.append(key, 4);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        f.append(masked ? char(text[i] ^ key[i % 4]) : text[i]);
+    return f;
+}
+
+// The texts of the server's frames in `bytes` (after the handshake's answer); a close frame as
+// "close:CODE".
+QStringList serverFrames(const QByteArray &bytes)
+{
+    QStringList texts;
+    qsizetype at = bytes.indexOf("\r\n\r\n");
+    if (at < 0)
+        return texts;
+    at += 4;
+    while (at + 2 <= bytes.size()) {
+        const int opcode = uchar(bytes[at]) & 0x0f;
+        qsizetype length = uchar(bytes[at + 1]) & 0x7f;
+        qsizetype head = 2;
+        if (length == 126) {
+            if (at + 4 > bytes.size())
+                break;
+            length = (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]);
+            head = 4;
+        }
+        if (at + head + length > bytes.size())
+            break;
+        const QByteArray payload = bytes.mid(at + head, length);
+        texts.append(opcode == 8 ? QStringLiteral("close:%1").arg((uchar(payload[0]) << 8) | uchar(payload[1]))
+                                 : QString::fromUtf8(payload));
+        at += head + length;
+    }
+    return texts;
 }
 
 void clickAt(QWidget *widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
@@ -202,6 +247,21 @@ private slots:
         }
         QCOMPARE(codes, 2);
         QVERIFY(viewShown);
+        // Both codes scan from a picture of the dialog as it shows on the screen.
+        const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
+        QVERIFY2(!zbarimg.isEmpty(), "zbarimg (zbar-tools) is missing: run scripts/install-deps.sh");
+        QVERIFY(QTest::qWaitFor([&] { return !dialog->grab().isNull(); }, 2000));
+        const QString grab = m_dir.filePath("dialog.png");
+        QVERIFY(dialog->grab().save(grab));
+        QProcess scan;
+        scan.start(zbarimg, {"--quiet", "--raw", grab});
+        QVERIFY(scan.waitForFinished(30000));
+        QStringList decoded = QString::fromUtf8(scan.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        decoded.sort();
+        QStringList links{m_share->server()->viewLink(m_share->server()->linkHost()),
+                          m_share->server()->surveyLink(m_share->server()->linkHost())};
+        links.sort();
+        QCOMPARE(decoded, links);
 
         QByteArray body;
         QCOMPARE(httpGet(port, "GET /" + view + "/ HTTP/1.1\r\nHost: x\r\n\r\n", &body), 200);
@@ -218,13 +278,19 @@ private slots:
             {"GET /" + view + "/..%2Fapp.js HTTP/1.1\r\nHost: x\r\n\r\n", 404},
             {"POST /" + view + "/ HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab", 405},
             {"GET /" + view + "/ HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n", 413},
+            // Framings two readers may read differently.
+            {"GET /" + view + "/ HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+            {"GET /" + view + "/ HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+            {"GET /" + view + "/ HTTP/1.1\r\nHost: x\r\nContent-Length: 1x\r\n\r\nab", 400},
+            {"GET /" + view + "/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+            {"GET /" + view + "/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n4000\r\n", 413},
         };
         for (const auto &r : refusals) {
             QCOMPARE(httpGet(port, r.request, &body), r.status);
             QVERIFY(!body.contains(view));
         }
         // Garbage instead of HTTP: the connection ends, the server goes on.
-        QVERIFY(httpGet(port, QByteArray(3000, '\x01') + "\r\n\r\n") <= 0);
+        QCOMPARE(httpGet(port, QByteArray(3000, '\x01') + "\r\n\r\n"), 400);
         QCOMPARE(httpGet(port, "GET /" + view + "/app.css HTTP/1.1\r\nHost: x\r\n\r\n"), 200);
 
         // A WebSocket handshake with a wrong token is refused before any upgrade.
@@ -232,9 +298,121 @@ private slots:
                                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
         QCOMPARE(httpGet(port, "GET /" + nearMiss + "/ws" + handshake), 403);
         QCOMPARE(httpGet(port, "GET /" + view + "/app.js" + handshake), 404);
+        // Only the share's own page may open a WebSocket; a client that is no browser names none.
+        QCOMPARE(httpGet(port, "GET /" + view + "/ws" + handshake), 101);
+        const QByteArray own = "127.0.0.1:" + QByteArray::number(port);
+        QCOMPARE(httpGet(port, "GET /" + view + "/ws" + QByteArray(handshake).replace("Host: x", "Host: " + own + "\r\nOrigin: http://" + own)), 101);
+        const struct
+        {
+            QByteArray host, origin;
+        } foreign[] = {
+            {own, "http://evil.example"},
+            {own, "null"},
+            {own, "https://" + own},
+            {own, "http://127.0.0.1"},
+            {"evil.example:" + QByteArray::number(port), "http://evil.example:" + QByteArray::number(port)}, // rebound name
+        };
+        for (const auto &f : foreign)
+            QCOMPARE(httpGet(port, "GET /" + view + "/ws" + QByteArray(handshake).replace("Host: x", "Host: " + f.host + "\r\nOrigin: " + f.origin)), 403);
         Page stranger(QStringLiteral("ws://127.0.0.1:%1/%2/ws").arg(port).arg(QString(nearMiss)));
         QVERIFY(QTest::qWaitFor([&] { return stranger.closed; }, 5000));
         QVERIFY(stranger.messages.isEmpty());
+    }
+
+    // What anyone who reaches the port may try: connections held open without a word keep no
+    // page out and are closed; a huge body is refused at once; a WebSocket's frames must be masked.
+    void hostileClients()
+    {
+        const quint16 port = m_share->server()->port();
+        const QByteArray view = m_share->server()->tokens().view;
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        int connected = 0;
+        for (int i = 0; i < 64; ++i) {
+            auto s = std::make_unique<QTcpSocket>();
+            QObject::connect(s.get(), &QTcpSocket::connected, s.get(), [s = s.get(), i, &view, &connected] {
+                ++connected;
+                if (i % 2)
+                    s->write("GET /" + view.left(10)); // half a request line
+            });
+            s->connectToHost(QHostAddress::LocalHost, port);
+            idle.push_back(std::move(s));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return connected == 64; }, 5000));
+        QTest::qWait(200);
+        QByteArray body;
+        QCOMPARE(httpGet(port, "GET /" + view + "/ HTTP/1.1\r\nHost: x\r\n\r\n", &body), 200);
+        Page page(socketUrl(true));
+        QVERIFY(page.waitFor("hello"));
+        // The window says so while it goes on.
+        const auto status = [&] {
+            QString text;
+            for (QLabel *l : m_share->dialog()->findChildren<QLabel *>())
+                text += l->text();
+            return text;
+        };
+        QVERIFY2(status().contains("Connections are being refused"), qPrintable(status()));
+        // Each held connection is closed within a few seconds.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::all_of(idle.begin(), idle.end(),
+                                   [](const auto &s) { return s->state() == QAbstractSocket::UnconnectedState; });
+            },
+            korvi::ShareServer::kRequestTimeoutMs + 10000));
+        QVERIFY(!page.closed);
+
+        // 10 MB sent to the survey link: 413 and closed long before the body is through, declared
+        // or chunked.
+        for (const bool chunked : {false, true}) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(s.waitForConnected(3000));
+            s.write("POST /" + m_share->server()->tokens().survey + "/ HTTP/1.1\r\nHost: x\r\n" +
+                    (chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: 10000000\r\n\r\n"));
+            const QByteArray piece = chunked ? "1000\r\n" + QByteArray(0x1000, 'a') + "\r\n" : QByteArray(0x1000, 'a');
+            qint64 sent = 0;
+            QByteArray reply;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    while (s.state() == QAbstractSocket::ConnectedState && s.bytesToWrite() < 65536 && sent < 10000000) {
+                        s.write(piece);
+                        sent += piece.size();
+                    }
+                    reply += s.readAll();
+                    return s.state() != QAbstractSocket::ConnectedState;
+                },
+                10000));
+            reply += s.readAll();
+            QVERIFY2(reply.startsWith("HTTP/1.1 413"), reply.constData());
+            QVERIFY2(sent < 10000000, qPrintable(QString::number(sent)));
+        }
+
+        // A WebSocket by hand: masked frames are answered, across reads too; an unmasked one
+        // closes the connection with a protocol error, unanswered.
+        QTcpSocket ws;
+        ws.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(ws.waitForConnected(3000));
+        ws.write("GET /" + view + "/ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QByteArray got;
+        const auto pongs = [&] {
+            got += ws.readAll();
+            return serverFrames(got).count(R"({"t":"pong"})");
+        };
+        QVERIFY(QTest::qWaitFor([&] { return pongs() == 0 && serverFrames(got).size() >= 2; }, 5000));
+        ws.write(frame(R"({"type":"ping"})"));
+        QVERIFY(QTest::qWaitFor([&] { return pongs() == 1; }, 5000));
+        const QByteArray twice = frame(R"({"type":"ping"})") + frame(R"({"type":"ping"})");
+        ws.write(twice.left(5));
+        ws.flush();
+        QTest::qWait(50);
+        ws.write(twice.mid(5));
+        QVERIFY2(QTest::qWaitFor([&] { return pongs() == 3; }, 5000), qPrintable(serverFrames(got).join(" | ") + QString::number(ws.state())));
+        ws.write(frame(R"({"type":"ping"})", false));
+        QVERIFY(QTest::qWaitFor([&] { pongs(); return ws.state() == QAbstractSocket::UnconnectedState; }, 5000));
+        got += ws.readAll();
+        QCOMPARE(serverFrames(got).count(R"({"t":"pong"})"), 3);
+        QCOMPARE(serverFrames(got).last(), QStringLiteral("close:%1").arg(int(QWebSocketProtocol::CloseCodeProtocolError)));
+        QVERIFY(!page.closed);
     }
 
     // A page hears the run: the readers, their boxes in band colours, at most four times a second
@@ -335,6 +513,22 @@ private slots:
         QCOMPARE(m_survey->points().size(), 0);
         QVERIFY(refusedWith(surveyor, R"({"type":"undo"})").contains("no point"));
 
+        // While a route is walked in the window its clicks mark turns: a phone's tap becomes no
+        // turn and its undo takes no stretch back; both are refused with the reason.
+        surveyor.send(R"({"type":"take","x":300,"y":300})");
+        QVERIFY(surveyor.waitFor("taken", 2));
+        QVERIFY(chooseFromMapMenu(w(), {300, 300}, "Walk route"));
+        QVERIFY(m_survey->isWalking());
+        QVERIFY(refusedWith(surveyor, R"({"type":"take","x":320,"y":300})").contains("route is being walked"));
+        QVERIFY(refusedWith(surveyor, R"({"type":"undo"})").contains("route is being walked"));
+        QCOMPARE(m_survey->points().size(), 1);
+        QVERIFY(chooseFromMapMenu(w(), {300, 300}, "End route"));
+        QVERIFY(!m_survey->isWalking());
+        QCOMPARE(m_survey->points().size(), 1);
+        surveyor.send(R"({"type":"undo"})");
+        QVERIFY(surveyor.waitFor("undone", 2));
+        QCOMPARE(m_survey->points().size(), 0);
+
         // An oversized or binary message ends that page's connection, nothing else.
         surveyor.send("{\"type\":\"take\",\"x\":300,\"y\":300,\"pad\":\"" + QByteArray(400, 'x') + "\"}");
         QVERIFY(QTest::qWaitFor([&] { return surveyor.closed; }, 5000));
@@ -369,6 +563,37 @@ private slots:
             [&] { return std::all_of(pages.begin(), pages.end(), [](const auto &p) { return p->closed; }); }, 5000));
         QCOMPARE(httpGet(port, "GET / HTTP/1.1\r\n\r\n"), -1);
         QVERIFY(w()->isRunning());
+    }
+
+    // A share begun on loopback (as --web 127.0.0.1:PORT begins it, before the dialog shows) says
+    // so in the dialog and stays there through Stop sharing and Start sharing.
+    void restartKeepsTheAddress()
+    {
+        QVERIFY(!m_share->server());
+        delete m_share->dialog(); // as in a program just started
+        QString error;
+        QVERIFY2(m_share->startShare("127.0.0.1", 0, &error), qPrintable(error));
+        m_share->showDialog();
+        QDialog *dialog = m_share->dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const auto shown = [&] {
+            QString text;
+            for (QLabel *l : dialog->findChildren<QLabel *>())
+                text += l->text() + '\n';
+            return text;
+        };
+        QVERIFY(!dialog->findChild<QCheckBox *>()->isChecked());
+        QVERIFY2(shown().contains("Shared on 127.0.0.1 (this computer only)"), qPrintable(shown()));
+        auto *button = dialog->findChild<QPushButton *>("shareStartStop");
+        clickAt(button, button->rect().center());
+        QVERIFY(!m_share->server());
+        QVERIFY2(shown().contains("Start sharing listens on 127.0.0.1"), qPrintable(shown()));
+        clickAt(button, button->rect().center());
+        QVERIFY(m_share->server());
+        QCOMPARE(m_share->server()->address(), QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(m_share->server()->linkHost(), "127.0.0.1");
+        QVERIFY(shown().contains(m_share->server()->viewLink("127.0.0.1")));
+        m_share->stopShare();
     }
 
     void cleanupTestCase()
