@@ -394,7 +394,8 @@ private slots:
         } else {
             QVERIFY(::fchmod(slave, 0) == 0);
         }
-        const Output run = runProgram({"--headless", layout, "--duration", "0.3"}, becomeNobody, env, program);
+        const Output run =
+            runProgram({"--headless", layout, "--duration", "0.3"}, becomeNobody, env, program);
         if (run.exitCode == 77)
             QSKIP("root privileges cannot be dropped here");
         QCOMPARE(run.exitCode, 0);
