@@ -46,8 +46,9 @@ QList<int> layoutPorts(const QString &layout)
     if (!file.open(QIODevice::ReadOnly))
         return ports;
     for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.trimmed().startsWith("Communication=127.0.0.1:"))
-            ports.append(line.trimmed().mid(line.lastIndexOf(':') + 1).toInt());
+        const QByteArray key = line.trimmed();
+        if (key.startsWith("Communication=127.0.0.1:"))
+            ports.append(key.mid(key.lastIndexOf(':') + 1).toInt());
     }
     return ports;
 }
