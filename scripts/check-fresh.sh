@@ -4,8 +4,11 @@
 #   scripts/check-fresh.sh [PACKAGE.deb]     (default: the one in build-package/)
 #
 # 1. source: a minimal Debian 12 root (mmdebstrap --variant=apt bookworm) gets the committed tree
-#    (git archive HEAD); inside it scripts/install-deps.sh, then configure as the README's commands
-#    do, build the tool and the simulator, --version and --self-test under the offscreen platform.
+#    (git archive HEAD) in a folder only root may enter (/root/private, 0700, as a home folder or
+#    `mktemp -d` is); inside it scripts/install-deps.sh, then configure as the README's commands
+#    do, build the tool and the simulator, --version and --self-test under the offscreen platform,
+#    and the suites that run programs as another user (the serial ports' "not permitted" case,
+#    the layout's read-only cases as nobody), which must pass there without a skip.
 # 2. package: a second fresh root installs the Debian package with apt-get, with no recommended
 #    packages, so its Depends alone must bring what the program needs; then --version and
 #    --self-test as an unprivileged user with a fresh HOME.
@@ -86,6 +89,10 @@ new_root() {
   mkdir -p "$made_root" && tar -xf "$tarball" -C "$made_root" || return 1
   cp /etc/resolv.conf "$made_root/etc/resolv.conf" 2>/dev/null
   mount -t proc proc "$made_root/proc"
+  # Pseudo-terminals for the serial tests: an instance of devpts of the root's own.
+  mkdir -p "$made_root/dev/pts" &&
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$made_root/dev/pts" &&
+    rm -f "$made_root/dev/ptmx" && ln -s pts/ptmx "$made_root/dev/ptmx"
 }
 # in_root ROOT COMMAND: runs a shell command inside the root, with a plain environment.
 in_root() {
@@ -103,17 +110,25 @@ step() {
 # --- 1. from the source tree ---
 if new_root source; then
   src_root=$made_root
-  mkdir -p "$src_root/src/korvi"
-  if (cd "$root" && git archive HEAD) | tar -xf - -C "$src_root/src/korvi"; then
-    pass "committed tree copied in (git archive HEAD)"
-    cd_src='cd /src/korvi'
+  src=/root/private/korvi
+  mkdir -p "$src_root$src" && chmod 700 "$src_root/root/private"
+  if (cd "$root" && git archive HEAD) | tar -xf - -C "$src_root$src"; then
+    pass "committed tree copied in (git archive HEAD) to $src, in a 0700 folder"
+    cd_src="cd $src"
     step "scripts/install-deps.sh in a fresh root" "$src_root" "$cd_src && scripts/install-deps.sh" &&
     step "configure" "$src_root" "$cd_src && cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo" &&
     step "build the tool and the simulator" "$src_root" \
       "$cd_src && cmake --build build -j $jobs --target korvi-signal-test korvi-reader-sim" &&
     step "korvi-signal-test --version" "$src_root" "$cd_src && build/korvi-signal-test --version | grep -qx 'korvi-signal-test [0-9.]*'" &&
     step "korvi-reader-sim --version" "$src_root" "$cd_src && build/korvi-reader-sim --version | grep -qx 'korvi-reader-sim [0-9.]*'" &&
-    step "--self-test offscreen" "$src_root" "$cd_src && mkdir -p -m 700 /tmp/rt && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/rt build/korvi-signal-test --self-test"
+    step "--self-test offscreen" "$src_root" "$cd_src && mkdir -p -m 700 /tmp/rt && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/rt build/korvi-signal-test --self-test" &&
+    step "build the suites that run as nobody" "$src_root" \
+      "$cd_src && cmake --build build -j $jobs --target tst_serialports tst_layoutsafety" &&
+    for suite in serial/tst_serialports layout/tst_layoutsafety; do
+      step "$(basename $suite) as root from the 0700 folder, nothing skipped" "$src_root" \
+        "$cd_src/build && out=\$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/rt tests/$suite 2>&1);
+         rc=\$?; echo \"\$out\"; [ \$rc -eq 0 ] && ! grep -q '^SKIP' <<<\"\$out\""
+    done
   else
     fail "committed tree copied in (git archive HEAD)"
   fi

@@ -146,8 +146,10 @@ for _ in $(seq 100); do
 done
 if [ $up = yes ]; then pass "--demo started"; else fail "--demo started" "$(cat "$log")"; fi
 check "demo copied into the data folder" test -f "${data}demo/demo-layout.ini" -a -f "${data}demo/floorplan.jpg"
-listening() { (exec 3<>/dev/tcp/127.0.0.1/50711) 2>/dev/null; }
-check "demo simulator listens on 127.0.0.1:50711" listening
+# Its readers take free ports, written into the working copy: the first one must answer there.
+demo_port=$(sed -n 's/^Communication=127\.0\.0\.1:\([0-9]*\).*/\1/p' "${data}demo/demo-layout.ini" 2>/dev/null | head -1)
+listening() { [ -n "$demo_port" ] && (exec 3<>"/dev/tcp/127.0.0.1/$demo_port") 2>/dev/null; }
+check "demo simulator listens on the working copy's first port (127.0.0.1:${demo_port:-none})" listening
 # True when a process runs whose command line starts with $1 (read from /proc: no procps needed).
 running() {
   local f

@@ -16,20 +16,25 @@ trap 'rm -rf "$work"' EXIT
 cmake --build "$build" --target korvi-walk-survey korvi-survey-pictures >/dev/null
 cp "$root/resources/floorplan.jpg" "$root/demo/survey-layout.ini" "$work/"
 mkdir -p "$docs"
-# The earlier walk: "Bath" and "Office west" with antennas that carry less far.
-python3 - "$root/demo/survey-scenario.json" "$work/before-scenario.json" <<'PY'
+# The walk on free ports (the walk survey takes them from the simulator), and the earlier walk:
+# "Bath" and "Office west" with antennas that carry less far.
+python3 - "$root/demo/survey-scenario.json" "$work/scenario.json" "$work/before-scenario.json" <<'PY'
 import json, sys
 scenario = json.load(open(sys.argv[1]))
 for reader in scenario["readers"]:
+    if "tcp" in reader:
+        reader["tcp"] = 0
+json.dump(scenario, open(sys.argv[2], "w"), indent=1)
+for reader in scenario["readers"]:
     if reader["name"] in ("Bath", "Office west"):
         reader["pathloss"]["value0"] = 185
-json.dump(scenario, open(sys.argv[2], "w"), indent=1)
+json.dump(scenario, open(sys.argv[3], "w"), indent=1)
 PY
 # 90 points, one every half second: most of the walker's round through the flat. The threshold
 # "at least 181" shows holes even in this well covered flat.
 "$build/korvi-walk-survey" --scenario "$work/before-scenario.json" --layout "$work/survey-layout.ini" \
   --points 90 --every 0.5 --out "$work/before.csv" >/dev/null
-"$build/korvi-walk-survey" --scenario "$root/demo/survey-scenario.json" --layout "$work/survey-layout.ini" \
+"$build/korvi-walk-survey" --scenario "$work/scenario.json" --layout "$work/survey-layout.ini" \
   --points 90 --every 0.5 --threshold 181 --picture "$out"
 # The plan at 40 pixels per metre: the flat is about 20 m wide.
 "$build/src/survey/korvi-survey-pictures" --pixels-per-metre 40 "$work/survey-layout.ini" "$work/before.csv" \

@@ -3,6 +3,7 @@
 // layout for a while, then each view is grabbed into a PNG.
 //   korvi-view-pictures SOURCE_DIR SIMULATOR OUTPUT_DIR [SECONDS]
 
+#include "app/demo.h"
 #include "app/mapwindow.h"
 #include "app/runfeatures.h"
 #include "core/clock.h"
@@ -86,12 +87,28 @@ int main(int argc, char *argv[])
         return 1;
     outIni.close();
 
+    // On free ports, as the demo takes them.
+    const QString scenario = work.filePath(QStringLiteral("scenario.json"));
+    QFile::copy(source + QStringLiteral("/demo/scenario.json"), scenario);
+    korvi::DemoPorts ports;
+    QString error;
+    if (!ports.askForFreePorts(scenario, &error)) {
+        std::fprintf(stderr, "korvi-view-pictures: %s\n", qPrintable(error));
+        return 1;
+    }
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(args[2], {QStringLiteral("--scenario"), source + QStringLiteral("/demo/scenario.json"),
-                        QStringLiteral("--serial-dir"), work.filePath(QStringLiteral("serial"))});
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000) || !sim.readLine().startsWith("READY")) {
+    sim.start(args[2], {QStringLiteral("--scenario"), scenario, QStringLiteral("--serial-dir"),
+                        work.filePath(QStringLiteral("serial"))});
+    QByteArray ready;
+    if (sim.waitForStarted() && sim.waitForReadyRead(10000))
+        ready = sim.readLine();
+    if (!ready.startsWith("READY")) {
         std::fprintf(stderr, "korvi-view-pictures: the simulator did not start\n");
+        return 1;
+    }
+    if (!ports.takePorts(ready, scenario, layout, &error)) {
+        std::fprintf(stderr, "korvi-view-pictures: %s\n", qPrintable(error));
         return 1;
     }
     qputenv("KORVI_SERIAL_DIR", work.filePath(QStringLiteral("serial")).toLocal8Bit());

@@ -3,15 +3,18 @@
 // within a few seconds, while the one it leaves switched off stays white.
 
 #include "app/colours.h"
-#include "monitor/colourscale.h"
 #include "app/commandline.h"
 #include "app/demo.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
+#include "monitor/colourscale.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -33,19 +36,42 @@ bool isBandColour(const QColor &colour)
     return false;
 }
 
-// The demo layout as the demo script prepares it: a working copy whose picture is the copied plan.
-QString prepareLayout(const QTemporaryDir &dir)
+const QString kShippedDemo = QStringLiteral(KORVI_BUILD_DIR "/share/korvi-signal-test/demo/");
+
+// The loopback ports named by the Communication keys of a layout file, in file order.
+QList<int> layoutPorts(const QString &layout)
 {
-    QFile::copy(kSourceDir + "/resources/floorplan.jpg", dir.filePath("floorplan.jpg"));
-    QFile in(kSourceDir + "/demo/demo-layout.ini");
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray text = in.readAll();
-    text.replace("Picture=floorplan.jpg", "Picture=" + dir.filePath("floorplan.jpg").toUtf8());
-    QFile out(dir.filePath("demo-layout.ini"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
-        return {};
-    return out.fileName();
+    QFile file(layout);
+    QList<int> ports;
+    if (!file.open(QIODevice::ReadOnly))
+        return ports;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QByteArray key = line.trimmed();
+        if (key.startsWith("Communication=127.0.0.1:"))
+            ports.append(key.mid(key.lastIndexOf(':') + 1).toInt());
+    }
+    return ports;
+}
+
+// The TCP ports of a scenario file's readers, in order.
+QList<int> scenarioPorts(const QString &scenario)
+{
+    QFile file(scenario);
+    QList<int> ports;
+    if (!file.open(QIODevice::ReadOnly))
+        return ports;
+    for (const QJsonValue &reader : QJsonDocument::fromJson(file.readAll())["readers"].toArray()) {
+        if (reader.toObject().contains("tcp"))
+            ports.append(reader["tcp"].toInt());
+    }
+    return ports;
+}
+
+bool answers(int port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return probe.waitForConnected(3000);
 }
 
 } // namespace
@@ -57,23 +83,22 @@ class TestDemo : public QObject
 private slots:
     void readersColourAfterStart()
     {
+        // Another demo already runs on this machine: the two take ports of their own.
+        QTemporaryDir firstDir;
+        korvi::DemoRun first;
+        QString error;
+        QVERIFY2(
+            first.start(kShippedDemo, firstDir.filePath("demo/"), QStringLiteral(KORVI_SIM_PATH), &error),
+            qPrintable(error));
+
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString layout = prepareLayout(dir);
-        QVERIFY(!layout.isEmpty());
-        QDir(dir.path()).mkdir("serial");
-        const QString serialDir = dir.filePath("serial");
-
-        QProcess sim;
-        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.start(QStringLiteral(KORVI_SIM_PATH),
-                  {"--scenario", kSourceDir + "/demo/scenario.json", "--serial-dir", serialDir});
-        QVERIFY2(sim.waitForStarted(), qPrintable(sim.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine() || sim.state() != QProcess::Running, 10000);
-        const QByteArray ready = sim.readLine();
-        QVERIFY2(ready.startsWith("READY"), ready.constData());
-
-        qputenv("KORVI_SERIAL_DIR", serialDir.toLocal8Bit());
+        korvi::DemoRun demo;
+        QVERIFY2(demo.start(kShippedDemo, dir.filePath("demo/"), QStringLiteral(KORVI_SIM_PATH), &error),
+                 qPrintable(error));
+        const QString layout = demo.layoutPath();
+        const QString serialDir = dir.filePath("demo/serial");
+        QCOMPARE(qgetenv("KORVI_SERIAL_DIR"), QFile::encodeName(serialDir));
         {
             TfrmMain window;
             window.show();
@@ -102,8 +127,8 @@ private slots:
             QVERIFY(garage != 0);
             for (int slot = 1; slot <= 10; ++slot) {
                 if (slot != garage)
-                    QTRY_VERIFY2_WITH_TIMEOUT(
-                        showsReading(slot), qPrintable(window.unit(size_t(slot))->Device.DeviceName), 8000);
+                    QTRY_VERIFY2_WITH_TIMEOUT(showsReading(slot),
+                                              qPrintable(window.unit(size_t(slot))->Device.DeviceName), 8000);
             }
             const QColor white = korvi::colourFromText(korvi::kWhiteText);
             QCOMPARE(window.statusPanel(size_t(garage))->pnl01->boxColour(), white);
@@ -113,10 +138,41 @@ private slots:
             QVERIFY(!window.isRunning());
         }
         qunsetenv("KORVI_SERIAL_DIR");
-        sim.terminate();
-        QVERIFY(sim.waitForFinished(5000));
-        QCOMPARE(sim.exitCode(), 0);
+        demo.stop();
         QVERIFY(QDir(serialDir).isEmpty());
+    }
+
+    // The ports of two demos at once: each working copy names the ports its simulator took, the
+    // same in its layout and its scenario, none shared with the other demo; each reader that the
+    // scenario switches on answers on its port, the switched-off one refuses.
+    void portsOfTwoDemos()
+    {
+        const QList<int> shipped = layoutPorts(kShippedDemo + "demo-layout.ini");
+        QCOMPARE(shipped.size(), 8);
+        QCOMPARE(scenarioPorts(kShippedDemo + "scenario.json"), shipped);
+
+        QTemporaryDir dir;
+        korvi::DemoRun demos[2];
+        QList<int> ports[2];
+        QString error;
+        for (int i = 0; i < 2; ++i) {
+            const QString work = dir.filePath(QStringLiteral("demo%1/").arg(i));
+            QVERIFY2(demos[i].start(kShippedDemo, work, QStringLiteral(KORVI_SIM_PATH), &error),
+                     qPrintable(error));
+            ports[i] = layoutPorts(demos[i].layoutPath());
+            QCOMPARE(ports[i].size(), shipped.size());
+            QCOMPARE(scenarioPorts(work + "scenario.json"), ports[i]);
+            QList<int> listening = demos[i].ports();
+            listening.removeAll(-1);
+            QCOMPARE(listening, ports[i]);
+        }
+        for (int port : ports[0])
+            QVERIFY(!ports[1].contains(port));
+        for (const QList<int> &demo : ports) {
+            // The last TCP reader, "Garage", is switched off.
+            for (qsizetype i = 0; i < demo.size(); ++i)
+                QVERIFY2(answers(demo[i]) == (i != demo.size() - 1), qPrintable(QString::number(demo[i])));
+        }
     }
 
     void options_data()
@@ -204,10 +260,9 @@ private slots:
                  out.constData());
         QVERIFY(QFile::exists(bin + "demo/floorplan.jpg"));
 
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, 50711);
-        QVERIFY2(probe.waitForConnected(3000), qPrintable(probe.errorString()));
-        probe.abort();
+        const QList<int> ports = layoutPorts(bin + "demo/demo-layout.ini");
+        QVERIFY(!ports.isEmpty());
+        QVERIFY(answers(ports[0]));
 
         QVERIFY(::kill(pid_t(tool.processId()), SIGTERM) == 0);
         QVERIFY(tool.waitForFinished(10000));
@@ -215,8 +270,7 @@ private slots:
         QCOMPARE(tool.exitCode(), 0);
         // The simulator has stopped: its port is free and its COM links are gone.
         QTRY_VERIFY_WITH_TIMEOUT(QDir(bin + "demo/serial").isEmpty(), 5000);
-        probe.connectToHost(QHostAddress::LocalHost, 50711);
-        QVERIFY(!probe.waitForConnected(1000));
+        QVERIFY(!answers(ports[0]));
     }
 
     // `scripts/korvi run` builds only what the demo needs, the tool and the simulator, before it

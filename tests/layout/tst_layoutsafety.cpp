@@ -8,6 +8,7 @@
 #include "editor/frmparameter.h"
 #include "layout/codepage.h"
 #include "support/scripteddialogs.h"
+#include "support/sharedfolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+using sharedfolder::kNobody;
 constexpr int kCannotDropExit = 77;
 
 QByteArray readBytes(const QString &path)
@@ -141,7 +142,17 @@ struct ChildRun
 
 ChildRun runAsNobody()
 {
+    // The build folder may be closed to nobody (a clone in a private folder): the child runs
+    // from a copy of this program in a folder of its own, and keeps its files in a temporary
+    // folder it can enter.
+    const sharedfolder::SharedFolder bin;
+    const QString program = bin.addProgram(QCoreApplication::applicationFilePath());
+    if (program.isEmpty())
+        return {QStringLiteral("cannot copy the test program where nobody can run it: ") + bin.whyNot(), {}};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), sharedfolder::sharedTempFolder());
     QProcess child;
+    child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setChildProcessModifier([] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
@@ -149,7 +160,7 @@ ChildRun runAsNobody()
     });
     const QString testCase =
         QString::fromUtf8(QTest::currentTestFunction()) + u':' + QString::fromUtf8(QTest::currentDataTag());
-    child.start(QCoreApplication::applicationFilePath(), {testCase});
+    child.start(program, {testCase});
     if (!child.waitForStarted())
         return {{}, QStringLiteral("the test program cannot be started as nobody: ") + child.errorString()};
     if (!child.waitForFinished(120000))

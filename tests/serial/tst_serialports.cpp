@@ -3,6 +3,7 @@
 // the settings file, --list-ports, and a device the user may not open. Adapters are pseudo-
 // terminals of korvi-reader-sim with stable names made by the test in a by-id style folder.
 #include "support/readersim.h"
+#include "support/sharedfolder.h"
 #include "support/userinput.h"
 #include "views/viewsfixture.h"
 
@@ -40,7 +41,6 @@ using namespace viewstest;
 namespace {
 
 const QString kAdapter = QStringLiteral("usb-Korvi_Test_Adapter_A1B2-if00-port0");
-constexpr uid_t kNobody = 65534;
 
 // A reader simulator whose one QL reader sits on a pseudo-terminal and reports TAG 1 at `value`.
 struct SerialReader : ReaderSim
@@ -62,9 +62,11 @@ struct Output
     QString err;
 };
 
-// The program run to its end without any display.
+// The program (the build's, unless `program` names another copy) run to its end without any
+// display.
 Output runProgram(const QStringList &arguments, const std::function<void()> &childSetup = {},
-                  const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+                  const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                  const QString &program = QStringLiteral(KORVI_APP_PATH))
 {
     QProcess p;
     QProcessEnvironment e = env;
@@ -74,7 +76,7 @@ Output runProgram(const QStringList &arguments, const std::function<void()> &chi
     p.setProcessEnvironment(e);
     if (childSetup)
         p.setChildProcessModifier(childSetup);
-    p.start(QStringLiteral(KORVI_APP_PATH), arguments);
+    p.start(program, arguments);
     Output o;
     if (!p.waitForFinished(30000))
         return o;
@@ -442,11 +444,13 @@ private slots:
             ::close(master);
             ::close(slave);
         });
-        QTemporaryDir dir;
-        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        // As nobody the program runs from a copy beside the layout, in a folder nobody can reach
+        // wherever the build lies.
+        const sharedfolder::SharedFolder dir;
+        QVERIFY2(dir.isValid(), qPrintable(dir.whyNot()));
         QVERIFY(QFile::link(QString::fromLocal8Bit(name), dir.filePath("COM1")));
         QVERIFY(QFile::link(QString::fromLocal8Bit(name), dir.filePath("COM2")));
-        const QString layout = writeLayout(dir, QStringLiteral("site.ini"), QSize(100, 100),
+        const QString layout = writeLayout(dir.temporaryDir(), QStringLiteral("site.ini"), QSize(100, 100),
                                            {{QStringLiteral("Door"), QStringLiteral("1"), QPoint(10, 10)},
                                             {QStringLiteral("Gate"), QStringLiteral("2"), QPoint(60, 10)}});
         QVERIFY(QFile::setPermissions(layout, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
@@ -456,15 +460,21 @@ private slots:
         env.insert(QStringLiteral("KORVI_SERIAL_DIR"), dir.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
         std::function<void()> becomeNobody;
+        QString program = QStringLiteral(KORVI_APP_PATH);
         if (::geteuid() == 0) {
             becomeNobody = [] {
+                using sharedfolder::kNobody;
                 if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
                     ::_exit(77);
             };
+            program = dir.addProgram(program);
+            QVERIFY(!program.isEmpty());
+            env.insert(QStringLiteral("TMPDIR"), sharedfolder::sharedTempFolder());
         } else {
             QVERIFY(::fchmod(slave, 0) == 0);
         }
-        const Output run = runProgram({"--headless", layout, "--duration", "0.3"}, becomeNobody, env);
+        const Output run =
+            runProgram({"--headless", layout, "--duration", "0.3"}, becomeNobody, env, program);
         if (run.exitCode == 77)
             QSKIP("root privileges cannot be dropped here");
         QCOMPARE(run.exitCode, 0);

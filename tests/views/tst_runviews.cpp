@@ -58,9 +58,11 @@ struct Simulator : ReaderSim
     }
 };
 
+using testsupport::descriptorChanges;
 using testsupport::kUnderAddressSanitizer;
-using testsupport::openFileDescriptors;
+using testsupport::openFileDescriptorKinds;
 using testsupport::residentKiB;
+using testsupport::settleThreadPool;
 
 // A reader's TCP server on 127.0.0.1 that answers every connection with the given reports.
 class ReportingServer
@@ -168,15 +170,16 @@ private slots:
 
         QMenu *menu = w.rightClick({500, 400});
         QVERIFY(menu);
-        QCOMPARE(ViewsWindow::entries(menu), (QStringList{"Reader table", "Save map picture…", "", "Fit plan", "Zoom 100 %"}));
+        QCOMPARE(ViewsWindow::entries(menu),
+                 (QStringList{"Reader table", "Save map picture…", "", "Fit plan", "Zoom 100 %"}));
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!QApplication::activePopupWidget());
 
         menu = w.rightClick({116, 136});
         QVERIFY(menu);
         QCOMPARE(ViewsWindow::entries(menu),
-                 (QStringList{"Reader table", "Signal history of Kitchen", "Save map picture…", "", "Fit plan",
-                              "Zoom 100 %"}));
+                 (QStringList{"Reader table", "Signal history of Kitchen", "Save map picture…", "",
+                              "Fit plan", "Zoom 100 %"}));
         QVERIFY(ViewsWindow::choose(menu, "Signal history of Kitchen"));
         QTRY_VERIFY(w.views->signalHistory(1) && w.views->signalHistory(1)->isVisible());
         QCOMPARE(w.views->signalHistory(1)->windowTitle(), QStringLiteral("Signal history of Kitchen"));
@@ -390,7 +393,10 @@ private slots:
     }
 
     // Views opened and closed again and again during a run leave neither file descriptors nor
-    // memory behind.
+    // memory behind. What is counted is what the views leave: the first cycles open what stays
+    // for the whole program (fonts, caches), and the threads Qt starts for painting and scaling
+    // images, each with a descriptor of its own, come and go with the load of the machine, so
+    // they are ended before each count.
     void viewsOpenedAndClosedLeakNothing()
     {
         QTemporaryDir dir;
@@ -403,7 +409,7 @@ private slots:
         QVERIFY(w.open(layout));
         w.clickStart();
         QTRY_VERIFY_WITH_TIMEOUT(!w.window->statusPanel(1)->pnl01->text().isEmpty(), 5000);
-        int fds = 0;
+        QMap<QString, int> fds;
         qint64 memory = 0;
         for (int cycle = 1; cycle <= 30; ++cycle) {
             QVERIFY(ViewsWindow::choose(w.rightClick({200, 400}), "Reader table"));
@@ -414,11 +420,14 @@ private slots:
             w.views->signalHistory(1)->close();
             QTRY_VERIFY(!w.views->readerTable() && !w.views->signalHistory(1));
             if (cycle == 5) {
-                fds = openFileDescriptors();
+                QVERIFY(settleThreadPool());
+                fds = openFileDescriptorKinds();
                 memory = residentKiB();
             }
         }
-        QCOMPARE(openFileDescriptors(), fds);
+        QVERIFY(settleThreadPool());
+        const QMap<QString, int> after = openFileDescriptorKinds();
+        QVERIFY2(after == fds, qPrintable(descriptorChanges(fds, after)));
         if (!kUnderAddressSanitizer)
             QVERIFY2(residentKiB() - memory < 4096,
                      qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(memory).arg(residentKiB())));
