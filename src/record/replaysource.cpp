@@ -372,12 +372,14 @@ void ReplaySource::end(const QString &problem)
     QStringList parts;
     if (!problem.isEmpty())
         parts << problem;
-    // The whole file's count when the index has it: a seek reads only part of the file.
-    const qint64 bad = m_index ? m_index->badRows() : (m_reader ? m_reader->badRows() : 0);
+    // At the end, the whole file's count when the index has it (a seek reads only part of the
+    // file); at a Stop, what this playback read.
+    const bool whole = m_index && !m_stoppedEarly;
+    const qint64 bad = whole ? m_index->badRows() : (m_reader ? m_reader->badRows() : 0);
     if (bad > 0) {
         parts << QStringLiteral("%1 row(s) could not be read and were skipped, the first at %2.")
                      .arg(bad)
-                     .arg(m_index ? m_index->firstBadRow() : m_reader->firstBadRow());
+                     .arg(whole ? m_index->firstBadRow() : m_reader->firstBadRow());
     }
     if (m_skipped > 0) {
         parts << QStringLiteral(
