@@ -6,7 +6,9 @@
 #include "record/replaysource.h"
 #include "support/recordinggenerator.h"
 
+#include <QDateTime>
 #include <QSet>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -132,6 +134,7 @@ private slots:
     void seekShowsWhatPlayingShows();
     void cutShortAndSpreadsheetFilesSeekAsFarAsTheyAreWhole();
     void pauseAndSpeedMoveTheReplaysClock();
+    void timesReadAsTheGeneralParserReadsThem();
 
 private:
     QTemporaryDir m_dir;
@@ -321,6 +324,33 @@ void TestReplaySeek::pauseAndSpeedMoveTheReplaysClock()
     QCOMPARE(source.runClock()->tick - (clock.ms - 1100 - 5000 - 1000), quint32(30000));
     source.stop();
     QCOMPARE(source.position(), 30000); // where the next Start would begin
+}
+
+void TestReplaySeek::timesReadAsTheGeneralParserReadsThem()
+{
+    // Recording times are read digit by digit for speed; they must mean what QDateTime reads.
+    QStringList texts{QStringLiteral("2026-12-16T14:15:03.123+01:00"), QStringLiteral("2024-02-29T23:59:59.999-23:59"),
+                      QStringLiteral("2026-02-29T00:00:00.000+00:00"), QStringLiteral("2026-12-16T24:00:00.000+00:00"),
+                      QStringLiteral("2026-12-16T14:15:60.000+00:00"), QStringLiteral("0001-01-01T00:00:00.000+23:00"),
+                      QStringLiteral("1900-02-29T12:00:00.000+05:30"), QStringLiteral("2000-02-29T12:00:00.000-09:30"),
+                      QStringLiteral("2026-12-16T14:15:03.123Z"), QStringLiteral("2026-13-16T14:15:03.123+01:00"),
+                      QStringLiteral("2026-12-16T14:15:03.1x3+01:00"), QStringLiteral("2026-12-16T14:15:03.123+01:60")};
+    std::mt19937 random(3);
+    for (int i = 0; i < 2000; ++i) {
+        const qint64 ms = qint64(random()) * 997 % (qint64(400) * 365 * 86400 * 1000);
+        const int offset = int(random() % 1680) - 840;
+        texts << QDateTime::fromMSecsSinceEpoch(ms - qint64(200) * 365 * 86400 * 1000, QTimeZone(offset * 60))
+                     .toString(Qt::ISODateWithMs);
+    }
+    for (const QString &text : texts) {
+        const QDateTime general = QDateTime::fromString(text, Qt::ISODateWithMs);
+        const std::optional<qint64> read = korvi::parseIsoTime(text);
+        if (text.size() != 29 && text.size() != 24)
+            continue; // other forms are refused before either parser (offsets of whole hours read "+01:00")
+        QVERIFY2(read.has_value() == general.isValid(), qPrintable(text));
+        if (read)
+            QVERIFY2(*read == general.toMSecsSinceEpoch(), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReplaySeek)
