@@ -277,10 +277,12 @@ void ReplaySource::stop()
     }
     m_anchorPosition = position();
     m_endPosition = -1;
+    // On the recording's clock, where it stopped: the views' history ends there, not today.
+    const EventTime stoppedAt = timeAt(m_anchorPosition);
     m_running = false;
     m_reader.reset();
     m_next.reset();
-    emit runStopped({now(), m_clock->localTime().toMSecsSinceEpoch()});
+    emit runStopped({stoppedAt});
 }
 
 void ReplaySource::playDue()

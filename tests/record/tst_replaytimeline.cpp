@@ -12,10 +12,13 @@
 #include "support/recordinggenerator.h"
 #include "support/scripteddialogs.h"
 #include "support/userinput.h"
+#include "views/historywindow.h"
 #include "views/readertable.h"
 #include "views/runviews.h"
 
 #include <QAbstractItemModel>
+#include <QChart>
+#include <QDateTimeAxis>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -196,6 +199,23 @@ void TestReplayTimeline::sliderKeysAndTableFollowTheMoment()
         ++compared;
     }
     QVERIFY(compared > 0);
+
+    // The signal history of a reader, from the menu over its panel, ends at the replay's clock,
+    // not at today's time.
+    userinput::click(rw.w.statusPanel(1), QPoint(-1, -1), Qt::RightButton);
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction *history = nullptr;
+    for (QAction *a : menu->actions())
+        history = a->text() == QStringLiteral("Signal history of Reader 1") ? a : history;
+    QVERIFY(history);
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(history).center());
+    QTRY_VERIFY(rw.views->signalHistory(1) && rw.views->signalHistory(1)->isVisible());
+    auto *axis = qobject_cast<QDateTimeAxis *>(rw.views->signalHistory(1)->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(axis);
+    const qint64 shownEnd = axis->max().toMSecsSinceEpoch();
+    QVERIFY2(shownEnd >= m_options.startWallMs + dragged && shownEnd <= m_options.startWallMs + dragged + 61000,
+             qPrintable(axis->max().toString(Qt::ISODate)));
 
     // Keys in the timeline: right 10 s on, left 10 s back, Home the start, End the end.
     QVERIFY(userinput::activate(timeline));
