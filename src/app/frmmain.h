@@ -282,7 +282,7 @@ public slots:
     void btnStartClick() override;
     void endRunHoldingMap() override;
     // True while the status panels of an ended run stay on the map (see endRunHoldingMap()).
-    bool holdsRunMap() const { return m_holdingRunMap; }
+    bool holdsRunMap() const override { return m_holdingRunMap; }
     // Tag lists. The key handlers return true when they consume the key.
     void btnAddTag01Click();
     void btnAddTag02Click();

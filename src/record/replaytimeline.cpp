@@ -220,6 +220,7 @@ void ReplayTimeline::prepare(ReplaySource &source)
     source.setSpeed(speed());
     // From the slider's place; at the end, from the start again.
     source.setStartPosition(m_index && m_place < m_index->durationMs() ? m_place : 0);
+    source.setPaused(m_startPaused);
 }
 
 void ReplayTimeline::onSourceCreated(RunEventSource *source)
@@ -276,23 +277,28 @@ void ReplayTimeline::togglePlay()
 
 void ReplayTimeline::goTo(qint64 elapsedMs)
 {
-    if (!m_index)
-        return;
-    const qint64 to = std::clamp<qint64>(elapsedMs, 0, m_index->durationMs());
-    if (ReplaySource *r = replay())
-        r->seek(to);
-    else
-        m_place = to;
-    showPosition();
+    if (m_index)
+        moveTo(std::clamp<qint64>(elapsedMs, 0, m_index->durationMs()));
 }
 
 void ReplayTimeline::seekToSlider()
 {
-    const qint64 to = qint64(m_slider->value()) * kUnitMs;
-    if (ReplaySource *r = replay())
-        r->seek(to);
-    else
-        m_place = to;
+    moveTo(qint64(m_slider->value()) * kUnitMs);
+}
+
+void ReplayTimeline::moveTo(qint64 elapsedMs)
+{
+    if (ReplaySource *r = replay()) {
+        r->seek(elapsedMs);
+    } else {
+        m_place = elapsedMs;
+        // At the end the held map already shows the end.
+        if (m_index && m_window.holdsRunMap() && elapsedMs < m_index->durationMs()) {
+            m_startPaused = true;
+            m_window.btnStartClick();
+            m_startPaused = false;
+        }
+    }
     showPosition();
 }
 

@@ -40,8 +40,9 @@ private:
 // The timeline of a replay, a small window of its own beside the main window: play/pause, the
 // speed, the recording's clock at the place played and a slider over the whole recording. Space
 // plays or pauses, left and right go 10 s back or on, Home and End to the start and the end.
-// A move of the slider shows the map as it was at that moment at once; with no replay going on
-// it sets where Start plays from. The recording's index is built when the window opens it, with a
+// A move of the slider shows the map as it was at that moment at once (after the end, with the
+// map holding its last state, the replay comes back paused there); before a replay it sets
+// where Start plays from. The recording's index is built when the window opens it, with a
 // progress bar; until then the replay plays from the start and does not seek.
 class ReplayTimeline : public QWidget
 {
@@ -78,6 +79,9 @@ private:
     void togglePlay();
     void goTo(qint64 elapsedMs);
     void seekToSlider();
+    // Goes to `elapsedMs`: the replay seeks; after the end, with the map holding its last state,
+    // the replay comes back paused there; else it is where Start plays from.
+    void moveTo(qint64 elapsedMs);
     void showPosition();
     void placeBesideWindow();
     ReplaySource *replay() const;
@@ -98,6 +102,7 @@ private:
     QTimer m_seek;
     bool m_showing = false; // the slider is being set from the replay, not by the user
     bool m_placed = false;
+    bool m_startPaused = false; // the next replay starts paused (a move of the slider after the end)
 };
 
 } // namespace korvi

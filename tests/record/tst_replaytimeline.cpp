@@ -72,8 +72,11 @@ struct ReplayWindow
         korvi::installReplay(w, recording, speed);
         timeline = w.findChild<korvi::ReplayTimeline *>();
         QVERIFY(timeline);
+        // The progress bar stands while the recording is read, and goes when it is.
+        QVERIFY(!timeline->progressBar()->isHidden());
         QTRY_VERIFY(timeline->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(timeline->slider()->isEnabled(), 20000); // the index is ready
+        QVERIFY(timeline->progressBar()->isHidden());
     }
     ~ReplayWindow()
     {
@@ -296,7 +299,19 @@ void TestReplayTimeline::endOfAReplayHoldsTheMapUntilStartEditOrAnotherLayout()
         QCOMPARE(rw.differences(last, 3), QStringList());
         // Round 0 goes on with Start (from the start again: the slider stands at the end).
     }
+    // A key in the timeline after the end brings the replay back, paused at that moment.
+    QVERIFY(userinput::activate(rw.timeline));
+    userinput::key(rw.timeline, Qt::Key_Left);
+    QTRY_VERIFY(rw.w.isRunning());
+    QVERIFY(rw.replay() && rw.replay()->isPaused());
+    QCOMPARE(rw.replay()->position(), 2000);
+    QTRY_COMPARE(rw.differences(stateAt(path, 2000), 3), QStringList());
+    userinput::key(rw.timeline, Qt::Key_Space); // plays on to the end, which holds again
+    QTRY_VERIFY_WITH_TIMEOUT(!rw.w.isRunning() && rw.w.holdsRunMap(), 10000);
+    QCOMPARE(rw.differences(last, 3), QStringList());
+
     // Edit mode puts the markers back.
+    QVERIFY(userinput::activate(&rw.w));
     userinput::click(rw.w.btn_Edit);
     QVERIFY(!rw.w.statusPanel(1));
     for (int slot = 1; slot <= 3; ++slot)
