@@ -24,6 +24,8 @@ namespace korvi {
 namespace {
 
 constexpr int kMarkHeight = 8;
+// The window's left column of commands; its foot below them is empty.
+constexpr int kLeftColumnWidth = 234;
 
 QString clockText(qint64 ms)
 {
@@ -107,6 +109,7 @@ ReplayTimeline::ReplayTimeline(MapWindow &window, const QString &path, double sp
     m_speed->setCurrentIndex(int(speeds.indexOf(speed > 0 ? speed : 1.0)));
     m_clock = new QLabel(this);
     m_clock->setObjectName(QStringLiteral("replayClock"));
+    m_clock->setWordWrap(true);
     m_slider = new TimelineSlider(this);
     m_slider->setEnabled(false);
     m_slider->setRange(0, 0);
@@ -117,14 +120,16 @@ ReplayTimeline::ReplayTimeline(MapWindow &window, const QString &path, double sp
     m_progress->setRange(0, 1000);
     m_status = new QLabel(tr("Reading the recording…"), this);
     m_status->setObjectName(QStringLiteral("replayStatus"));
+    m_status->setWordWrap(true);
 
     auto *row = new QHBoxLayout;
     row->addWidget(m_play);
     row->addWidget(m_speed);
-    row->addWidget(m_clock, 1);
+    row->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(row);
+    layout->addWidget(m_clock);
     layout->addWidget(m_slider);
     layout->addWidget(m_progress);
     layout->addWidget(m_status);
@@ -182,16 +187,27 @@ bool ReplayTimeline::eventFilter(QObject *watched, QEvent *event)
 void ReplayTimeline::placeBesideWindow()
 {
     if (!m_placed) {
-        // Under the window, or as far down as the screen lets it stand.
+        // Beside the window, never over its controls: under it when the screen has room, else to
+        // its right, else over the foot of its left column, which the commands leave empty.
         const QRect main = m_window.frameGeometry();
         const QScreen *screen = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 900);
-        const int w = std::min(std::max(main.width() / 2, 520), area.width());
-        QPoint at(main.left(), main.bottom() + 4);
-        at.setY(std::min(at.y(), area.bottom() - height() - 30));
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - w)));
-        resize(w, height());
-        move(at);
+        // A window's frame as the main window's shows it (this one has none before it is shown).
+        const QSize frame = main.size() - m_window.size();
+        QRect place;
+        if (main.bottom() + 4 + height() + frame.height() <= area.bottom()) {
+            place = QRect(main.left(), main.bottom() + 4, std::min(std::max(main.width() / 2, 520), area.width()), height());
+        } else if (main.right() + 4 + 420 <= area.right()) {
+            place = QRect(main.right() + 4, main.top(), std::min(640, area.right() - main.right() - 4), height());
+        } else {
+            const QRect column(m_window.mapToGlobal(QPoint(0, 0)), QSize(kLeftColumnWidth, m_window.height()));
+            const int w = kLeftColumnWidth - frame.width();
+            const int h = heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
+            place = QRect(QPoint(column.left(), std::min(column.bottom(), area.bottom()) - h - frame.height()),
+                          QSize(w, h));
+        }
+        resize(place.size());
+        move(place.topLeft());
         m_placed = true;
     }
     show();

@@ -20,6 +20,7 @@
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -147,10 +148,21 @@ void TestReplayTimeline::sliderKeysAndTableFollowTheMoment()
     ReplayWindow rw(m_layout, m_recording, 1.0);
     korvi::ReplayTimeline *timeline = rw.timeline;
     QCOMPARE(timeline->slider()->maximum(), int(m_options.durationMs / korvi::ReplayTimeline::kUnitMs));
-    // The timeline stands beside the window: none of the window's controls moved or is covered.
-    const QRect main = rw.w.frameGeometry();
-    QVERIFY2(!main.intersects(timeline->frameGeometry()) || timeline->frameGeometry().top() > main.top() + 100,
-             qPrintable(QDebug::toString(timeline->frameGeometry())));
+    // The timeline stands beside the window: it covers neither the map nor any command.
+    const QRect placed = timeline->frameGeometry();
+    QList<QWidget *> controls{rw.w.pnl02};
+    for (QWidget *c : rw.w.pnl01->findChildren<QWidget *>()) {
+        if (qobject_cast<QComboBox *>(c) || c->findChildren<QWidget *>().isEmpty())
+            controls << c;
+    }
+    for (const QWidget *c : controls) {
+        if (!c->isVisible() || qobject_cast<const QComboBox *>(c->parentWidget()))
+            continue;
+        const QRect at(c->mapToGlobal(QPoint(0, 0)), c->size());
+        QVERIFY2(!at.intersects(placed), qPrintable(QStringLiteral("%1 %2 under the timeline %3")
+                                                        .arg(c->objectName(), QDebug::toString(at),
+                                                             QDebug::toString(placed))));
+    }
 
     userinput::click(rw.w.btnStart);
     QVERIFY(rw.w.isRunning() && rw.replay());
