@@ -17,6 +17,7 @@
 #include "views/runviews.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QApplication>
@@ -250,6 +251,17 @@ void TestReplayTimeline::sliderKeysAndTableFollowTheMoment()
         QTRY_COMPARE(rw.differences(stateAt(m_recording, k.to), m_options.readers), QStringList());
         QCOMPARE(rw.sliderMs(), k.to);
     }
+
+    // The speed list: ×2 chosen in its list (opened with the mouse, the next entry taken with the
+    // keys) applies to the replay going on.
+    userinput::click(timeline->speedBox());
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QAbstractItemView *list = timeline->speedBox()->view();
+    QCOMPARE(list->model()->index(timeline->speedBox()->currentIndex() + 1, 0).data().toString(),
+             QStringLiteral("×2"));
+    userinput::key(list, Qt::Key_Down);
+    userinput::key(list, Qt::Key_Return);
+    QTRY_COMPARE(rw.replay()->speed(), 2.0);
 
     // Space plays on from there; Stop and Start again play from the slider's place.
     userinput::key(timeline, Qt::Key_Space);
