@@ -116,6 +116,11 @@ void ReplaySource::setSpeed(double speed)
         m_timer.start(0);
 }
 
+bool ReplaySource::mirrors() const
+{
+    return !m_tag1.isEmpty() && m_tag1 == m_tag2;
+}
+
 bool ReplaySource::counts(const RecordRow &row)
 {
     // A slot's rows count under the name of its first row.
@@ -155,12 +160,14 @@ void ReplaySource::emitState(const EventTime &time, bool all)
         if (s.link >= 0)
             emit linkChanged({time, slot, LinkState(s.link)});
         for (int box = 1; box <= 2; ++box) {
-            const ReplaySlotState::Box &b = s.boxes[size_t(box - 1)];
+            // TAG 2 the same as the recording's TAG 1: box 2 shows what box 1 shows, as live.
+            const ReplaySlotState::Box &b = s.boxes[size_t(mirrors() ? 0 : box - 1)];
             const auto state = BoxState(b.state);
             if (state == BoxState::Band) {
                 // The reading the box shows, at its own time, so its age counts from then.
                 const QString &tag = box == 1 ? m_tag1 : (m_index && !m_index->tag2().isEmpty() ? m_index->tag2() : m_tag2);
-                emit readingDecoded({timeAt(b.readingMs), slot, box, tag.toLatin1(), b.value, b.band});
+                if (box == 1 || !mirrors())
+                    emit readingDecoded({timeAt(b.readingMs), slot, box, tag.toLatin1(), b.value, b.band});
                 emit boxChanged({time, slot, box, state, b.value, b.band, false});
             } else if (all || state != BoxState::White) {
                 emit boxChanged({time, slot, box, state, 0, 0, false});
@@ -352,12 +359,19 @@ void ReplaySource::play(const RecordRow &row, qint64 elapsedMs)
             emit boxChanged({time, slot, 2, BoxState::Grey, 0, 0, false});
         }
         emit readingDecoded({time, slot, row.box, row.tag.toLatin1(), row.value, row.band});
-        if (row.box != 0)
+        if (row.box == 1 || (row.box == 2 && !mirrors()))
             emit boxChanged({time, slot, row.box, BoxState::Band, row.value, row.band, false});
+        // The same tag in both lists: one reading, shown in both boxes, as the live run shows it.
+        if (row.box == 1 && mirrors())
+            emit boxChanged({time, slot, 2, BoxState::Band, row.value, row.band, false});
         break;
     }
     case RecordRow::Event::Stale:
+        if (mirrors() && row.box == 2)
+            break; // box 2 follows box 1
         emit boxChanged({time, slot, row.box, BoxState::Grey, 0, 0, true});
+        if (mirrors())
+            emit boxChanged({time, slot, 2, BoxState::Grey, 0, 0, true});
         break;
     case RecordRow::Event::Link:
         emit linkChanged({time, slot, row.linkState});

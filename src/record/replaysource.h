@@ -91,6 +91,8 @@ private:
     void anchor(qint64 position);
     EventTime timeAt(qint64 elapsedMs) const;
     bool counts(const RecordRow &row);
+    // TAG 2 of the layout is the recording's TAG 1: box 2 shows what box 1 shows.
+    bool mirrors() const;
     quint32 now() const;
 
     QString m_path;

@@ -97,11 +97,11 @@ QList<korvi::DeviceRecord> layoutOf(int readers)
 // Plays the whole recording as fast as the event loop goes and takes the map at each moment
 // (sorted) as playing reaches it: the map after every row up to that moment.
 std::map<qint64, Map> playedMaps(const QString &path, const QList<korvi::DeviceRecord> &layout,
-                                 QList<qint64> moments)
+                                 QList<qint64> moments, const QString &tag2 = recordgen::kTag2)
 {
     std::sort(moments.begin(), moments.end());
     std::map<qint64, Map> result;
-    korvi::ReplaySource source(path, layout, recordgen::kTag2, 1e9);
+    korvi::ReplaySource source(path, layout, tag2, 1e9);
     Listener listener;
     int next = 0;
     listener.before = [&](qint64 elapsed) {
@@ -135,6 +135,7 @@ private slots:
     void cutShortAndSpreadsheetFilesSeekAsFarAsTheyAreWhole();
     void pauseAndSpeedMoveTheReplaysClock();
     void timesReadAsTheGeneralParserReadsThem();
+    void sameTagInBothListsShowsInBothBoxes();
 
 private:
     QTemporaryDir m_dir;
@@ -351,6 +352,37 @@ void TestReplaySeek::timesReadAsTheGeneralParserReadsThem()
         if (read)
             QVERIFY2(*read == general.toMSecsSinceEpoch(), qPrintable(text));
     }
+}
+
+void TestReplaySeek::sameTagInBothListsShowsInBothBoxes()
+{
+    // The layout's TAG 2 is the recording's TAG 1: as in a live run, box 2 shows what box 1
+    // shows, playing and after a seek; the recording's own box-2 tag shows nowhere.
+    QString error;
+    std::shared_ptr<const korvi::ReplayIndex> index(korvi::ReplayIndex::build(m_path, {}, &error));
+    QVERIFY(index);
+    const QList<korvi::DeviceRecord> layout = layoutOf(m_options.readers);
+    const QList<qint64> moments{600000, 3600000, 7777777};
+    const std::map<qint64, Map> played = playedMaps(m_path, layout, moments, recordgen::kTag1);
+    QCOMPARE(played.size(), size_t(3));
+    ManualClock clock;
+    korvi::ReplaySource source(m_path, layout, recordgen::kTag1, 1.0, &clock);
+    source.setIndex(index);
+    Listener listener;
+    listener.attach(&source);
+    source.start();
+    source.setPaused(true);
+    int bands = 0;
+    for (const qint64 moment : moments) {
+        QVERIFY(source.seek(moment));
+        QCOMPARE(listener.map, played.at(moment));
+        for (int slot = 1; slot <= m_options.readers; ++slot) {
+            const Shown &s = listener.map[size_t(slot)];
+            QCOMPARE(s.boxes[1], s.boxes[0]);
+            bands += s.boxes[0][0] == int(korvi::BoxState::Band) ? 1 : 0;
+        }
+    }
+    QVERIFY(bands > 0);
 }
 
 QTEST_GUILESS_MAIN(TestReplaySeek)
