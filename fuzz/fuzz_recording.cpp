@@ -1,7 +1,8 @@
 // Any bytes as a recording (header, then rows) and as one CSV text: nothing crashes, the reader
-// always gets to an end, and every text written into a field reads back as it was.
+// always gets to an end, the replay's index holds places a reader resumes at, and every text written into a field reads back as it was.
 #include "record/csv.h"
 #include "record/recordformat.h"
+#include "record/replayindex.h"
 
 #include <QString>
 #include <cstdlib>
@@ -36,6 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     check(++rows <= bytes.count('\n'));
                 }
                 check(reader.atEnd() || !reader.error().isEmpty());
+            }
+            // The replay's index of it: checkpoints in order, each one a place a reader resumes at.
+            QString error;
+            const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
+            if (const std::unique_ptr<korvi::ReplayIndex> index = korvi::ReplayIndex::build(path, {}, &error)) {
+                const auto &checkpoints = index->checkpoints();
+                check(!checkpoints.empty());
+                for (size_t i = 1; i < checkpoints.size(); ++i)
+                    check(checkpoints[i - 1].elapsedMs <= checkpoints[i].elapsedMs &&
+                          checkpoints[i - 1].offset < checkpoints[i].offset);
+                check(index->durationMs() >= checkpoints.back().elapsedMs);
+                korvi::RecordReader again;
+                if (again.open(path) && again.seek(checkpoints.back().offset, checkpoints.back().line)) {
+                    if (const std::optional<korvi::RecordRow> row = again.next(); row && checkpoints.size() > 1)
+                        check(row->offset == checkpoints.back().offset && row->line == checkpoints.back().line);
+                }
             }
         }
         ::close(fd);

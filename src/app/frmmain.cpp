@@ -257,7 +257,7 @@ TKorviPanel *TfrmMain::statusPanel(int slot) const
 
 QWidget *TfrmMain::deviceWidget(int slot) const
 {
-    if (TKorviPanel *panel = Running ? statusPanel(slot) : nullptr)
+    if (TKorviPanel *panel = Running || m_holdingRunMap ? statusPanel(slot) : nullptr)
         return panel;
     return unit(slot);
 }
@@ -785,6 +785,8 @@ void TfrmMain::showViewMode()
 
 void TfrmMain::showEditMode()
 {
+    if (m_holdingRunMap)
+        CloseStatusPanels(); // the markers are edited, not an ended run's panels
     pnl_RUN->hide();
     pnl_VIEW->hide();
     pnl_EDIT->show();
@@ -925,6 +927,8 @@ TKorviUnit *TfrmMain::PlaceUnit(int slot, const korvi::DeviceRecord &values)
 
 void TfrmMain::ClearDeviceTables()
 {
+    if (m_holdingRunMap)
+        CloseStatusPanels();
     for (TKorviPanel *&p : KpanelU) {
         delete p;
         p = nullptr;

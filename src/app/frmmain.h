@@ -281,6 +281,9 @@ public slots:
     void btn_SaveClick();
     // Monitoring.
     void btnStartClick() override;
+    void endRunHoldingMap() override;
+    // True while the status panels of an ended run stay on the map (see endRunHoldingMap()).
+    bool holdsRunMap() const override { return m_holdingRunMap; }
     // Tag lists. The key handlers return true when they consume the key.
     void btnAddTag01Click();
     void btnAddTag02Click();
@@ -366,6 +369,7 @@ private:
     // The run going on: its source, and what its boxes are to show at the next screen frame.
     void EndRun();
     void scheduleBoxPaint();
+    bool m_holdingRunMap = false;
     struct PendingBox
     {
         bool dirty = false;

@@ -98,6 +98,28 @@ void TfrmMain::btnStartClick()
     pnl02->setEnabled(true);
 }
 
+void TfrmMain::endRunHoldingMap()
+{
+    if (!Running)
+        return;
+    PaintBoxes(); // the last frame
+    if (korvi::RunEventSource *source = m_session.source()) {
+        m_session.stop();
+        disconnect(source, nullptr, this, nullptr);
+    }
+    if (m_frameTimer)
+        m_frameTimer->stop();
+    m_dirtyBoxes.clear();
+    Running = false;
+    m_holdingRunMap = true;
+    btnStart->setText(QStringLiteral("Start"));
+    pnl_EDIT->setEnabled(true);
+    pnl_VIEW->setEnabled(true);
+    pnlRun->setEnabled(true);
+    pnl01->setEnabled(true);
+    pnl02->setEnabled(true);
+}
+
 void TfrmMain::EndRun()
 {
     if (korvi::RunEventSource *source = m_session.source()) {
@@ -111,6 +133,7 @@ void TfrmMain::EndRun()
 
 void TfrmMain::OpenStatusPanels()
 {
+    m_holdingRunMap = false;
     pnl_EDIT->setEnabled(false);
     pnl_VIEW->setEnabled(false);
     lblUnitText->hide();
@@ -167,6 +190,7 @@ void TfrmMain::OpenStatusPanels()
 
 void TfrmMain::CloseStatusPanels()
 {
+    m_holdingRunMap = false;
     if (m_frameTimer)
         m_frameTimer->stop();
     m_dirtyBoxes.clear();

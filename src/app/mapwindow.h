@@ -91,6 +91,11 @@ public:
     virtual void placeOnScreen(const QRect &workArea, const QRect &screen) = 0;
     // Presses Start, or Stop while a run is shown, as the button does.
     virtual void btnStartClick() = 0;
+    // Ends the run as Stop does, but the status panels stay on the map as the run left them
+    // (boxes, colours, staleness) until Start, another layout or edit mode: the end of a replay.
+    virtual void endRunHoldingMap() = 0;
+    // True while the map holds the panels of an ended run (see endRunHoldingMap()).
+    virtual bool holdsRunMap() const = 0;
     // Puts `text` into the tag field of list 1 or 2 of the run controls, as if typed there (a
     // replay shows the tag its recording measured).
     virtual void setRunTagText(int listNumber, const QString &text) = 0;

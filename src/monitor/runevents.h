@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace korvi {
 
@@ -98,6 +99,15 @@ struct RunStopped
     EventTime time;
 };
 
+// A replay moved to another moment of its run (a seek). Listeners forget what they kept of the
+// run so far (figures, histories, what boxes and links show) and count on from `time` with the
+// run's devices and tags; the events that follow at once bring every box and link as it was at
+// that moment.
+struct RunRewound
+{
+    EventTime time;
+};
+
 // Anything that produces the events of a run: the live engine, or a replay of a recording.
 // Listeners (the window, recording, tables, charts, the headless logger) connect to these
 // signals and need to know nothing else about where the events come from.
@@ -115,6 +125,10 @@ public:
     // the run is not going on.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // The run's own clock now, for a source that plays a run of another time and may pause (a
+    // replay): views show ages and times by it. Nothing for a live run, whose clock is the
+    // window's.
+    virtual std::optional<EventTime> runClock() const { return std::nullopt; }
 
 signals:
     void runStarted(const korvi::RunStarted &event);
@@ -122,6 +136,8 @@ signals:
     void boxChanged(const korvi::BoxChange &event);
     void linkChanged(const korvi::LinkChange &event);
     void runStopped(const korvi::RunStopped &event);
+    // Only sources that can move through their run (a replay) send it; see RunRewound.
+    void runRewound(const korvi::RunRewound &event);
 };
 
 // Link state as a word for files and messages: connecting, connected, refused, closed,

@@ -60,6 +60,58 @@ QString isoLocalTime(qint64 wallMs)
            QString::fromLatin1(offsetText(local.offsetFromUtc()));
 }
 
+namespace {
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+qint64 daysFromCivil(qint64 y, int m, int d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The written form read digit by digit: a replay reads millions of these, and QDateTime's
+// parser costs microseconds each. Nothing for anything unusual, which the general parser judges.
+std::optional<qint64> parseIsoTimeFast(QStringView text)
+{
+    auto digits = [&text](int at, int n, int *out) {
+        int v = 0;
+        for (int i = at; i < at + n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d, h, mi, s, ms;
+    if (text[4] != u'-' || text[7] != u'-' || text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    if (!digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d) || !digits(11, 2, &h) ||
+        !digits(14, 2, &mi) || !digits(17, 2, &s) || !digits(20, 3, &ms))
+        return std::nullopt;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 ||
+        mi > 59 || s > 59)
+        return std::nullopt;
+    int offsetMinutes = 0;
+    if (text.size() == 29) {
+        int oh, om;
+        if (text[26] != u':' || !digits(24, 2, &oh) || !digits(27, 2, &om) || oh > 23 || om > 59)
+            return std::nullopt;
+        offsetMinutes = (oh * 60 + om) * (text[23] == u'-' ? -1 : 1);
+    }
+    const qint64 seconds = daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s - offsetMinutes * 60;
+    return seconds * 1000 + ms;
+}
+
+} // namespace
+
 std::optional<qint64> parseIsoTime(QStringView text)
 {
     // Exactly the form written: date, 'T', time with milliseconds, and an offset; "Z" for a zero
@@ -68,6 +120,8 @@ std::optional<qint64> parseIsoTime(QStringView text)
     const bool zulu = text.size() == 24 && text[23] == u'Z';
     if ((!offset && !zulu) || text[10] != u'T' || text[19] != u'.')
         return std::nullopt;
+    if (const std::optional<qint64> fast = parseIsoTimeFast(text))
+        return fast;
     const QDateTime t = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
     if (!t.isValid())
         return std::nullopt;
@@ -322,6 +376,21 @@ bool RecordReader::open(const QString &path)
     }
     m_columns = *columns;
     m_line = 1;
+    m_bufferOffset = m_file.pos();
+    return true;
+}
+
+bool RecordReader::seek(qint64 offset, qint64 line)
+{
+    if (!m_file.isOpen() || !m_file.seek(offset))
+        return false;
+    m_buffer.clear();
+    m_bufferOffset = offset;
+    m_pos = 0;
+    m_line = line - 1;
+    m_error.clear();
+    m_atEnd = false;
+    m_eof = false;
     return true;
 }
 
@@ -331,6 +400,7 @@ bool RecordReader::fill()
         return false;
     if (m_pos > 0) {
         m_buffer.remove(0, m_pos);
+        m_bufferOffset += m_pos;
         m_pos = 0;
     }
     const QByteArray more = m_file.read(64 * 1024);
@@ -382,6 +452,7 @@ std::optional<RecordRow> RecordReader::next()
         if (recordEnd > m_pos && m_buffer[recordEnd - 1] == '\r')
             --recordEnd; // CR LF
         const QByteArrayView record(m_buffer.constData() + m_pos, recordEnd - m_pos);
+        const qint64 offset = m_bufferOffset + m_pos;
         m_pos = end + 1;
         const qint64 line = m_line + 1;
         m_line += lines;
@@ -395,6 +466,7 @@ std::optional<RecordRow> RecordReader::next()
             why = QStringLiteral("unbalanced quotes");
         if (row) {
             row->line = line;
+            row->offset = offset;
             return row;
         }
         if (m_badRows++ == 0)

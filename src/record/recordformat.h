@@ -67,7 +67,8 @@ inline constexpr char kReopenedStateName[] = "reopened";
 // One row of a recording, as read back.
 struct RecordRow
 {
-    qint64 line = 0; // line number in the file, 1 = header
+    qint64 line = 0;   // line number in the file, 1 = header
+    qint64 offset = 0; // byte offset of the row's first character in the file
     qint64 wallMs = 0;
     qint64 elapsedMs = 0;
     int slot = 0; // 0 for run rows
@@ -111,6 +112,11 @@ public:
     // The next good row, or nothing at the end of the file.
     std::optional<RecordRow> next();
 
+    // Goes on reading at the row that begins at byte `offset` on line `line` (both as a row read
+    // before gave them), as if every row before it had been read. False when the file cannot be
+    // positioned there.
+    bool seek(qint64 offset, qint64 line);
+
     // Set when reading stopped before the end of the file (or the file could not be opened).
     const QString &error() const { return m_error; }
     // True once the whole file was read; also when it ended in a half line (see error()).
@@ -127,6 +133,7 @@ private:
 
     QFile m_file;
     QByteArray m_buffer;
+    qint64 m_bufferOffset = 0; // file offset of m_buffer[0]
     qsizetype m_pos = 0;
     qint64 m_line = 0;
     QString m_error;

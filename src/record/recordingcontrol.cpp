@@ -6,6 +6,7 @@
 #include "layout/layoutsnapshot.h"
 #include "record/mapnote.h"
 #include "record/replaysource.h"
+#include "record/replaytimeline.h"
 #include "session/runsession.h"
 
 #include <QAction>
@@ -172,11 +173,15 @@ void installReplay(MapWindow &window, const QString &path, double speed)
         window.setRunTagText(1, tag1); // Start needs a TAG 1; show the one the recording measured
     }
     const QPointer<MapNote> note = MapNote::on(window.mapView());
-    window.session().setSourceFactory([w, path, name, speed, tell, note](const QList<DeviceRecord> &devices,
-                                                                         const QString &,
-                                                                         const QString &tag2) {
+    // The timeline builds the recording's index and says where each Start plays from.
+    const QPointer<ReplayTimeline> timeline = new ReplayTimeline(window, path, speed);
+    window.session().setSourceFactory([w, path, name, speed, tell, note, timeline](
+                                          const QList<DeviceRecord> &devices, const QString &,
+                                          const QString &tag2) {
         auto source = std::make_unique<ReplaySource>(path, devices, tag2, speed, &w->clock());
         ReplaySource *replay = source.get();
+        if (timeline)
+            timeline->prepare(*replay);
         if (note)
             note->setLine(kReplayNoteOwner, QStringLiteral("▶ Replay of %1").arg(name));
         QObject::connect(
@@ -191,10 +196,11 @@ void installReplay(MapWindow &window, const QString &path, double speed)
                 if (note)
                     note->setLine(kReplayNoteOwner,
                                   QStringLiteral("Replay of %1 ended. Start plays it again.").arg(name));
-                // The run ends as Stop would end it, once the source's own signal is over.
+                // The run ends as Stop would end it, once the source's own signal is over, but the
+                // map keeps its last state, as a player holds its last frame.
                 QTimer::singleShot(0, w, [w, stopped = QPointer<ReplaySource>(replay)] {
                     if (stopped && w->showsRun() && w->session().source() == stopped)
-                        w->btnStartClick();
+                        w->endRunHoldingMap();
                 });
             });
         return std::unique_ptr<RunEventSource>(std::move(source));

@@ -56,10 +56,11 @@ private:
 };
 
 // Makes Start and Stop of the window play and stop the recording `path`, `speed` times as fast
-// as it was recorded: the window's session gets a replay as its source. A recording that cannot
-// be played is said at once, in a box. When the playback comes to its end the run stops by itself
-// (Start comes back) and a note on the map says so; what there is to report (skipped rows, where
-// a damaged file stopped) is shown in a box that does not block.
+// as it was recorded: the window's session gets a replay as its source, and a timeline window
+// beside the window pauses, seeks and changes the speed. A recording that cannot be played is
+// said at once, in a box. When the playback comes to its end the run stops by itself (Start comes
+// back) with the map holding its last state, and a note on the map says so; what there is to
+// report (skipped rows, where a damaged file stopped) is shown in a box that does not block.
 void installReplay(MapWindow &window, const QString &path, double speed);
 
 } // namespace korvi

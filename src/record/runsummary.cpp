@@ -34,6 +34,20 @@ void RunSummary::attach(RunEventSource *source)
     connect(source, &RunEventSource::boxChanged, this, &RunSummary::onBoxChanged);
     connect(source, &RunEventSource::linkChanged, this, &RunSummary::onLinkChanged);
     connect(source, &RunEventSource::runStopped, this, &RunSummary::onRunStopped);
+    connect(source, &RunEventSource::runRewound, this, &RunSummary::onRunRewound);
+}
+
+void RunSummary::onRunRewound(const RunRewound &event)
+{
+    if (!m_running)
+        return;
+    RunStarted again;
+    again.time = event.time;
+    again.tag1 = m_tag1;
+    again.tag2 = m_tag2;
+    for (const Device &d : m_devices)
+        again.devices.append({d.figures.slot, d.figures.name, d.figures.deviceType, d.figures.link});
+    onRunStarted(again);
 }
 
 bool RunSummary::hasSlot(int slot) const

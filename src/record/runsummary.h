@@ -87,6 +87,8 @@ public:
     void onBoxChanged(const korvi::BoxChange &event);
     void onLinkChanged(const korvi::LinkChange &event);
     void onRunStopped(const korvi::RunStopped &event);
+    // A replay moved: the figures start afresh at that moment, with the same devices and tags.
+    void onRunRewound(const korvi::RunRewound &event);
 
 signals:
     // Something changed; sent at most four times a second during a run, and at start and stop.

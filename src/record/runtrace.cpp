@@ -20,6 +20,16 @@ void RunTrace::attach(RunEventSource *source)
     connect(source, &RunEventSource::boxChanged, this, &RunTrace::onBoxChange);
     connect(source, &RunEventSource::linkChanged, this, &RunTrace::onLinkChange);
     connect(source, &RunEventSource::runStopped, this, &RunTrace::onRunStopped);
+    connect(source, &RunEventSource::runRewound, this, &RunTrace::onRunRewound);
+}
+
+void RunTrace::onRunRewound(const RunRewound &event)
+{
+    if (!m_running || !m_started)
+        return;
+    RunStarted again = *m_started;
+    again.time = event.time;
+    onRunStarted(again);
 }
 
 const RunTrace::Device *RunTrace::device(int slot) const

@@ -75,6 +75,8 @@ public:
     void onBoxChange(const BoxChange &event);
     void onLinkChange(const LinkChange &event);
     void onRunStopped(const RunStopped &event);
+    // A replay moved: the trace starts afresh at that moment with the run's devices.
+    void onRunRewound(const RunRewound &event);
 
 signals:
     // A run started: views drop what they showed of the last one.

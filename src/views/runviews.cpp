@@ -65,7 +65,21 @@ QString RunViews::deviceName(int slot) const
 
 qint64 RunViews::nowMs() const
 {
+    // A replay's views show the recording's time, which stands still while it is paused.
+    if (const RunEventSource *source = m_window.session().source()) {
+        if (const std::optional<EventTime> run = source->runClock())
+            return run->wallMs;
+    }
     return m_window.clock().localTime().toMSecsSinceEpoch();
+}
+
+quint32 RunViews::nowTick() const
+{
+    if (const RunEventSource *source = m_window.session().source()) {
+        if (const std::optional<EventTime> run = source->runClock())
+            return run->tick;
+    }
+    return m_window.clock().milliseconds();
 }
 
 void RunViews::addMenuEntries(QMenu *menu, int slot)
@@ -81,7 +95,7 @@ void RunViews::showReaderTable()
 {
     if (!m_table) {
         m_table = new ReaderTableWindow(
-            m_window.session().summary(), trace(), [this] { return m_window.clock().milliseconds(); },
+            m_window.session().summary(), trace(), [this] { return nowTick(); },
             &m_window);
         m_table->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -150,7 +164,7 @@ bool RunViews::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     auto *help = static_cast<QHelpEvent *>(event);
     QToolTip::showText(help->globalPos(),
-                       statusToolTip(summary().figures(slot), m_window.clock().milliseconds()), widget);
+                       statusToolTip(summary().figures(slot), nowTick()), widget);
     return true;
 }
 

@@ -44,7 +44,9 @@ protected:
 private:
     void addMenuEntries(QMenu *menu, int slot);
     QString deviceName(int slot) const;
+    // The run's clock: the window's, or a replay's own.
     qint64 nowMs() const;
+    quint32 nowTick() const;
 
     MapWindow &m_window;
     QPointer<ReaderTableWindow> m_table;
