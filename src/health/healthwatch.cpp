@@ -227,6 +227,10 @@ void HealthWatch::follow(RunEventSource *source)
         eventSeen(e.time.wallMs);
         m_health.linkChanged(e);
     });
+    connect(source, &RunEventSource::runRewound, this, [this, eventSeen](const RunRewound &e) {
+        eventSeen(e.time.wallMs);
+        m_health.runRewound(e);
+    });
     connect(source, &RunEventSource::runStopped, this, [this](const RunStopped &e) {
         m_judgeTimer.stop();
         m_saveTimer.stop();

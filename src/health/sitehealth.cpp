@@ -239,9 +239,19 @@ void SiteHealth::setReferenceTags(const QStringList &tags)
     }
 }
 
+void SiteHealth::runRewound(const RunRewound &event)
+{
+    if (!m_inRun)
+        return;
+    RunStarted again = m_started;
+    again.time = event.time;
+    runStarted(again);
+}
+
 void SiteHealth::runStarted(const RunStarted &event)
 {
     const qint64 t = event.time.wallMs;
+    m_started = event;
     m_readers = {};
     m_alerts.clear();
     m_tag1 = event.tag1.toLatin1();

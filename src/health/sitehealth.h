@@ -134,6 +134,9 @@ public:
     void reading(const Reading &event);
     void linkChanged(const LinkChange &event);
     void runStopped(const RunStopped &event);
+    // A replay moved to another moment: judging starts afresh there, with the run's devices and
+    // tags (the alerts of the run so far go with the rest of the run's figures).
+    void runRewound(const RunRewound &event);
     // Judges the rules at `wallMs` (no earlier than the last event). Live runs call it every
     // second; events call it themselves.
     void advanceTo(qint64 wallMs);
@@ -197,6 +200,7 @@ private:
     QList<QByteArray> m_referenceTags;
     QByteArray m_tag1;
     QByteArray m_tag2;
+    RunStarted m_started; // the run's devices and tags, for a rewind
     std::array<Reader, 101> m_readers{};
     bool m_inRun = false;
     qint64 m_nowMs = 0;

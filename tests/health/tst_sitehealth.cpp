@@ -102,6 +102,14 @@ void TestSiteHealth::linkAndSilenceRules()
     h.linkChanged({{0, kT0 + 200000}, 2, LinkState::Refused});
     h.advanceTo(kT0 + 210000);
     QCOMPARE(h.openAlerts().size(), 1);
+
+    // A replay moved back to its start judges afresh from there: the same silence comes again.
+    h.runRewound({{0, kT0}});
+    QCOMPARE(h.alerts().size(), size_t(0));
+    for (int s = 1; s <= 3; ++s)
+        h.linkChanged({{0, kT0 + 10}, s, LinkState::Connected});
+    playSteady(h, {1, 2}, kT0, kT0 + 40000);
+    QCOMPARE(kinds(h), QStringList{"3:silent"});
     h.runStopped({{0, kT0 + 220000}});
     QCOMPARE(h.openAlerts().size(), 0);
 }
