@@ -22,6 +22,7 @@ packages=(
   qt6-httpserver-dev qt6-websockets-dev  # sharing the live map with a phone's browser (--web)
   libqrencode-dev      # the QR code of the shared link
   chromium chromium-driver python3-selenium  # the browser tests of the shared page (headless)
+  libeigen3-dev        # least squares of the predicted-coverage model (src/survey/readermodel)
   poppler-utils        # pdftotext/pdftoppm: the tests read the survey report's text; the README's report page picture
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then
