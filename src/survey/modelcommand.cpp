@@ -26,7 +26,12 @@ struct BadInput
 
 QString number(double v, int decimals = 2)
 {
-    return std::isfinite(v) ? QString::number(v, 'f', decimals) : QString();
+    if (!std::isfinite(v))
+        return QString();
+    // No "-0.00" for a value that rounds to zero.
+    if (std::abs(v) < 0.5 * std::pow(10.0, -decimals))
+        v = 0;
+    return QString::number(v, 'f', decimals);
 }
 
 // Rows as CSV or as a table of aligned columns.
@@ -230,7 +235,7 @@ int surveyModel(const Args &a, FILE *out)
                 const ModelPrediction pred = fit->predict(QPointF(p.pos));
                 const double measured = r.heard() ? r.measured(SurveyMeasure::Mean) : NAN;
                 if (r.heard())
-                    pairs.push_back({measured, pred.heard ? pred.value : std::min(pred.value, fit->floor)});
+                    pairs.push_back({measured, pred.value});
                 table.add({QString::number(p.number), QString::number(p.pos.x()), QString::number(p.pos.y()),
                            QString::number(r.slot), r.reader, number(measured), pred.heard ? number(pred.value) : QString(),
                            r.heard() ? bandOf(measured) : QString(), pred.heard ? bandOf(pred.value) : QString()});
