@@ -289,7 +289,8 @@ int suggest(const Args &a, FILE *out)
     table.add({"proposal", "x", "y", "x_m", "y_m", "share_after"});
     table.add({"before", "", "", "", "", number(100 * s.shareBefore, 1)});
     for (qsizetype i = 0; i < s.positions.size(); ++i) {
-        const QPointF p = s.positions[i];
+        // Whole plan pixels, as a marker is placed, and the metres of that place.
+        const QPointF p(qRound(s.positions[i].x()), qRound(s.positions[i].y()));
         table.add({QString::number(i + 1), QString::number(qRound(p.x())), QString::number(qRound(p.y())),
                    ppm > 0 ? number(p.x() / ppm) : QString(), ppm > 0 ? number(p.y() / ppm) : QString(),
                    number(100 * s.shareAfterEach[i], 1)});
