@@ -375,8 +375,7 @@ std::vector<std::pair<double, double>> ReaderModel::heldOutPairs(int slot) const
                 kept.push_back(o);
         }
         const ReaderFit without = fitReader(full.reader, kept, m_options, &prior);
-        if (without.valid())
-            pairs.push_back({out.value, without.predict(out.pos).value});
+        pairs.push_back({out.value, without.valid() ? without.predict(out.pos).value : NAN});
     }
     return pairs;
 }
@@ -384,12 +383,12 @@ std::vector<std::pair<double, double>> ReaderModel::heldOutPairs(int slot) const
 HonestyFigures honestyOf(const std::vector<std::pair<double, double>> &pairs, int thresholdValue)
 {
     HonestyFigures h;
-    h.heldOut = int(pairs.size());
-    if (pairs.empty())
-        return h;
     double ss = 0, sum = 0;
     int same = 0, right = 0;
     for (const auto &[measured, predicted] : pairs) {
+        if (std::isnan(predicted))
+            continue;
+        ++h.heldOut;
         ss += (predicted - measured) * (predicted - measured);
         sum += predicted - measured;
         const int m = int(std::lround(std::clamp(measured, 0.0, 255.0)));
@@ -397,7 +396,9 @@ HonestyFigures honestyOf(const std::vector<std::pair<double, double>> &pairs, in
         same += signalBandIndex(m) == signalBandIndex(p);
         right += (m >= thresholdValue) == (p >= thresholdValue);
     }
-    const double n = double(pairs.size());
+    if (h.heldOut == 0)
+        return h;
+    const double n = double(h.heldOut);
     h.rms = std::sqrt(ss / n);
     h.bias = sum / n;
     h.bandSame = same / n;

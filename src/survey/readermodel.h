@@ -134,7 +134,9 @@ public:
 
     // Leave-out figures of `slot` against `thresholdValue` (lowest value counted as covered).
     HonestyFigures honesty(int slot, int thresholdValue) const;
-    // Pairs of (measured, predicted) of every held-out heard point of `slot`.
+    // Pairs of (measured, predicted) of every heard point of `slot`, in the order of the survey's
+    // points, each predicted from a fit without it and its neighbours (NaN where too few points
+    // were left for a fit).
     std::vector<std::pair<double, double>> heldOutPairs(int slot) const;
 
 private:
