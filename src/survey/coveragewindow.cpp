@@ -1,4 +1,5 @@
 #include "survey/coveragewindow.h"
+#include "survey/predictedwindow.h"
 
 #include "app/filedialogs.h"
 #include "app/mapwindow.h"
@@ -288,6 +289,11 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     reportButton = new QPushButton(QStringLiteral("Survey report…"));
     reportButton->setObjectName(QStringLiteral("coverageReport"));
     second->addWidget(reportButton);
+    predictedButton = new QPushButton(tr("Predicted coverage…"));
+    predictedButton->setObjectName(QStringLiteral("coveragePredicted"));
+    predictedButton->setToolTip(tr("A model of each reader fitted from this survey: its map over the whole plan, "
+                                   "\"what if\" and where to add readers"));
+    second->addWidget(predictedButton);
 
     shareLabel = new QLabel;
     shareLabel->setObjectName(QStringLiteral("coverageShare"));
@@ -323,6 +329,17 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { view->setZoom(zoomStep(view->zoom(), -1, std::min(1.0, view->fitZoom()))); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { view->setZoom(1.0); });
 
+    connect(predictedButton, &QPushButton::clicked, this, [this] {
+        if (!m_predicted) {
+            m_predicted = new PredictedWindow(m_survey, m_window);
+            m_predicted->setParent(this, Qt::Window);
+            m_predicted->move(geometry().topRight() + QPoint(8, 0));
+        } else {
+            m_predicted->refresh();
+        }
+        m_predicted->show();
+        m_predicted->raise();
+    });
     connect(readerBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
     connect(thresholdBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
     connect(measureBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
