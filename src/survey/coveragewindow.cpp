@@ -618,6 +618,11 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
         in.readers.append(
             {d.UnitNo, d.DeviceName, QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});
     fillReaderTable(in, summary, layout);
+    // The predicted page: from the open prediction (with its suggestions), else fitted for it.
+    if (m_predicted)
+        in.prediction = m_predicted->reportPage(in.thresholdBand);
+    else if (!in.points.isEmpty())
+        in.prediction = PredictedWindow::reportPageFor(in.points, *m_window, in.thresholdBand);
 
     QString error;
     if (!writeSurveyReport(path, in, &error)) {

@@ -5,6 +5,7 @@
 #include "layout/layoutsnapshot.h"
 #include "core/devicerecord.h"
 #include "survey/surveycontroller.h"
+#include "survey/surveyreport.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -245,6 +246,7 @@ PredictedWindow::PredictedWindow(SurveyController *survey, MapWindow *window)
 PredictedWindow::~PredictedWindow()
 {
     if (m_honestyThread) {
+        m_honestyCancel->store(true);
         m_honestyThread->wait();
         delete m_honestyThread;
     }
@@ -306,17 +308,19 @@ void PredictedWindow::startHonesty()
     const int run = ++m_honestyRun;
     honestyLabel->setText(tr("Held-out figures: working them out…"));
     if (m_honestyThread) {
+        m_honestyCancel->store(true);
         m_honestyThread->wait();
         delete m_honestyThread;
         m_honestyThread = nullptr;
     }
+    m_honestyCancel = std::make_shared<std::atomic<bool>>(false);
     // Every point left out in turn with its neighbours: seconds on a large survey, so not on the
     // window's thread. The thread works on a copy of the model.
     auto result = std::make_shared<std::map<int, std::vector<std::pair<double, double>>>>();
-    m_honestyThread = QThread::create([model = m_model, result] {
+    m_honestyThread = QThread::create([model = m_model, result, cancel = m_honestyCancel] {
         for (const ReaderFit &f : model.readers()) {
             if (f.valid())
-                (*result)[f.reader.slot] = model.heldOutPairs(f.reader.slot);
+                (*result)[f.reader.slot] = model.heldOutPairs(f.reader.slot, cancel.get());
         }
     });
     connect(m_honestyThread, &QThread::finished, this, [this, run, result] {
@@ -500,6 +504,118 @@ PredictionSummary PredictedWindow::summary() const
     s.suggestThreshold = m_suggestOptions.threshold;
     s.suggestWholePlan = m_suggestOptions.wholePlan;
     return s;
+}
+
+} // namespace korvi
+
+namespace korvi {
+
+namespace {
+
+struct PageInput
+{
+    const ReaderModel &model;
+    const QList<SurveyPoint> &points;
+    const MapWindow &window;
+    int thresholdBand;
+    const std::map<int, std::vector<std::pair<double, double>>> *heldOut; // null: not worked out
+    const Suggestion *suggestion;
+    const SuggestOptions *suggestOptions;
+};
+
+QList<CoverageReaderMark> marksOf(const LayoutSnapshot &layout)
+{
+    QList<CoverageReaderMark> marks;
+    for (const DeviceRecord &d : layout.devices)
+        marks.append({d.UnitNo, d.DeviceName, QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});
+    return marks;
+}
+
+ReportPrediction makePage(const PageInput &in)
+{
+    ReportPrediction page;
+    bool any = false;
+    for (const ReaderFit &f : in.model.readers())
+        any = any || f.valid();
+    if (!any)
+        return page;
+    page.valid = true;
+    const QSize plan = in.window.floorPlan().area.size();
+    PredictedMap asMeasured(in.model, plan);
+    PredictedMap map = asMeasured;
+    if (in.suggestion) {
+        for (const QPointF &at : in.suggestion->positions)
+            map.addProposed(at);
+    }
+    page.scene = makePredictedScene(map, 0, in.points, marksOf(in.window.layoutSnapshot()), in.thresholdBand);
+    page.scene.coverage.plan = in.window.floorPlan().picture;
+    const double ppm = in.window.layoutSnapshot().pixelsPerMetre;
+    page.scene.coverage.pixelsPerMetre = ppm;
+    const int threshold = bandLowerBound(in.thresholdBand);
+    page.figures.append({PredictedWindow::tr("Model"),
+                         PredictedWindow::tr("a distance law per reader with its own offset and slope, fitted to the "
+                                             "survey (points where a reader heard nothing included), and the "
+                                             "interpolated residuals; shaded where unsure")});
+    page.figures.append({PredictedWindow::tr("Predicted covered"),
+                         PredictedWindow::tr("%1 % of the plan at %2 with the readers of the layout")
+                             .arg(percent(asMeasured.coveredShare(threshold)), thresholdText(in.thresholdBand))});
+    if (in.heldOut) {
+        std::vector<std::pair<double, double>> pairs;
+        for (const auto &[slot, p] : *in.heldOut)
+            pairs.insert(pairs.end(), p.begin(), p.end());
+        const HonestyFigures h = honestyOf(pairs, threshold);
+        page.figures.append({PredictedWindow::tr("Held out"),
+                             PredictedWindow::tr("each point left out with every point within 1 m: RMS %1, bias %2, "
+                                                 "%3 % in the measured band, %4 % on the measured side of the "
+                                                 "threshold (%5 readings)")
+                                 .arg(QString::number(h.rms, 'f', 1), QString::number(h.bias, 'f', 1),
+                                      percent(h.bandSame), percent(h.bandRight))
+                                 .arg(h.heldOut)});
+    } else {
+        page.figures.append({PredictedWindow::tr("Held out"),
+                             PredictedWindow::tr("not worked out (open Predicted coverage… before the report)")});
+    }
+    if (in.suggestion && !in.suggestion->positions.isEmpty()) {
+        const Suggestion &s = *in.suggestion;
+        page.figures.append({PredictedWindow::tr("Suggested readers"),
+                             PredictedWindow::tr("%1 for %2 over %3: covered %4 % before, %5 % after")
+                                 .arg(s.positions.size())
+                                 .arg(thresholdText(thresholdBandFor(in.suggestOptions->threshold)),
+                                      in.suggestOptions->wholePlan ? PredictedWindow::tr("the whole plan")
+                                                                   : PredictedWindow::tr("the surveyed area"),
+                                      percent(s.shareBefore), percent(s.shareAfter))});
+        page.suggestionHeader = {PredictedWindow::tr("Proposal"), PredictedWindow::tr("Position (px)"),
+                                 PredictedWindow::tr("Position (m)"), PredictedWindow::tr("Covered after")};
+        for (qsizetype i = 0; i < s.positions.size(); ++i) {
+            const QPointF at = s.positions[i];
+            page.suggestionRows.append(
+                {QString::number(i + 1), QStringLiteral("%1, %2").arg(qRound(at.x())).arg(qRound(at.y())),
+                 ppm > 0 ? QStringLiteral("%1, %2").arg(at.x() / ppm, 0, 'f', 2).arg(at.y() / ppm, 0, 'f', 2)
+                         : QStringLiteral("-"),
+                 percent(s.shareAfterEach[i]) + QStringLiteral(" %")});
+        }
+    }
+    return page;
+}
+
+} // namespace
+
+ReportPrediction PredictedWindow::reportPage(int thresholdBand) const
+{
+    return makePage({m_model, m_survey->points(), *m_window, thresholdBand, m_honestyReady ? &m_heldOut : nullptr,
+                     &m_suggestion, &m_suggestOptions});
+}
+
+ReportPrediction PredictedWindow::reportPageFor(const QList<SurveyPoint> &points, const MapWindow &window,
+                                                int thresholdBand)
+{
+    QList<ModelReader> readers;
+    for (const CoverageReaderMark &m : marksOf(window.layoutSnapshot()))
+        readers.append({m.slot, m.name, QPointF(m.centre)});
+    ModelOptions options;
+    options.pixelsPerMetre = window.layoutSnapshot().pixelsPerMetre;
+    const ReaderModel model = ReaderModel::fit(readers, points, options);
+    return makePage({model, points, window, thresholdBand, nullptr, nullptr, nullptr});
 }
 
 } // namespace korvi

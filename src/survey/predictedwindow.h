@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <map>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -25,6 +27,7 @@ class QThread;
 
 namespace korvi {
 
+struct ReportPrediction;
 class MapWindow;
 class SurveyController;
 
@@ -79,6 +82,12 @@ public:
     int threshold() const;
     bool honestyReady() const { return m_honestyReady; }
     PredictionSummary summary() const;
+    // The survey report's page of the prediction: the readers where they stand (no "what if"
+    // but the suggestions, when made).
+    ReportPrediction reportPage(int thresholdBand) const;
+    // The same page for a survey without an open prediction: fitted here, without the held-out
+    // figures (they take long on a large survey) and without suggestions.
+    static ReportPrediction reportPageFor(const QList<SurveyPoint> &points, const MapWindow &window, int thresholdBand);
     bool exportTo(const QString &path, QString *error) const;
 
     QComboBox *readerBox = nullptr;
@@ -131,6 +140,7 @@ private:
     bool m_honestyReady = false;
     int m_honestyRun = 0;
     QThread *m_honestyThread = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_honestyCancel;
     Suggestion m_suggestion;
     SuggestOptions m_suggestOptions;
 };

@@ -344,7 +344,7 @@ ReaderFit ReaderModel::medianReader(QPointF at) const
     return fit;
 }
 
-std::vector<std::pair<double, double>> ReaderModel::heldOutPairs(int slot) const
+std::vector<std::pair<double, double>> ReaderModel::heldOutPairs(int slot, const std::atomic<bool> *cancel) const
 {
     std::vector<std::pair<double, double>> pairs;
     size_t index = 0;
@@ -369,6 +369,8 @@ std::vector<std::pair<double, double>> ReaderModel::heldOutPairs(int slot) const
     for (const ModelObservation &out : all) {
         if (!out.heard())
             continue;
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            break;
         kept.clear();
         for (const ModelObservation &o : all) {
             if (QLineF(o.pos, out.pos).length() >= radius)

@@ -20,6 +20,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -137,7 +138,8 @@ public:
     // Pairs of (measured, predicted) of every heard point of `slot`, in the order of the survey's
     // points, each predicted from a fit without it and its neighbours (NaN where too few points
     // were left for a fit).
-    std::vector<std::pair<double, double>> heldOutPairs(int slot) const;
+    // `cancel`, when set from another thread, ends the work early (the pairs are then partial).
+    std::vector<std::pair<double, double>> heldOutPairs(int slot, const std::atomic<bool> *cancel = nullptr) const;
 
 private:
     std::vector<ReaderFit> m_readers;

@@ -14,7 +14,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QLineF>
 #include <QMenu>
 #include <QPushButton>
@@ -257,6 +261,28 @@ private slots:
         QVERIFY(site.answers->errors.isEmpty());
         QImage image(picture);
         QVERIFY(!image.isNull() && image.width() > p->map().plan().width());
+
+        // The survey report gets the predicted page with the suggestions and the held-out figures.
+        QTRY_VERIFY_WITH_TIMEOUT(p->honestyReady(), 30000);
+        korvi::CoverageWindow *coverage = site.survey->coverageWindow();
+        userinput::click(coverage->reportButton);
+        QPointer<QDialog> details;
+        QVERIFY(QTest::qWaitFor([&] { return (details = coverage->findChild<QDialog *>("surveyReportDetails")) &&
+                                             details->isVisible(); }, 3000));
+        const QString report = QDir(site.dir.path()).filePath("report.pdf");
+        site.answers->answers = {report};
+        userinput::key(details->findChild<QLineEdit *>("reportCustomer"), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !details; }, 3000));
+        QVERIFY2(site.answers->errors.isEmpty(), qPrintable(site.answers->errors.join('\n')));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), report, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+        for (const QString &expected :
+             {QStringLiteral("Predicted coverage: all readers (best)"), QStringLiteral("Held out"),
+              QStringLiteral("Suggested readers"), QStringLiteral("%1 for at least 181 over the whole plan").arg(s.suggested.size())})
+            QVERIFY2(pdf.contains(expected), qPrintable(expected + " missing from:\n" + pdf));
+        QVERIFY(!pdf.contains("not worked out"));
     }
 };
 
