@@ -466,7 +466,9 @@ void PredictedWindow::addClicked()
 bool PredictedWindow::exportTo(const QString &path, QString *error) const
 {
     const CoverageCaption caption{QFileInfo(m_window->layoutSnapshot().file).fileName(),
-                                  tr("predicted: %1").arg(readerBox->currentText()), QDateTime::currentDateTime(),
+                                  readerBox->currentData().toInt() == 0 ? tr("predicted, best")
+                                                                        : tr("predicted: %1").arg(readerBox->currentText()),
+                                  QDateTime::currentDateTime(),
                                   QString()};
     return exportPredictedPicture(path, m_scene, caption, error);
 }
