@@ -244,11 +244,11 @@ bool accuracy(const QString &keep)
                 "noise-free value) %.2f\n",
                 rmsModel, rmsPlain, rmsTruth);
     figure("share of the plain law's gap to the truth the model closes", 100 * closed, "%", ">= 50 %", closed >= 0.5);
-    figure("band_right (predicted on the measured side of at least 141)", 100 * h.bandRight, "%", ">= 85 %",
+    figure("band_right (predicted in the measured band of the legend)", 100 * h.bandRight, "%", ">= 85 %",
            h.bandRight >= 0.85);
-    std::printf("  (at least 181: band_right %.1f %%; predicted in the measured band of the legend: %.1f %%; bias "
-                "%.2f)\n",
-                100 * h181.bandRight, 100 * h.bandSame, h.bias);
+    std::printf("  (predicted on the measured side of the threshold: %.1f %% at least 141, %.1f %% at least 181; "
+                "bias %.2f)\n",
+                100 * h.thresholdRight, 100 * h181.thresholdRight, h.bias);
 
     // One suggested reader, added where proposed and the flat walked again.
     const QSize plan(788, 572);

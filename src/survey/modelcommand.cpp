@@ -229,26 +229,31 @@ int surveyModel(const Args &a, FILE *out)
         const QList<SurveyPoint> other = loadSurvey(a.points, l.known, "points");
         table.add({"point", "x", "y", "slot", "reader", "measured", "predicted", "band_measured", "band_predicted"});
         std::vector<std::pair<double, double>> pairs;
+        int inBand = 0; // heard readings predicted heard and in their measured band
         for (const SurveyPoint &p : other) {
             for (const SurveyReading &r : p.readings) {
                 const ReaderFit *fit = model.reader(r.slot);
                 const ModelPrediction pred = fit->predict(QPointF(p.pos));
                 const double measured = r.heard() ? r.measured(SurveyMeasure::Mean) : NAN;
-                if (r.heard())
+                if (r.heard()) {
                     pairs.push_back({measured, pred.value});
+                    inBand += pred.heard && bandOf(pred.value) == bandOf(measured);
+                }
                 table.add({QString::number(p.number), QString::number(p.pos.x()), QString::number(p.pos.y()),
                            QString::number(r.slot), r.reader, number(measured), pred.heard ? number(pred.value) : QString(),
                            r.heard() ? bandOf(measured) : QString(), pred.heard ? bandOf(pred.value) : QString()});
             }
         }
         const HonestyFigures h = honestyOf(pairs, threshold);
-        table.add({"all", "rms", number(h.rms), "band_right", number(h.bandRight, 3), "heard", QString::number(h.heldOut)});
+        table.add({"all", "rms", number(h.rms), "band_right",
+                   number(h.heldOut ? double(inBand) / h.heldOut : NAN, 3), "threshold_right", number(h.thresholdRight, 3),
+                   "heard", QString::number(h.heldOut)});
         table.print(out);
         return 0;
     }
 
     table.add({"slot", "reader", "heard", "not_heard", "offset", "slope", "floor", "deviation",
-               ppm > 0 ? "length_m" : "length_px", "loo_rms", "loo_bias", "band_right"});
+               ppm > 0 ? "length_m" : "length_px", "loo_rms", "loo_bias", "band_right", "threshold_right"});
     std::vector<std::pair<double, double>> all;
     int heard = 0, notHeard = 0;
     for (const ReaderFit &f : model.readers()) {
@@ -260,11 +265,11 @@ int surveyModel(const Args &a, FILE *out)
         table.add({QString::number(f.reader.slot), f.reader.name, QString::number(f.heardCount),
                    QString::number(f.notHeardCount), number(f.offset), number(f.slope), number(f.floor),
                    number(f.lawDeviation), f.length > 0 ? number(ppm > 0 ? f.length / ppm : f.length, 1) : QString("-"),
-                   number(h.rms), number(h.bias), number(h.bandRight, 3)});
+                   number(h.rms), number(h.bias), number(h.bandRight, 3), number(h.thresholdRight, 3)});
     }
     const HonestyFigures h = honestyOf(all, threshold);
     table.add({"all", "all readers", QString::number(heard), QString::number(notHeard), "", "", "", "", "",
-               number(h.rms), number(h.bias), number(h.bandRight, 3)});
+               number(h.rms), number(h.bias), number(h.bandRight, 3), number(h.thresholdRight, 3)});
     table.print(out);
     return 0;
 }

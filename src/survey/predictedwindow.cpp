@@ -364,7 +364,7 @@ void PredictedWindow::showFigures()
                               : tr("Held out (each point left out with every point within 1 m): RMS %1, bias %2, "
                                    "in the measured band %3 %, on the measured side of the threshold %4 % (%5 readings)")
                                     .arg(QString::number(h.rms, 'f', 1), QString::number(h.bias, 'f', 1),
-                                         percent(h.bandSame), percent(h.bandRight))
+                                         percent(h.bandRight), percent(h.thresholdRight))
                                     .arg(h.heldOut));
 }
 
@@ -571,7 +571,7 @@ ReportPrediction makePage(const PageInput &in)
                                                  "%3 % in the measured band, %4 % on the measured side of the "
                                                  "threshold (%5 readings)")
                                  .arg(QString::number(h.rms, 'f', 1), QString::number(h.bias, 'f', 1),
-                                      percent(h.bandSame), percent(h.bandRight))
+                                      percent(h.bandRight), percent(h.thresholdRight))
                                  .arg(h.heldOut)});
     } else {
         page.figures.append({PredictedWindow::tr("Held out"),

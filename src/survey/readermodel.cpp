@@ -403,8 +403,8 @@ HonestyFigures honestyOf(const std::vector<std::pair<double, double>> &pairs, in
     const double n = double(h.heldOut);
     h.rms = std::sqrt(ss / n);
     h.bias = sum / n;
-    h.bandSame = same / n;
-    h.bandRight = right / n;
+    h.bandRight = same / n;
+    h.thresholdRight = right / n;
     return h;
 }
 

@@ -112,8 +112,8 @@ struct HonestyFigures
     int heldOut = 0; // heard points predicted
     double rms = 0;
     double bias = 0;      // mean of predicted minus measured
-    double bandSame = 0;  // share predicted in the measured band of the legend
-    double bandRight = 0; // share predicted on the measured side of the threshold
+    double bandRight = 0;      // share whose predicted value is in the measured band of the legend
+    double thresholdRight = 0; // share predicted on the measured side of the threshold
 };
 
 class ReaderModel

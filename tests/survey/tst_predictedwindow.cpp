@@ -261,6 +261,14 @@ private slots:
         QVERIFY(site.answers->errors.isEmpty());
         QImage image(picture);
         QVERIFY(!image.isNull() && image.width() > p->map().plan().width());
+        // A folder that is gone: said, and nothing written.
+        site.answers->answers = {QDir(site.dir.path()).filePath("gone/predicted.png")};
+        userinput::click(p->exportButton);
+        QCOMPARE(site.answers->errors.size(), 1);
+        QVERIFY2(site.answers->errors[0].startsWith("The predicted map was not exported: cannot write"),
+                 qPrintable(site.answers->errors[0]));
+        QVERIFY(!QFileInfo::exists(QDir(site.dir.path()).filePath("gone")));
+        site.answers->errors.clear();
 
         // The survey report gets the predicted page with the suggestions and the held-out figures.
         QTRY_VERIFY_WITH_TIMEOUT(p->honestyReady(), 30000);

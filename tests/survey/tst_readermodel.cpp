@@ -116,6 +116,7 @@ private slots:
         QCOMPARE(h.heldOut, 6);
         QVERIFY(h.rms < 0.01 && std::abs(h.bias) < 0.01);
         QCOMPARE(h.bandRight, 1.0);
+        QCOMPARE(h.thresholdRight, 1.0);
     }
 
     void notHeardPointsPullTheLawDown()
@@ -178,9 +179,10 @@ private slots:
         QCOMPARE(r.code, 0);
         QStringList lines = r.out.trimmed().split('\n');
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], "slot,reader,heard,not_heard,offset,slope,floor,deviation,length_m,loo_rms,loo_bias,band_right");
-        QCOMPARE(lines[1], "1,Near,6,1,200.00,50.00,114.55,1.00,-,0.00,0.00,1.000");
-        QCOMPARE(lines[2], "all,all readers,6,1,,,,,,0.00,0.00,1.000");
+        QCOMPARE(lines[0], "slot,reader,heard,not_heard,offset,slope,floor,deviation,length_m,loo_rms,loo_bias,band_right,"
+                           "threshold_right");
+        QCOMPARE(lines[1], "1,Near,6,1,200.00,50.00,114.55,1.00,-,0.00,0.00,1.000,1.000");
+        QCOMPARE(lines[2], "all,all readers,6,1,,,,,,0.00,0.00,1.000,1.000");
 
         // A validation walk: at 100 px the law says 150 (measured 150), at 1000 px 100 (measured
         // 110), at 2000 px 84.95, below the floor: not heard, and measured not heard either.
@@ -197,9 +199,9 @@ private slots:
         QCOMPARE(lines[2], "2,1016,16,1,Near,110.00,,101~120,");
         QCOMPARE(lines[3], "3,2016,16,1,Near,,,,");
         // 110 measured where the model says not heard (its 100 is below its floor 114.55): the
-        // error counts with the law's 100, sqrt((0 + 10²) / 2), and the side of the threshold
-        // (141) is right for both.
-        QCOMPARE(lines[4], "all,rms,7.07,band_right,1.000,heard,2");
+        // error counts with the law's 100, sqrt((0 + 10²) / 2); that reading is not predicted in
+        // its band (one of two), and the side of the threshold (141) is right for both.
+        QCOMPARE(lines[4], "all,rms,7.07,band_right,0.500,threshold_right,1.000,heard,2");
 
         // Suggestions: the reader covers "at least 141" to 151 px; the whole plan needs more.
         r = runApp({"--suggest-readers", layout, "--threshold", "141", "--area", "plan", "--count", "2", "--csv"});
