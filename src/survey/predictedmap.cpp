@@ -10,8 +10,10 @@ namespace korvi {
 PredictedMap::PredictedMap(const ReaderModel &model, QSize plan, double cellPixels) : m_plan(plan)
 {
     const double ppm = model.options().pixelsPerMetre;
-    // Whole pixels, so the map is a coverage grid of its own.
-    m_cell = std::max(1.0, std::round(cellPixels > 0 ? cellPixels : ppm > 0 ? ppm / 2 : 15));
+    // Whole pixels, so the map is a coverage grid of its own; never more than about 40,000 cells,
+    // so a hundred readers' layers stay in tens of megabytes on a large plan.
+    const double fine = cellPixels > 0 ? cellPixels : ppm > 0 ? ppm / 2 : 15;
+    m_cell = std::max(1.0, std::round(std::max(fine, std::sqrt(double(plan.width()) * plan.height() / kMaxCells))));
     m_columns = std::max(1, int(std::ceil(plan.width() / m_cell)));
     m_rows = std::max(1, int(std::ceil(plan.height() / m_cell)));
     m_median = model.medianReader({});

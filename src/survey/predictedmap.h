@@ -18,6 +18,9 @@ namespace korvi {
 // either way) is shaded as unsure.
 inline constexpr double kUnsureDeviation = 7;
 
+// Cells of a predicted map (and of the suggestions' grid) at most, about.
+inline constexpr double kMaxCells = 40000;
+
 class PredictedMap
 {
 public:

@@ -240,6 +240,8 @@ PredictedWindow::PredictedWindow(SurveyController *survey, MapWindow *window)
     connect(suggestButton, &QPushButton::clicked, this, &PredictedWindow::suggestClicked);
     connect(addButton, &QPushButton::clicked, this, &PredictedWindow::addClicked);
     connect(exportButton, &QPushButton::clicked, this, &PredictedWindow::exportClicked);
+    // Another layout, or this one saved (a reader added) or its edits cancelled: fitted anew.
+    connect(m_window, &MapWindow::layoutLoaded, this, &PredictedWindow::refresh);
     refresh();
 }
 

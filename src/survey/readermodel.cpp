@@ -257,6 +257,7 @@ ReaderFit ReaderModel::fitReader(const ModelReader &reader, const std::vector<Mo
         bestScore += count[i] * r[i] * r[i];
     fit.noiseShare = 1;
     std::shared_ptr<ReaderFit::Field> best;
+    Eigen::MatrixXd bestLowerInverse;
     for (const double lengthMetres : {1.5, 3.0, 6.0}) {
         for (const double share : {0.15, 0.4, 0.7}) {
             const double length = lengthMetres * d0;
@@ -267,17 +268,20 @@ ReaderFit ReaderModel::fitReader(const ModelReader &reader, const std::vector<Mo
             const Eigen::LLT<Eigen::MatrixXd> llt(k);
             if (llt.info() != Eigen::Success)
                 continue;
-            Eigen::MatrixXd inverse = llt.solve(Eigen::MatrixXd::Identity(m, m));
-            const Eigen::VectorXd alpha = inverse * r;
+            // Leave-one-out residuals alpha_i / (K^-1)_ii; the diagonal from L^-1 alone.
+            const Eigen::VectorXd alpha = llt.solve(r);
+            const Eigen::MatrixXd lowerInverse =
+                llt.matrixL().solve(Eigen::MatrixXd::Identity(m, m));
+            const Eigen::VectorXd inverseDiagonal = lowerInverse.colwise().squaredNorm().transpose();
             double score = 0;
             for (Eigen::Index i = 0; i < m; ++i)
-                score += count[i] * std::pow(alpha[i] / inverse(i, i), 2);
+                score += count[i] * std::pow(alpha[i] / inverseDiagonal[i], 2);
             if (score < bestScore) {
                 bestScore = score;
                 auto field = std::make_shared<ReaderFit::Field>();
                 field->at = support;
                 field->alpha = alpha;
-                field->inverse = std::move(inverse);
+                bestLowerInverse = lowerInverse;
                 field->signalVariance = signal;
                 field->noiseVariance = noise;
                 field->length = length;
@@ -287,6 +291,9 @@ ReaderFit ReaderModel::fitReader(const ModelReader &reader, const std::vector<Mo
             }
         }
     }
+    // K^-1 = L^-T L^-1, kept for the variance of predictions.
+    if (best)
+        best->inverse = bestLowerInverse.transpose() * bestLowerInverse;
     fit.m_field = best;
     return fit;
 }
@@ -300,8 +307,10 @@ ReaderModel ReaderModel::fit(const QList<ModelReader> &readers, const QList<Surv
         model.m_observations.push_back(modelObservations(points, r.slot, measure));
     // First each reader alone, then again with the median slope of all as a weak prior.
     std::vector<double> slopes;
+    ModelOptions lawOnly = options; // the first pass needs only the slopes
+    lawOnly.residualField = false;
     for (qsizetype i = 0; i < readers.size(); ++i) {
-        const ReaderFit alone = fitReader(readers[i], model.m_observations[size_t(i)], options);
+        const ReaderFit alone = fitReader(readers[i], model.m_observations[size_t(i)], lawOnly);
         if (alone.valid())
             slopes.push_back(alone.slope);
     }

@@ -1,5 +1,7 @@
 #include "survey/suggestreaders.h"
 
+#include "survey/predictedmap.h"
+
 #include <QLineF>
 
 #include <algorithm>
@@ -11,10 +13,9 @@ namespace {
 
 double cellOf(const ReaderModel &model, const SuggestOptions &options)
 {
-    if (options.cellPixels > 0)
-        return options.cellPixels;
     const double ppm = model.options().pixelsPerMetre;
-    return ppm > 0 ? ppm / 2 : 15;
+    const double fine = options.cellPixels > 0 ? options.cellPixels : ppm > 0 ? ppm / 2 : 15;
+    return std::max(fine, std::sqrt(double(options.plan.width()) * options.plan.height() / kMaxCells));
 }
 
 } // namespace

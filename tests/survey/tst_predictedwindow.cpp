@@ -230,6 +230,11 @@ private slots:
             korvi::readLayoutSnapshot(site.layout, korvi::CodePage::utf8(), nullptr);
         QVERIFY(saved && saved->devices.size() == 3);
         QCOMPARE(QPoint(saved->devices[2].SavedLeft, saved->devices[2].SavedTop), spot - QPoint(16, 16));
+        // The saved layout is loaded again and the prediction fitted anew: the new reader has no
+        // survey yet, and says so instead of being guessed.
+        QTRY_VERIFY2(p->noteLabel->text().startsWith("Not fitted, too few points: " + saved->devices[2].DeviceName),
+                     qPrintable(p->noteLabel->text()));
+        QCOMPARE(p->map().readerSlots(), (QList<int>{1, 2}));
     }
 
     void suggestsReadersAndExports()
