@@ -349,6 +349,17 @@ void timings()
     figure("fit of 100 readers x 2,000 points", fitSeconds, "s", "<= 1 s", fitSeconds <= 1);
 
     t.restart();
+    std::vector<std::pair<double, double>> heldOut;
+    for (const ModelReader &r : site.readers) {
+        const auto pairs = model.heldOutPairs(r.slot);
+        heldOut.insert(heldOut.end(), pairs.begin(), pairs.end());
+    }
+    const HonestyFigures h = honestyOf(heldOut, kDefaultThreshold);
+    std::printf("  held-out figures of all readers (%d readings held out) in %.1f s (no target; the window works them "
+                "out in the background): RMS %.2f\n",
+                h.heldOut, double(t.nsecsElapsed()) / 1e9, h.rms);
+
+    t.restart();
     PredictedMap map(model, plan);
     const double buildSeconds = double(t.nsecsElapsed()) / 1e9;
     std::printf("  the whole plan's predicted map (%d x %d cells of 0.5 m) built in %.2f s\n", map.columns(), map.rows(),

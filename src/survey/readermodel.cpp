@@ -258,9 +258,16 @@ ReaderFit ReaderModel::fitReader(const ModelReader &reader, const std::vector<Mo
     fit.noiseShare = 1;
     std::shared_ptr<ReaderFit::Field> best;
     Eigen::MatrixXd bestLowerInverse;
-    for (const double lengthMetres : {1.5, 3.0, 6.0}) {
-        for (const double share : {0.15, 0.4, 0.7}) {
-            const double length = lengthMetres * d0;
+    std::vector<std::pair<double, double>> grid; // (length in pixels, noise share)
+    if (options.fixedLength > 0) {
+        grid.push_back({options.fixedLength, options.fixedNoiseShare});
+    } else {
+        for (const double lengthMetres : {1.5, 3.0, 6.0})
+            for (const double share : {0.15, 0.4, 0.7})
+                grid.push_back({lengthMetres * d0, share});
+    }
+    for (const auto &[length, share] : grid) {
+        {
             const double signal = (1 - share) * variance, noise = share * variance;
             Eigen::MatrixXd k = (signal * (-d2.array() / (2 * length * length)).exp()).matrix();
             for (Eigen::Index i = 0; i < m; ++i)
@@ -372,6 +379,18 @@ std::vector<std::pair<double, double>> ReaderModel::heldOutPairs(int slot, const
 
     const ReaderFit &full = m_readers[index];
     const std::vector<ModelObservation> &all = m_observations[index];
+    ModelOptions options = m_options;
+    int stride = 1;
+    if (full.heardCount > kReselectHeldOut) {
+        if (full.length > 0) {
+            options.fixedLength = full.length;
+            options.fixedNoiseShare = full.noiseShare;
+        } else {
+            options.residualField = false;
+        }
+        stride = (full.heardCount + kReselectHeldOut - 1) / kReselectHeldOut;
+    }
+    int heardIndex = 0;
     const double radius = m_options.pixelsPerMetre > 0 ? m_options.holdOutMetres * m_options.pixelsPerMetre
                                                        : m_options.holdOutPixels;
     std::vector<ModelObservation> kept;
@@ -380,12 +399,16 @@ std::vector<std::pair<double, double>> ReaderModel::heldOutPairs(int slot, const
             continue;
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
+        if (heardIndex++ % stride != 0) {
+            pairs.push_back({out.value, NAN}); // not held out: kept in order, counted nowhere
+            continue;
+        }
         kept.clear();
         for (const ModelObservation &o : all) {
             if (QLineF(o.pos, out.pos).length() >= radius)
                 kept.push_back(o);
         }
-        const ReaderFit without = fitReader(full.reader, kept, m_options, &prior);
+        const ReaderFit without = fitReader(full.reader, kept, options, &prior);
         pairs.push_back({out.value, without.valid() ? without.predict(out.pos).value : NAN});
     }
     return pairs;

@@ -103,7 +103,16 @@ struct ModelOptions
     // False: the distance law alone, without the interpolated residuals (the plain law the
     // benchmark compares against).
     bool residualField = true;
+    // Set (length in plan pixels): the residual field's length and noise share are not chosen
+    // but these (the held-out fits of a reader with many points keep those of its full fit).
+    double fixedLength = 0;
+    double fixedNoiseShare = 0;
 };
+
+// Heard points of a reader up to which each held-out fit chooses its field's length and noise
+// share again; beyond, the held-out fits keep the full fit's (a reader heard at thousands of
+// points would take minutes otherwise), and at most this many points are held out, spread evenly.
+inline constexpr int kReselectHeldOut = 300;
 
 // The honesty of one reader's model: each point predicted from a fit without it and without
 // every point near it.
