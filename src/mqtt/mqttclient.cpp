@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mosquitto.h>
 #include <mutex>
+#include <utility>
 
 namespace korvi {
 
@@ -203,14 +204,18 @@ void MqttClient::lost(const QString &reason)
     m_unacknowledged = 0;
     if (m_closing)
         return;
+    // A broker that refused the connection closes it: that close is the refusal, not a reason
+    // of its own (it would read as if no broker were listening). A refusal is not mended by
+    // retrying at once either, so retries after one come less often.
+    const QString refusal = std::exchange(m_refusal, QString());
     if (wasConnected) {
         m_retryMs = kFirstRetryMs;
         emit connectionLost(reason);
     } else {
-        emit connectFailed(reason);
+        emit connectFailed(refusal.isEmpty() ? reason : refusal);
     }
     m_retryTimer.start(m_retryMs + int(QRandomGenerator::global()->bounded(m_retryMs / 5 + 1)));
-    m_retryMs = qMin(m_retryMs * 2, kMaxRetryMs);
+    m_retryMs = qMin(m_retryMs * 2, refusal.isEmpty() ? kMaxRetryMs : kMaxRefusedRetryMs);
 }
 
 void MqttClient::onConnect(struct mosquitto *, void *self, int rc)
@@ -221,6 +226,7 @@ void MqttClient::onConnect(struct mosquitto *, void *self, int rc)
         QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
         if (rc == 4 || rc == 5)
             reason = QStringLiteral("the broker refused the user name or password (%1)").arg(reason);
+        client->m_refusal = reason;
         emit client->connectFailed(reason);
         return;
     }
@@ -270,8 +276,9 @@ void MqttClient::closeWith(const QString &topic, const QByteArray &payload, int 
 {
     m_retryTimer.stop();
     if (m_connected && m_socket >= 0) {
-        mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), int(payload.size()), payload.constData(), 1,
-                          true);
+        if (!topic.isEmpty())
+            mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), int(payload.size()), payload.constData(),
+                              1, true);
         mosquitto_disconnect(m_mosq);
         // Shutting down: a short wait for the last bytes is all the blocking this client does.
         QElapsedTimer waited;

@@ -4,6 +4,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
+
 namespace korvi {
 
 QString MqttTarget::displayUrl() const
@@ -61,7 +67,7 @@ bool parseMqttUrl(const QString &text, MqttTarget *target, QString *error)
 bool readMqttPassword(const QString &passwordFile, MqttTarget *target, QString *error)
 {
     if (passwordFile.isEmpty()) {
-        target->password = qEnvironmentVariable("KORVI_MQTT_PASSWORD");
+        target->password = takeEnvironmentMqttPassword();
         return true;
     }
     QFile file(passwordFile);
@@ -76,6 +82,26 @@ bool readMqttPassword(const QString &passwordFile, MqttTarget *target, QString *
         line.chop(1);
     target->password = QString::fromUtf8(line);
     return true;
+}
+
+QString takeEnvironmentMqttPassword()
+{
+    static std::mutex mutex;
+    static std::optional<QString> taken;
+    const std::lock_guard lock(mutex);
+    if (!taken) {
+        static constexpr char kName[] = "KORVI_MQTT_PASSWORD=";
+        taken = qEnvironmentVariable("KORVI_MQTT_PASSWORD");
+        // unsetenv() only unlinks the entry; its text would stay readable in /proc/PID/environ.
+        for (char **entry = environ; entry && *entry; ++entry) {
+            if (std::strncmp(*entry, kName, sizeof kName - 1) == 0) {
+                char *value = *entry + sizeof kName - 1;
+                std::memset(value, 0, std::strlen(value));
+            }
+        }
+        ::unsetenv("KORVI_MQTT_PASSWORD");
+    }
+    return *taken;
 }
 
 QString topicSafe(const QString &text)

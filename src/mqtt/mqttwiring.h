@@ -25,7 +25,8 @@ QString checkMqttOptions(const CommandLine &options);
 // Publishes the prepared unattended `run`: its layout and plan now, every run of `session` (the
 // publisher listens to each source the session makes), its figures in the status line and the
 // summary, its notices on stderr. nullptr with *error when the URL, password file or TLS set-up
-// is wrong.
+// is wrong. When another publisher holds the prefix at its first connection the run is finished
+// (the publisher then hasRefused() and has not hasPublished()).
 std::unique_ptr<SitePublisher> publishUnattendedRun(UnattendedRun &run, RunSession &session,
                                                     const CommandLine &options, QString *error);
 

@@ -113,6 +113,19 @@ struct Site
 
 const QString kPrefix = QStringLiteral("korvi/floor_2");
 
+// The status a payload says: the publisher's identity and online or offline; nothing for none.
+std::optional<korvi::SiteStatus> statusOf(const QByteArray &payload)
+{
+    QString error;
+    return korvi::parseSiteStatus(payload, &error);
+}
+
+bool saysOnline(const QByteArray &payload)
+{
+    const std::optional<korvi::SiteStatus> status = statusOf(payload);
+    return status && status->online;
+}
+
 // True when the retained states on the broker are what the simulator sends.
 bool statesRight(const QMap<QString, QByteArray> &retained, QString *why)
 {
@@ -134,7 +147,7 @@ bool statesRight(const QMap<QString, QByteArray> &retained, QString *why)
             return false;
         }
     }
-    if (retained.value(korvi::statusTopic(kPrefix)) != "online") {
+    if (!saysOnline(retained.value(korvi::statusTopic(kPrefix)))) {
         *why = QStringLiteral("status is not online");
         return false;
     }
@@ -227,7 +240,8 @@ void TestMqttBroker::topicContract()
     QVERIFY(site.publisher.waitForFinished(10000));
     QCOMPARE(site.publisher.exitCode(), 0);
     const QMap<QString, QByteArray> after = broker.retained(kPrefix + QStringLiteral("/#"));
-    QCOMPARE(after.value(kPrefix + QStringLiteral("/status")), QByteArray("offline"));
+    const std::optional<korvi::SiteStatus> offline = statusOf(after.value(kPrefix + QStringLiteral("/status")));
+    QVERIFY(offline && !offline->online && offline->timeMs > 0);
     QVERIFY(korvi::parseRun(after.value(kPrefix + QStringLiteral("/run")), &error)->running == false);
     // The password is in no line the program wrote.
     const QByteArray output = site.publisher.readAllStandardOutput() + site.publisher.readAllStandardError();
@@ -496,8 +510,9 @@ void TestMqttBroker::windowPublishesFromTheMapMenu()
     QVERIFY(publish);
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(publish).center());
     QTRY_VERIFY(filled);
-    QTRY_COMPARE_WITH_TIMEOUT(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status")),
-                              QByteArray("online"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        saysOnline(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status"))),
+        5000);
     click(w.btnStart, Qt::LeftButton, w.btnStart->rect().center());
     QVERIFY(w.showsRun());
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -521,8 +536,12 @@ void TestMqttBroker::windowPublishesFromTheMapMenu()
     }
     QVERIFY(stop);
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(stop).center());
-    QTRY_COMPARE_WITH_TIMEOUT(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status")),
-                              QByteArray("offline"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto status = statusOf(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status")));
+            return status && !status->online;
+        }(),
+        5000);
 }
 
 void TestMqttBroker::siteListShowsEverySite()
