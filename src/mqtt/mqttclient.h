@@ -98,6 +98,7 @@ private:
     bool m_closing = false;
     int m_unacknowledged = 0;
     QString m_refusal; // the broker's answer to the attempt under way, when it refused
+    int m_pendingUnsubscribes = 0; // while closing
 };
 
 } // namespace korvi

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 
 #include <cstdlib>
@@ -70,6 +71,15 @@ bool readMqttPassword(const QString &passwordFile, MqttTarget *target, QString *
         target->password = takeEnvironmentMqttPassword();
         return true;
     }
+    // Each file is read once: the options are checked before the connection is set up, and a
+    // pipe (/dev/fd/N, how a watch opened from the site list gets its password) reads only once.
+    static std::mutex mutex;
+    static QHash<QString, QString> read;
+    const std::lock_guard lock(mutex);
+    if (const auto known = read.constFind(passwordFile); known != read.cend()) {
+        target->password = *known;
+        return true;
+    }
     QFile file(passwordFile);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read the password file %1: %2").arg(passwordFile, file.errorString());
@@ -81,6 +91,7 @@ bool readMqttPassword(const QString &passwordFile, MqttTarget *target, QString *
     if (line.endsWith('\r'))
         line.chop(1);
     target->password = QString::fromUtf8(line);
+    read.insert(passwordFile, target->password);
     return true;
 }
 

@@ -420,7 +420,9 @@ namespace {
 class SiteList : public QWidget
 {
 public:
-    SiteList(const MqttTarget &target, const CommandLine &options) : m_target(target), m_options(options)
+    SiteList(const MqttTarget &target, const CommandLine &options, const QString &program)
+        : m_target(target), m_options(options),
+          m_program(program.isEmpty() ? QCoreApplication::applicationFilePath() : program)
     {
         setObjectName(QStringLiteral("siteList"));
         setWindowTitle(QStringLiteral("%1 — sites on %2").arg(kCaption, target.displayUrl()));
@@ -602,13 +604,14 @@ private:
             if (written)
                 args << QStringLiteral("--mqtt-password-file") << QStringLiteral("/dev/fd/%1").arg(pipeEnds[0]);
         }
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), args);
+        QProcess::startDetached(m_program, args);
         if (pipeEnds[0] >= 0)
             ::close(pipeEnds[0]);
     }
 
     MqttTarget m_target;
     CommandLine m_options;
+    QString m_program;
     std::unique_ptr<MqttClient> m_client;
     QTreeWidget *m_tree = nullptr;
     std::map<QString, Site> m_sites;
@@ -621,11 +624,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error)
+std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error,
+                                      const QString &program)
 {
     if (target.prefix.isEmpty())
         target.prefix = QStringLiteral("korvi");
-    auto list = std::make_unique<SiteList>(target, options);
+    auto list = std::make_unique<SiteList>(target, options, program);
     if (!list->open(error))
         return nullptr;
     return list;

@@ -41,8 +41,10 @@ bool installPublishing(MapWindow &window, const MqttSettings &settings, QString 
 void installWatch(MapWindow &window, std::unique_ptr<SiteWatch> watch);
 
 // The list of the sites under `target`'s prefix (korvi when it names none), connecting; nullptr
-// with *error for a set-up fault. `options` gives what a watch opened from it needs.
-std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error);
+// with *error for a set-up fault. `options` gives what a watch opened from it needs; the watch
+// is `program` --watch (empty: this program).
+std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error,
+                                      const QString &program = QString());
 
 // The watch of --watch URL, connecting; nullptr with *error for a set-up fault.
 std::unique_ptr<SiteWatch> openSiteWatch(const CommandLine &options, QString *error);
