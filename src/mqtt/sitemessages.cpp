@@ -530,8 +530,9 @@ qint64 siteSilenceMs()
 
 QByteArray encodeStatus(const SiteStatus &status)
 {
-    QJsonObject object{{QStringLiteral("state"), status.online ? QStringLiteral("online") : QStringLiteral("offline")},
-                       {QStringLiteral("publisher"), status.publisher}};
+    QJsonObject object{{QStringLiteral("state"), status.online ? QStringLiteral("online") : QStringLiteral("offline")}};
+    if (!status.publisher.isEmpty())
+        object.insert(QStringLiteral("publisher"), status.publisher);
     if (status.timeMs != 0) {
         // The site's own local time and offset: the desk sees both the instant and the site's zone.
         const int offset = QDateTime::fromMSecsSinceEpoch(status.timeMs).offsetFromUtc();

@@ -593,6 +593,9 @@ void TestMqttBroker::siteListShowsEverySite()
     publishSite(QStringLiteral("floor2"), true, false, {-1, 150});
     publishSite(QStringLiteral("garage"), false, true, {-1, 90, 170});
     broker.publish(QStringLiteral("korvi/floor1/readers/7/state"), "not json", true); // ignored
+    // A reader floor2's layout lost, whose state an older publisher left: no reader of the site.
+    broker.publish(korvi::readerStateTopic(QStringLiteral("korvi/floor2"), 9),
+                   korvi::encodeReaderState({9, true, LinkState::Connected, now, {}, 2}), true);
 
     korvi::MqttTarget target;
     QString error;
