@@ -23,6 +23,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include "mqtt/sitesetup.h"
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QApplication>
@@ -743,6 +745,31 @@ void TestMqttBroker::secondPublisherRefusesThePrefix()
     QCOMPARE(statusOf(after.value(korvi::statusTopic(kPrefix)))->publisher, firstStatus->publisher);
     QVERIFY(saysOnline(after.value(korvi::statusTopic(kPrefix))));
     QCOMPARE(after.value(korvi::layoutTopic(kPrefix)), firstLayout);
+    {
+        // The window, told to publish there, says so and offers publishing again.
+        QTemporaryDir appDir;
+        TfrmMain w(nullptr, appDir.path());
+        QString error;
+        korvi::MqttSettings settings;
+        settings.url = broker.url(kSiteUser, kPrefix);
+        settings.password = kSitePassword;
+        QVERIFY2(korvi::installPublishing(w, settings, &error), qPrintable(error));
+        w.show();
+        QMessageBox *message = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((message = w.findChild<QMessageBox *>(QStringLiteral("mqttMessage"))), 20000);
+        QVERIFY2(message->text().contains(u"another publisher") && message->text().contains(u"korvi/floor_2-2"),
+                 qPrintable(message->text()));
+        QTest::mouseClick(w.windowHandle(), Qt::RightButton, {}, w.sclBaseView->viewport()->mapTo(&w, QPoint(5, 5)));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList actions;
+        for (QAction *a : menu->actions())
+            actions << a->text();
+        menu->close();
+        QVERIFY2(actions.contains(QStringLiteral("Publish to MQTT…")), qPrintable(actions.join(u',')));
+    }
+    QCOMPARE(statusOf(broker.retained(korvi::statusTopic(kPrefix)).value(korvi::statusTopic(kPrefix)))->publisher,
+             firstStatus->publisher);
 
     // Another publisher's "offline", a stranger's layout and a stopped run replace the first's.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
