@@ -1,5 +1,5 @@
-// Any bytes as a reader state or a site layout from the broker: refused, or read into values in
-// range that encode and read back the same.
+// Any bytes as a reader state, a site layout, a run or a status from the broker: refused, or
+// read into values in range that encode and read back the same.
 #include "monitor/colourscale.h"
 #include "mqtt/sitemessages.h"
 
@@ -41,5 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         korvi::deviceRecordsOf(*layout);
     }
     korvi::parseRun(bytes, &error);
+    if (const std::optional<korvi::SiteStatus> status = korvi::parseSiteStatus(bytes, &error)) {
+        check(status->publisher.isEmpty() || status->publisher.size() == 32);
+        check(korvi::parseStatus(bytes, &error) == std::optional<bool>(status->online));
+        // What a publisher would send of it reads back the same.
+        check(korvi::parseSiteStatus(korvi::encodeStatus(*status), &error) == status);
+    }
     return 0;
 }

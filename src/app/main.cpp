@@ -3,6 +3,7 @@
 #include "app/mapwindow.h"
 #include "app/runfeatures.h"
 #include "app/selftest.h"
+#include "mqtt/mqtturl.h"
 #include "mqtt/mqttwiring.h"
 #include "mqtt/sitepublisher.h"
 #include "mqtt/healthtopics.h"
@@ -175,7 +176,11 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
                      Qt::QueuedConnection);
     run.catchSignals();
     run.start();
-    return app.exec();
+    const int code = app.exec();
+    // Refused by the broker's prefix (another publisher holds it): not the run that was asked for.
+    if (publisher && publisher->hasRefused() && !publisher->hasPublished())
+        return 2;
+    return code;
 }
 
 // What the window's modes beside the layout need is checked before any window opens.
@@ -263,7 +268,7 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         }
         // Publishing to MQTT ("Publish to MQTT…" on the map menu, --mqtt from the start), or the
         // watch of a site published elsewhere.
-        features.mqtt = {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings};
+        features.mqtt = {options.mqttUrl, options.mqttCa, options.mqttPasswordFile, options.mqttReadings, {}};
         features.watch = std::move(watch);
         features.health = options.health;
         features.healthBaseline = options.baseline;
@@ -295,6 +300,9 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
 
 int main(int argc, char *argv[])
 {
+    // The broker password is taken out of the environment before anything can start a program
+    // that would inherit it.
+    korvi::takeEnvironmentMqttPassword();
     // Predicted coverage from a survey, with no window: its own options.
     if (const QStringList arguments = argumentList(argc, argv); korvi::isModelCommand(arguments)) {
         QCoreApplication app(argc, argv);

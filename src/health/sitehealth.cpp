@@ -580,11 +580,16 @@ void SiteHealth::judgeReferences(int slot, Reader &reader, bool allUp)
         const double recent = recentCount > 0 ? recentSum / recentCount : 0;
         if (isOpen(reader, AlertKind::ReferenceLow)) {
             const HealthAlert &open = m_alerts[reader.open[int(AlertKind::ReferenceLow)] - 1];
-            if (open.tag.toLatin1() == it.key() && recentCount > 0 && recent > normal - m_settings.referenceRecover)
+            // Ending an alert starts the reader's windows afresh (the rings this loop walks go):
+            // one change a minute is all there is to judge.
+            if (open.tag.toLatin1() == it.key() && recentCount > 0 && recent > normal - m_settings.referenceRecover) {
                 end(slot, AlertKind::ReferenceLow, m_minuteStartMs + kMinuteMs);
+                return;
+            }
         } else if (allUp && (count == 0 || level <= normal - m_settings.referenceDrop)) {
             raise(slot, AlertKind::ReferenceLow, AlertSeverity::Warning, m_minuteStartMs + kMinuteMs, normal, level,
                   it.key());
+            return;
         }
     }
 }

@@ -8,10 +8,13 @@
 #include <QThread>
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <cstring>
 #include <mosquitto.h>
 #include <mutex>
+#include <utility>
 
 namespace korvi {
 
@@ -89,6 +92,11 @@ bool MqttClient::open(QString *error)
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
+    mosquitto_unsubscribe_callback_set(m_mosq, [](struct mosquitto *, void *self, int) {
+        auto *client = static_cast<MqttClient *>(self);
+        if (client->m_pendingUnsubscribes > 0)
+            --client->m_pendingUnsubscribes;
+    });
     if (!m_target.user.isEmpty() || !m_target.password.isEmpty()) {
         const QByteArray user = m_target.user.toUtf8();
         const QByteArray password = m_target.password.toUtf8();
@@ -203,14 +211,18 @@ void MqttClient::lost(const QString &reason)
     m_unacknowledged = 0;
     if (m_closing)
         return;
+    // A broker that refused the connection closes it: that close is the refusal, not a reason
+    // of its own (it would read as if no broker were listening). A refusal is not mended by
+    // retrying at once either, so retries after one come less often.
+    const QString refusal = std::exchange(m_refusal, QString());
     if (wasConnected) {
         m_retryMs = kFirstRetryMs;
         emit connectionLost(reason);
     } else {
-        emit connectFailed(reason);
+        emit connectFailed(refusal.isEmpty() ? reason : refusal);
     }
     m_retryTimer.start(m_retryMs + int(QRandomGenerator::global()->bounded(m_retryMs / 5 + 1)));
-    m_retryMs = qMin(m_retryMs * 2, kMaxRetryMs);
+    m_retryMs = qMin(m_retryMs * 2, refusal.isEmpty() ? kMaxRetryMs : kMaxRefusedRetryMs);
 }
 
 void MqttClient::onConnect(struct mosquitto *, void *self, int rc)
@@ -221,6 +233,7 @@ void MqttClient::onConnect(struct mosquitto *, void *self, int rc)
         QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
         if (rc == 4 || rc == 5)
             reason = QStringLiteral("the broker refused the user name or password (%1)").arg(reason);
+        client->m_refusal = reason;
         emit client->connectFailed(reason);
         return;
     }
@@ -236,6 +249,8 @@ void MqttClient::onConnect(struct mosquitto *, void *self, int rc)
 void MqttClient::onMessage(struct mosquitto *, void *self, const struct mosquitto_message *message)
 {
     auto *client = static_cast<MqttClient *>(self);
+    if (client->m_closing)
+        return;
     emit client->messageReceived(QString::fromUtf8(message->topic),
                                  QByteArray(static_cast<const char *>(message->payload), message->payloadlen),
                                  message->retain);
@@ -246,7 +261,8 @@ void MqttClient::onPublish(struct mosquitto *, void *self, int)
     auto *client = static_cast<MqttClient *>(self);
     if (client->m_unacknowledged > 0)
         --client->m_unacknowledged;
-    emit client->acknowledged();
+    if (!client->m_closing)
+        emit client->acknowledged();
 }
 
 bool MqttClient::publish(const QString &topic, const QByteArray &payload, int qos, bool retain)
@@ -269,13 +285,35 @@ bool MqttClient::publish(const QString &topic, const QByteArray &payload, int qo
 void MqttClient::closeWith(const QString &topic, const QByteArray &payload, int waitMs)
 {
     m_retryTimer.stop();
+    m_closing = true; // what still comes is not passed on
     if (m_connected && m_socket >= 0) {
-        mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), int(payload.size()), payload.constData(), 1,
-                          true);
-        mosquitto_disconnect(m_mosq);
+        // The library closes its socket as soon as the goodbye is written. Whatever the broker
+        // sent that is still unread then (a subscribed message, an acknowledgement) makes that
+        // close a reset, and a broker that sees the reset before the goodbye publishes the last
+        // will after all. So first nothing more is subscribed, and every acknowledgement is in.
+        m_pendingUnsubscribes = 0;
+        for (const QString &filter : std::as_const(m_subscriptions)) {
+            if (mosquitto_unsubscribe(m_mosq, nullptr, filter.toUtf8().constData()) == MOSQ_ERR_SUCCESS)
+                ++m_pendingUnsubscribes;
+        }
+        if (!topic.isEmpty() &&
+            mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), int(payload.size()), payload.constData(), 1,
+                              true) == MOSQ_ERR_SUCCESS)
+            ++m_unacknowledged;
         // Shutting down: a short wait for the last bytes is all the blocking this client does.
         QElapsedTimer waited;
         waited.start();
+        const int socket = mosquitto_socket(m_mosq);
+        while (socket >= 0 && (m_unacknowledged > 0 || m_pendingUnsubscribes > 0) && waited.elapsed() < waitMs) {
+            if (mosquitto_want_write(m_mosq) && mosquitto_loop_write(m_mosq, 16) != MOSQ_ERR_SUCCESS)
+                break;
+            pollfd readable{socket, POLLIN, 0};
+            if (::poll(&readable, 1, 5) < 0 && errno != EINTR)
+                break;
+            if ((readable.revents & POLLIN) && mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS)
+                break;
+        }
+        mosquitto_disconnect(m_mosq);
         while (mosquitto_want_write(m_mosq) && waited.elapsed() < waitMs) {
             if (mosquitto_loop_write(m_mosq, 16) != MOSQ_ERR_SUCCESS)
                 break;
@@ -283,7 +321,6 @@ void MqttClient::closeWith(const QString &topic, const QByteArray &payload, int 
                 QThread::msleep(5);
         }
     }
-    m_closing = true;
     m_connected = false;
     dropSocket();
 }

@@ -44,13 +44,17 @@ public:
     bool publish(const QString &topic, const QByteArray &payload, int qos, bool retain);
     int unacknowledged() const { return m_unacknowledged; }
     // Publishes `topic` = `payload` (retained) and disconnects cleanly, waiting up to `waitMs`
-    // for it to go out: a publisher that ends on purpose says "offline" itself.
+    // for it to go out: a publisher that ends on purpose says "offline" itself. An empty `topic`
+    // publishes nothing: a clean goodbye, after which the broker publishes no last will.
     void closeWith(const QString &topic, const QByteArray &payload, int waitMs);
 
     const MqttTarget &target() const { return m_target; }
     // Reconnect delays: the first, doubled after each failed attempt up to the last.
     static constexpr int kFirstRetryMs = 100;
     static constexpr int kMaxRetryMs = 500;
+    // After the broker refused the connection (password, not allowed): a refusal stays until
+    // someone mends the account, and each retry is one more failed login at the broker.
+    static constexpr int kMaxRefusedRetryMs = 5000;
     static constexpr int kMaxInFlight = 1000;
 
 signals:
@@ -93,6 +97,8 @@ private:
     bool m_attempted = false; // the first attempt gives the library host and port
     bool m_closing = false;
     int m_unacknowledged = 0;
+    QString m_refusal; // the broker's answer to the attempt under way, when it refused
+    int m_pendingUnsubscribes = 0; // while closing
 };
 
 } // namespace korvi

@@ -2,7 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
 
 namespace korvi {
 
@@ -61,7 +68,16 @@ bool parseMqttUrl(const QString &text, MqttTarget *target, QString *error)
 bool readMqttPassword(const QString &passwordFile, MqttTarget *target, QString *error)
 {
     if (passwordFile.isEmpty()) {
-        target->password = qEnvironmentVariable("KORVI_MQTT_PASSWORD");
+        target->password = takeEnvironmentMqttPassword();
+        return true;
+    }
+    // Each file is read once: the options are checked before the connection is set up, and a
+    // pipe (/dev/fd/N, how a watch opened from the site list gets its password) reads only once.
+    static std::mutex mutex;
+    static QHash<QString, QString> read;
+    const std::lock_guard lock(mutex);
+    if (const auto known = read.constFind(passwordFile); known != read.cend()) {
+        target->password = *known;
         return true;
     }
     QFile file(passwordFile);
@@ -75,7 +91,28 @@ bool readMqttPassword(const QString &passwordFile, MqttTarget *target, QString *
     if (line.endsWith('\r'))
         line.chop(1);
     target->password = QString::fromUtf8(line);
+    read.insert(passwordFile, target->password);
     return true;
+}
+
+QString takeEnvironmentMqttPassword()
+{
+    static std::mutex mutex;
+    static std::optional<QString> taken;
+    const std::lock_guard lock(mutex);
+    if (!taken) {
+        static constexpr char kName[] = "KORVI_MQTT_PASSWORD=";
+        taken = qEnvironmentVariable("KORVI_MQTT_PASSWORD");
+        // unsetenv() only unlinks the entry; its text would stay readable in /proc/PID/environ.
+        for (char **entry = environ; entry && *entry; ++entry) {
+            if (std::strncmp(*entry, kName, sizeof kName - 1) == 0) {
+                char *value = *entry + sizeof kName - 1;
+                std::memset(value, 0, std::strlen(value));
+            }
+        }
+        ::unsetenv("KORVI_MQTT_PASSWORD");
+    }
+    return *taken;
 }
 
 QString topicSafe(const QString &text)

@@ -26,10 +26,15 @@ struct MqttTarget
 // outside 1..65535, a password in the URL, or a prefix with MQTT wildcards ('+', '#') or empty levels.
 bool parseMqttUrl(const QString &url, MqttTarget *target, QString *error);
 
-// The password for `target`: the first line of `passwordFile` when one is given, else the
-// environment variable KORVI_MQTT_PASSWORD (unset: no password). False with *error set when the
-// file cannot be read.
+// The password for `target`: the first line of `passwordFile` when one is given, else what
+// takeEnvironmentMqttPassword() took (none: no password). False with *error set when the file
+// cannot be read.
 bool readMqttPassword(const QString &passwordFile, MqttTarget *target, QString *error);
+
+// Takes KORVI_MQTT_PASSWORD out of the environment, so that no program started from this one (a
+// setup tool, a watch, an opener) inherits it, and wipes its text from the process's environment
+// block. The program calls it first thing; later calls give what the first one took.
+QString takeEnvironmentMqttPassword();
 
 // One topic level made of `text`: letters, digits, '-', '_' and '.' stay, every other character
 // becomes '_'; an empty result becomes "site".

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <map>
+#include <unistd.h>
 
 namespace korvi {
 
@@ -54,7 +55,7 @@ void printLine(std::FILE *to, const QString &line)
 
 MqttSettings settingsOf(const CommandLine &options, const QString &url)
 {
-    return {url, options.mqttCa, options.mqttPasswordFile, options.mqttReadings};
+    return {url, options.mqttCa, options.mqttPasswordFile, options.mqttReadings, {}};
 }
 
 } // namespace
@@ -66,7 +67,7 @@ QString checkMqttOptions(const CommandLine &options)
         return QString();
     MqttTarget target;
     QString error;
-    if (!mqttTargetOf({url, options.mqttCa, options.mqttPasswordFile, false}, QString(), &target, &error))
+    if (!mqttTargetOf({url, options.mqttCa, options.mqttPasswordFile, false, {}}, QString(), &target, &error))
         return error;
     if (options.action == CommandLine::Action::Watch && target.prefix.isEmpty())
         return QStringLiteral("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE");
@@ -95,6 +96,13 @@ std::unique_ptr<SitePublisher> publishUnattendedRun(UnattendedRun &run, RunSessi
     // One more listener of the session: every source it makes is published from its first event.
     QObject::connect(&session, &RunSession::sourceCreated, p, &SitePublisher::attach);
     QObject::connect(p, &SitePublisher::notice, p, [](const QString &line) { printLine(stderr, line); });
+    // Another publisher on the prefix at the first connection: the run asked for is not the run
+    // that starts, so it ends (the program's exit code says so). Refused later (the other took
+    // the prefix during an outage), the run goes on unpublished, as said in the notice.
+    QObject::connect(p, &SitePublisher::refused, &run, [&run, p] {
+        if (!p->hasPublished())
+            run.finish();
+    });
     run.setStatusAddition([p] { return p->statusText(); });
     printLine(stderr, QStringLiteral("publishing to %1").arg(p->statusText().section(u' ', 1, 1)));
     return publisher;
@@ -142,6 +150,10 @@ public:
             return false;
         m_settings = settings;
         connect(m_publisher.get(), &SitePublisher::notice, this, &WindowPublishing::showNotice);
+        connect(m_publisher.get(), &SitePublisher::refused, this, [this] {
+            // The notice has said why and where else to publish; the menu offers publishing again.
+            QTimer::singleShot(0, this, [this] { m_publisher.reset(); });
+        });
         publishSite();
         if (m_window.session().isRunning())
             m_publisher->attach(m_window.session().source()); // from the next run on; this one is under way
@@ -195,21 +207,13 @@ private:
         MqttSettings settings = m_settings;
         settings.url = url->text().trimmed();
         settings.readings = readings->isChecked();
-        // A password typed here stays in memory only; the environment is the fallback.
-        const QByteArray saved = qgetenv("KORVI_MQTT_PASSWORD");
-        const bool typed = !password->text().isEmpty();
-        if (typed) {
-            qputenv("KORVI_MQTT_PASSWORD", password->text().toUtf8());
+        // A password typed here stays in memory only (never in the environment, which every
+        // program started from the window would inherit); the environment's is the fallback.
+        settings.password = password->text();
+        if (!settings.password.isEmpty())
             settings.passwordFile.clear();
-        }
         QString error;
         const bool ok = start(settings, &error);
-        if (typed) {
-            if (saved.isNull())
-                qunsetenv("KORVI_MQTT_PASSWORD");
-            else
-                qputenv("KORVI_MQTT_PASSWORD", saved);
-        }
         if (!ok)
             showNotice(QStringLiteral("Cannot publish to MQTT: %1").arg(error));
     }
@@ -284,8 +288,12 @@ private:
             state = QStringLiteral("broker not connected");
         else if (!m_watch->online())
             state = QStringLiteral("waiting for the site");
+        else if (!*m_watch->online())
+            state = QStringLiteral("offline");
+        else if (const std::optional<qint64> silent = m_watch->silentFor())
+            state = SiteHearing::notHeardText(*silent); // its retained "online" may be all that is left of it
         else
-            state = *m_watch->online() ? QStringLiteral("online") : QStringLiteral("offline");
+            state = QStringLiteral("online");
         m_window.setWindowTitle(QStringLiteral("%1 — %2 (%3)").arg(kCaption, m_watch->prefix(), state));
     }
 
@@ -373,7 +381,7 @@ private:
 
 bool watchTarget(const CommandLine &options, MqttTarget *target, QString *error)
 {
-    return mqttTargetOf({options.watchUrl, options.mqttCa, options.mqttPasswordFile, false}, QString(), target, error);
+    return mqttTargetOf({options.watchUrl, options.mqttCa, options.mqttPasswordFile, false, {}}, QString(), target, error);
 }
 
 int failLine(const QString &error)
@@ -412,7 +420,9 @@ namespace {
 class SiteList : public QWidget
 {
 public:
-    SiteList(const MqttTarget &target, const CommandLine &options) : m_target(target), m_options(options)
+    SiteList(const MqttTarget &target, const CommandLine &options, const QString &program)
+        : m_target(target), m_options(options),
+          m_program(program.isEmpty() ? QCoreApplication::applicationFilePath() : program)
     {
         setObjectName(QStringLiteral("siteList"));
         setWindowTitle(QStringLiteral("%1 — sites on %2").arg(kCaption, target.displayUrl()));
@@ -430,8 +440,20 @@ public:
         m_client->setSubscriptions({base + QStringLiteral("/+/status"), base + QStringLiteral("/+/run"),
                                     base + QStringLiteral("/+/layout"), base + QStringLiteral("/+/readers/+/state")});
         connect(m_client.get(), &MqttClient::messageReceived, this,
-                [this](const QString &topic, const QByteArray &payload, bool) { onMessage(topic, payload); });
-        connect(m_client.get(), &MqttClient::connectFailed, this, [](const QString &r) {
+                [this](const QString &topic, const QByteArray &payload, bool retained) {
+                    onMessage(topic, payload, retained);
+                });
+        connect(m_client.get(), &MqttClient::connected, this, [this] {
+            m_listeningMs = QDateTime::currentMSecsSinceEpoch();
+            if (!m_lastProblem.isEmpty())
+                printLine(stderr, QStringLiteral("MQTT: listing the sites on %1 again").arg(m_target.displayUrl()));
+            m_lastProblem.clear();
+        });
+        connect(m_client.get(), &MqttClient::connectionLost, this, [this](const QString &r) { m_lastProblem = r; });
+        connect(m_client.get(), &MqttClient::connectFailed, this, [this](const QString &r) {
+            if (r == m_lastProblem)
+                return; // one line per reason, not one per retry
+            m_lastProblem = r;
             printLine(stderr, QStringLiteral("MQTT: cannot reach the broker: %1; retrying").arg(r));
         });
         connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
@@ -450,12 +472,13 @@ private:
     {
         std::optional<bool> online;
         std::optional<SiteRun> run;
-        int devices = 0;
+        std::optional<std::array<bool, kSlotTableSize>> layoutSlots; // the layout's readers, once it came
         std::map<int, ReaderState> states;
+        SiteHearing hearing;
         bool dirty = true;
     };
 
-    void onMessage(const QString &topic, const QByteArray &payload)
+    void onMessage(const QString &topic, const QByteArray &payload, bool retained)
     {
         const QString rest = topic.mid(m_target.prefix.size() + 1);
         const QString name = rest.section(u'/', 0, 0);
@@ -468,10 +491,14 @@ private:
         QString error;
         Site &site = m_sites[name];
         site.dirty = true;
+        site.hearing.listening(m_listeningMs);
+        const std::optional<SiteStatus> status =
+            kind.kind == SiteTopic::Kind::Status ? parseSiteStatus(payload, &error) : std::nullopt;
+        site.hearing.heard(retained, status, QDateTime::currentMSecsSinceEpoch());
         switch (kind.kind) {
         case SiteTopic::Kind::Status:
-            if (std::optional<bool> online = parseStatus(payload, &error))
-                site.online = online;
+            if (status)
+                site.online = status->online;
             else
                 ++m_ignored;
             break;
@@ -482,9 +509,11 @@ private:
                 ++m_ignored;
             break;
         case SiteTopic::Kind::Layout:
-            if (std::optional<SiteLayout> layout = parseLayout(payload, &error))
-                site.devices = int(layout->devices.size());
-            else
+            if (std::optional<SiteLayout> layout = parseLayout(payload, &error)) {
+                site.layoutSlots.emplace();
+                for (const SiteDevice &d : layout->devices)
+                    (*site.layoutSlots)[size_t(d.slot)] = true;
+            } else
                 ++m_ignored;
             break;
         case SiteTopic::Kind::ReaderState:
@@ -511,21 +540,33 @@ private:
                 m_items.insert(name, item);
                 m_tree->sortItems(0, Qt::AscendingOrder);
             }
+            // A site not heard for the silence is not known to be online, whatever it left retained.
+            const std::optional<qint64> silent = site.hearing.silentFor(now);
+            const bool live = site.online.value_or(false) && !silent;
             int connected = 0;
+            int readers = 0;
             int weakest = -1;
             for (const auto &[slot, state] : site.states) {
+                // Only the layout's readers count: a retained state of a reader the layout lost
+                // is no reader of the site.
+                if (site.layoutSlots && !(*site.layoutSlots)[size_t(slot)])
+                    continue;
+                ++readers;
                 if (state.linkKnown && state.link == LinkState::Connected)
                     ++connected;
                 const BoxReport &box = state.boxes[0];
-                if (site.online.value_or(false) && box.state == BoxState::Band &&
-                    now - box.timeMs <= WatchSource::kStaleMs && (weakest < 0 || box.value < weakest))
+                if (live && box.state == BoxState::Band && now - box.timeMs <= WatchSource::kStaleMs &&
+                    (weakest < 0 || box.value < weakest))
                     weakest = box.value;
             }
+            if (site.layoutSlots)
+                readers = int(std::count(site.layoutSlots->cbegin(), site.layoutSlots->cend(), true));
             item->setText(1, !site.online ? QStringLiteral("?")
-                                          : (*site.online ? QStringLiteral("online") : QStringLiteral("offline")));
-            item->setText(2, site.run && site.run->running && site.online.value_or(false) ? QStringLiteral("running")
-                                                                                          : QStringLiteral("stopped"));
-            item->setText(3, QStringLiteral("%1 of %2").arg(connected).arg(qMax(site.devices, int(site.states.size()))));
+                             : !*site.online ? QStringLiteral("offline")
+                             : silent        ? SiteHearing::notHeardText(*silent)
+                                             : QStringLiteral("online"));
+            item->setText(2, site.run && site.run->running && live ? QStringLiteral("running") : QStringLiteral("stopped"));
+            item->setText(3, QStringLiteral("%1 of %2").arg(connected).arg(readers));
             item->setText(4, weakest < 0 ? QStringLiteral("-") : QString::number(weakest));
             if (weakest >= 0) {
                 const SignalBand &band = kSignalBands[size_t(signalBandIndex(weakest))];
@@ -550,28 +591,45 @@ private:
         QStringList args{QStringLiteral("--watch"), url.toString()};
         if (!m_options.mqttCa.isEmpty())
             args << QStringLiteral("--mqtt-ca") << m_options.mqttCa;
-        if (!m_options.mqttPasswordFile.isEmpty())
+        // The password reaches the watch through a pipe it reads as its password file, never
+        // through its environment or command line.
+        int pipeEnds[2] = {-1, -1};
+        if (!m_options.mqttPasswordFile.isEmpty()) {
             args << QStringLiteral("--mqtt-password-file") << m_options.mqttPasswordFile;
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), args);
+        } else if (!m_target.password.isEmpty() && ::pipe(pipeEnds) == 0) {
+            const QByteArray line = m_target.password.toUtf8() + '\n';
+            // A password is far shorter than a pipe's buffer: the write does not wait.
+            const bool written = ::write(pipeEnds[1], line.constData(), size_t(line.size())) == line.size();
+            ::close(pipeEnds[1]);
+            if (written)
+                args << QStringLiteral("--mqtt-password-file") << QStringLiteral("/dev/fd/%1").arg(pipeEnds[0]);
+        }
+        QProcess::startDetached(m_program, args);
+        if (pipeEnds[0] >= 0)
+            ::close(pipeEnds[0]);
     }
 
     MqttTarget m_target;
     CommandLine m_options;
+    QString m_program;
     std::unique_ptr<MqttClient> m_client;
     QTreeWidget *m_tree = nullptr;
     std::map<QString, Site> m_sites;
     QHash<QString, QTreeWidgetItem *> m_items;
     QTimer m_refresh;
     qint64 m_ignored = 0;
+    qint64 m_listeningMs = 0;
+    QString m_lastProblem;
 };
 
 } // namespace
 
-std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error)
+std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error,
+                                      const QString &program)
 {
     if (target.prefix.isEmpty())
         target.prefix = QStringLiteral("korvi");
-    auto list = std::make_unique<SiteList>(target, options);
+    auto list = std::make_unique<SiteList>(target, options, program);
     if (!list->open(error))
         return nullptr;
     return list;

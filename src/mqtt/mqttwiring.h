@@ -25,7 +25,8 @@ QString checkMqttOptions(const CommandLine &options);
 // Publishes the prepared unattended `run`: its layout and plan now, every run of `session` (the
 // publisher listens to each source the session makes), its figures in the status line and the
 // summary, its notices on stderr. nullptr with *error when the URL, password file or TLS set-up
-// is wrong.
+// is wrong. When another publisher holds the prefix at its first connection the run is finished
+// (the publisher then hasRefused() and has not hasPublished()).
 std::unique_ptr<SitePublisher> publishUnattendedRun(UnattendedRun &run, RunSession &session,
                                                     const CommandLine &options, QString *error);
 
@@ -40,8 +41,10 @@ bool installPublishing(MapWindow &window, const MqttSettings &settings, QString 
 void installWatch(MapWindow &window, std::unique_ptr<SiteWatch> watch);
 
 // The list of the sites under `target`'s prefix (korvi when it names none), connecting; nullptr
-// with *error for a set-up fault. `options` gives what a watch opened from it needs.
-std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error);
+// with *error for a set-up fault. `options` gives what a watch opened from it needs; the watch
+// is `program` --watch (empty: this program).
+std::unique_ptr<QWidget> openSiteList(MqttTarget target, const CommandLine &options, QString *error,
+                                      const QString &program = QString());
 
 // The watch of --watch URL, connecting; nullptr with *error for a set-up fault.
 std::unique_ptr<SiteWatch> openSiteWatch(const CommandLine &options, QString *error);

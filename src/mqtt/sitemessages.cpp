@@ -7,6 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace korvi {
@@ -497,13 +500,100 @@ QByteArray encodeReadings(int slot, const QList<Reading> &readings)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+QString newPublisherId()
+{
+    std::array<quint32, 4> words;
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words.data()), sizeof words).toHex());
+}
+
+namespace {
+
+qint64 intervalFromEnvironment(const char *name, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 ms = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok && ms >= 100 && ms <= 3600 * 1000 ? ms : fallback;
+}
+
+} // namespace
+
+qint64 heartbeatIntervalMs()
+{
+    return intervalFromEnvironment("KORVI_MQTT_HEARTBEAT_MS", 10000);
+}
+
+qint64 siteSilenceMs()
+{
+    return intervalFromEnvironment("KORVI_MQTT_SILENCE_MS", 30000);
+}
+
+QByteArray encodeStatus(const SiteStatus &status)
+{
+    QJsonObject object{{QStringLiteral("state"), status.online ? QStringLiteral("online") : QStringLiteral("offline")}};
+    if (!status.publisher.isEmpty())
+        object.insert(QStringLiteral("publisher"), status.publisher);
+    if (status.timeMs != 0) {
+        // The site's own local time and offset: the desk sees both the instant and the site's zone.
+        const int offset = QDateTime::fromMSecsSinceEpoch(status.timeMs).offsetFromUtc();
+        object.insert(QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(status.timeMs, Qt::OffsetFromUTC, offset)
+                                                  .toString(Qt::ISODateWithMs));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<SiteStatus> parseSiteStatus(const QByteArray &payload, QString *error)
+{
+    if (payload == "online" || payload == "offline")
+        return SiteStatus{payload == "online", QString(), 0};
+    if (payload.size() > kMaxStatusPayload) {
+        *error = QStringLiteral("status of %1 bytes, more than the %2 allowed").arg(payload.size()).arg(kMaxStatusPayload);
+        return std::nullopt;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        *error = QStringLiteral("status is neither online, offline nor a JSON object");
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    FieldReader fields(object, error, QStringLiteral("status"));
+    SiteStatus status;
+    const QString state = fields.text("state");
+    if (fields.ok() && state != u"online" && state != u"offline")
+        fields.fail(QStringLiteral("\"state\" is neither online nor offline"));
+    status.online = state == u"online";
+    if (fields.has("format"))
+        fields.integer("format", kMessageFormat, kMessageFormat);
+    if (fields.has("publisher")) {
+        status.publisher = fields.text("publisher");
+        const bool hex = status.publisher.size() == 32 &&
+                         std::all_of(status.publisher.cbegin(), status.publisher.cend(), [](QChar c) {
+                             return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+                         });
+        if (fields.ok() && !hex)
+            fields.fail(QStringLiteral("\"publisher\" is not 32 lowercase hex digits"));
+    }
+    if (fields.has("time") && fields.ok()) {
+        // ISO 8601 with milliseconds and an offset ("+08:00") or "Z"; a time without either is
+        // no instant.
+        const QString text = object.value(u"time").toString();
+        const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+        static const QRegularExpression zone(QStringLiteral("(Z|[+-]\\d\\d:?\\d\\d)$"));
+        if (!object.value(u"time").isString() || text.size() > 40 || !t.isValid() || !zone.match(text).hasMatch())
+            fields.fail(QStringLiteral("\"time\" is not a time with its offset such as 2026-01-31T20:00:00.000+08:00"));
+        else
+            status.timeMs = t.toMSecsSinceEpoch();
+    }
+    if (!fields.ok())
+        return std::nullopt;
+    return status;
+}
+
 std::optional<bool> parseStatus(const QByteArray &payload, QString *error)
 {
-    if (payload == "online")
-        return true;
-    if (payload == "offline")
-        return false;
-    *error = QStringLiteral("status is neither online nor offline");
+    if (const std::optional<SiteStatus> status = parseSiteStatus(payload, error))
+        return status->online;
     return std::nullopt;
 }
 

@@ -17,7 +17,8 @@ namespace korvi {
 // watchers parse what arrives from the broker, which anyone with access may have written, so
 // every parser checks size, types and ranges and refuses the whole message on the first fault.
 //
-//   PREFIX/status                 "online" / "offline" (retained; "offline" is the last will)
+//   PREFIX/status                 SiteStatus (retained; the offline one is the last will; a
+//                                 heartbeat: republished with its time while online)
 //   PREFIX/layout                 SiteLayout (retained)
 //   PREFIX/plan                   the floor plan's bytes, JPEG/PNG/BMP as loaded (retained)
 //   PREFIX/run                    SiteRun (retained)
@@ -30,6 +31,7 @@ inline constexpr qsizetype kMaxStatePayload = 4 * 1024;
 inline constexpr qsizetype kMaxRunPayload = 4 * 1024;
 inline constexpr qsizetype kMaxLayoutPayload = 256 * 1024;
 inline constexpr qsizetype kMaxPlanPayload = 16 * 1024 * 1024;
+inline constexpr qsizetype kMaxStatusPayload = 1024;
 
 struct SiteDevice
 {
@@ -82,6 +84,29 @@ struct ReaderState
     bool operator==(const ReaderState &) const = default;
 };
 
+// A publisher's status: {"state":"online","publisher":ID,"time":T}, republished every 10 s while
+// online (the heartbeat that tells a desk the site is still heard), or {"state":"offline",...}.
+// ID is 32 lowercase hex digits drawn at each publisher's start, so a publisher knows its own
+// status from another's on the same prefix. Publishers of an earlier version sent the plain words
+// "online" and "offline": they parse too, with no publisher and no time.
+struct SiteStatus
+{
+    bool online = false;
+    QString publisher; // empty when the payload names none
+    qint64 timeMs = 0; // wall clock, ms since the epoch (UTC); 0 when the payload has no time
+    bool operator==(const SiteStatus &) const = default;
+};
+
+// A new publisher's identity: 32 random lowercase hex digits.
+QString newPublisherId();
+
+// A publisher refreshes its status this often; a desk that has heard nothing of a site for the
+// silence marks it "not heard", whatever its retained status says (a bridge or a broker that
+// died keeps the last "online" for good). Defaults 10 s and 30 s; KORVI_MQTT_HEARTBEAT_MS and
+// KORVI_MQTT_SILENCE_MS shorten them for tests.
+qint64 heartbeatIntervalMs();
+qint64 siteSilenceMs();
+
 // What a topic under `prefix` is.
 struct SiteTopic
 {
@@ -108,13 +133,17 @@ QByteArray encodeLayout(const SiteLayout &layout);
 QByteArray encodeRun(const SiteRun &run);
 QByteArray encodeReaderState(const ReaderState &state);
 QByteArray encodeReadings(int slot, const QList<Reading> &readings);
+// The status as published; its time (when not 0) in the local time with its UTC offset.
+QByteArray encodeStatus(const SiteStatus &status);
 
 // Parsers of what arrives from the broker: nothing, and *error set, for any fault.
 std::optional<SiteLayout> parseLayout(const QByteArray &payload, QString *error);
 std::optional<SiteRun> parseRun(const QByteArray &payload, QString *error);
 // `topicSlot` is the slot the topic names; the payload must name the same.
 std::optional<ReaderState> parseReaderState(const QByteArray &payload, int topicSlot, QString *error);
-// "online" or "offline"; anything else is refused.
+// A status, JSON or one of the plain words; anything else is refused.
+std::optional<SiteStatus> parseSiteStatus(const QByteArray &payload, QString *error);
+// Whether a status says online; nothing, and *error set, when it is no status.
 std::optional<bool> parseStatus(const QByteArray &payload, QString *error);
 
 // Words used in the payloads.

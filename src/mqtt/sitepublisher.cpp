@@ -2,9 +2,11 @@
 
 #include "mqtt/mqttclient.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <utility>
 
 namespace korvi {
 
@@ -14,9 +16,17 @@ SitePublisher::SitePublisher(std::unique_ptr<MqttClient> client, const QString &
 {
     m_clock.start();
     m_client->setParent(nullptr);
-    m_client->setWill(statusTopic(m_prefix), "offline", true);
+    m_client->setWill(statusTopic(m_prefix), encodeStatus({false, m_id, 0}), true);
+    // Its own retained topics, to see another publisher's and what replaces its own; the probe
+    // marks the end of what the broker retained. QoS 0 keeps them all in one order.
+    m_client->setSubscriptions({statusTopic(m_prefix), layoutTopic(m_prefix), runTopic(m_prefix),
+                                probeTopic(m_prefix)},
+                               0);
     connect(m_client.get(), &MqttClient::connected, this, &SitePublisher::onConnected);
+    connect(m_client.get(), &MqttClient::messageReceived, this, &SitePublisher::onMessage);
     connect(m_client.get(), &MqttClient::connectionLost, this, [this](const QString &reason) {
+        m_checkTimer.stop();
+        m_heartbeatTimer.stop();
         m_lastProblem = reason;
         emit notice(QStringLiteral("MQTT: lost the broker %1 (%2); the run goes on, reconnecting")
                         .arg(m_client->target().displayUrl(), reason));
@@ -42,6 +52,36 @@ SitePublisher::SitePublisher(std::unique_ptr<MqttClient> client, const QString &
     connect(&m_readingTimer, &QTimer::timeout, this, &SitePublisher::flushReadings);
     m_rateTimer.setInterval(1000);
     connect(&m_rateTimer, &QTimer::timeout, this, &SitePublisher::updateRates);
+    m_heartbeatTimer.setInterval(int(m_options.heartbeatMs));
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &SitePublisher::publishStatus);
+    m_checkTimer.setSingleShot(true);
+    connect(&m_checkTimer, &QTimer::timeout, this, [this] {
+        if (m_phase == Phase::Checking) {
+            emit notice(QStringLiteral("MQTT: %1 does not let this account read %2; publishing without checking "
+                                       "for another publisher there")
+                            .arg(m_client->target().displayUrl(), m_prefix));
+            startPublishing();
+        } else if (m_phase == Phase::Waiting) {
+            startPublishing(); // the retained "online" was left by a publisher that is gone
+        }
+    });
+    m_repairTimer.setSingleShot(true);
+    m_repairTimer.setInterval(1000);
+    connect(&m_repairTimer, &QTimer::timeout, this, [this] {
+        if (!live())
+            return;
+        if (std::exchange(m_repairStatus, false))
+            publishStatus();
+        if (std::exchange(m_repairSite, false) && m_haveSite)
+            publishSite();
+        if (std::exchange(m_repairRun, false) && m_haveRun)
+            publishRun();
+    });
+}
+
+QString SitePublisher::probeTopic(const QString &prefix)
+{
+    return prefix + QStringLiteral("/probe");
 }
 
 SitePublisher::~SitePublisher()
@@ -68,11 +108,26 @@ void SitePublisher::close()
     m_flushTimer.stop();
     m_readingTimer.stop();
     m_rateTimer.stop();
+    m_heartbeatTimer.stop();
+    m_checkTimer.stop();
+    m_repairTimer.stop();
+    if (m_phase != Phase::Publishing) {
+        // Nothing of this one is on the broker (or another publisher's is): leave it as it is,
+        // and say goodbye so that the broker publishes no last will either.
+        m_client->closeWith(QString(), QByteArray(), 1000);
+        return;
+    }
     if (m_haveRun && m_run.running) {
         m_run.running = false;
         publishRun();
     }
-    m_client->closeWith(statusTopic(m_prefix), "offline", 1000);
+    m_client->closeWith(statusTopic(m_prefix), encodeStatus({false, m_id, QDateTime::currentMSecsSinceEpoch()}),
+                        1000);
+}
+
+bool SitePublisher::live() const
+{
+    return m_phase == Phase::Publishing && m_client->isConnected();
 }
 
 bool SitePublisher::isConnected() const
@@ -82,14 +137,15 @@ bool SitePublisher::isConnected() const
 
 bool SitePublisher::canPublish() const
 {
-    return m_client->isConnected() && m_client->unacknowledged() < kMaxUnacknowledged;
+    return live() && m_client->unacknowledged() < kMaxUnacknowledged;
 }
 
 QString SitePublisher::statusText() const
 {
     QString text = QStringLiteral("MQTT %1 %2").arg(m_client->target().displayUrl(),
-                                                     isConnected() ? QStringLiteral("connected")
-                                                                   : QStringLiteral("not connected"));
+                                                     m_phase == Phase::Refused ? QStringLiteral("refused: another publisher")
+                                                     : live()                  ? QStringLiteral("connected")
+                                                                               : QStringLiteral("not connected"));
     if (m_options.readings)
         text += QStringLiteral(", %1 readings queued").arg(m_readings.size());
     text += QStringLiteral(", %1 dropped").arg(m_dropped);
@@ -101,7 +157,7 @@ void SitePublisher::setSite(const SiteLayout &layout, const QByteArray &plan)
     m_layout = layout;
     m_plan = plan;
     m_haveSite = true;
-    if (m_client->isConnected())
+    if (live())
         publishSite();
 }
 
@@ -117,11 +173,146 @@ void SitePublisher::attach(RunEventSource *source)
 
 void SitePublisher::onConnected()
 {
-    if (!m_lastProblem.isEmpty())
+    if (m_phase == Phase::Refused)
+        return;
+    // Every connect begins with the check: during an outage another publisher may have taken the
+    // prefix (this one's last will said it was offline).
+    m_phase = Phase::Checking;
+    m_heartbeatTimer.stop();
+    m_retainedStatus.reset();
+    m_client->publish(probeTopic(m_prefix), m_id.toLatin1(), 0, false);
+    m_checkTimer.start(5000);
+}
+
+void SitePublisher::onMessage(const QString &topic, const QByteArray &payload, bool retained)
+{
+    if (m_phase == Phase::Refused)
+        return;
+    if (topic == probeTopic(m_prefix)) {
+        if (m_phase == Phase::Checking && payload == m_id.toLatin1())
+            afterCheck();
+        return;
+    }
+    const SiteTopic::Kind kind = classifyTopic(m_prefix, topic).kind;
+    QString error;
+    const std::optional<SiteStatus> status =
+        kind == SiteTopic::Kind::Status ? parseSiteStatus(payload, &error) : std::nullopt;
+    switch (m_phase) {
+    case Phase::Checking:
+        if (kind == SiteTopic::Kind::Status)
+            m_retainedStatus = status;
+        return;
+    case Phase::Waiting:
+        if (status && status->publisher == m_rival) {
+            if (!status->online)
+                startPublishing(); // it ended meanwhile
+            else if (!retained)
+                refuse(m_rival); // its heartbeat: it lives
+        }
+        return;
+    case Phase::Publishing:
+        break;
+    case Phase::Refused:
+        return;
+    }
+    // Publishing: what is not this publisher's own is put right.
+    switch (kind) {
+    case SiteTopic::Kind::Status:
+        if (status && status->online && status->publisher == m_id)
+            return;
+        if (status && status->online && !status->publisher.isEmpty() && !retained) {
+            // Two live publishers on one prefix (one started while the other was cut off from the
+            // broker): the one of the lower identity keeps it, the other yields, so they do not
+            // take turns overwriting each other.
+            if (status->publisher < m_id) {
+                refuse(status->publisher);
+                return;
+            }
+        }
+        repairSoon(true, false, false);
+        return;
+    case SiteTopic::Kind::Layout:
+        if (m_haveSite && payload != m_sentLayout)
+            repairSoon(false, true, false);
+        return;
+    case SiteTopic::Kind::Run:
+        if (m_haveRun && payload != m_sentRun && payload != m_sentRunBefore)
+            repairSoon(false, false, true);
+        return;
+    default:
+        return;
+    }
+}
+
+void SitePublisher::repairSoon(bool status, bool site, bool run)
+{
+    m_repairStatus |= status;
+    m_repairSite |= site;
+    m_repairRun |= run;
+    if (!m_repairTimer.isActive())
+        m_repairTimer.start();
+}
+
+void SitePublisher::afterCheck()
+{
+    m_checkTimer.stop();
+    const std::optional<SiteStatus> &held = m_retainedStatus;
+    if (held && held->online && !held->publisher.isEmpty() && held->publisher != m_id) {
+        // Another publisher's "online" whose time is not long past: it is taken when its next
+        // heartbeat comes, free when none comes (it was cut off and its last will never reached
+        // the broker).
+        const qint64 age = QDateTime::currentMSecsSinceEpoch() - held->timeMs;
+        if (held->timeMs == 0 || age <= siteSilenceMs()) {
+            m_phase = Phase::Waiting;
+            m_rival = held->publisher;
+            m_checkTimer.start(int(m_options.heartbeatMs * 3 / 2 + 1000));
+            return;
+        }
+    }
+    startPublishing();
+}
+
+void SitePublisher::refuse(const QString &other)
+{
+    const MqttTarget &target = m_client->target();
+    MqttTarget elsewhere = target;
+    elsewhere.prefix = m_prefix + QStringLiteral("-2");
+    const QString line =
+        QStringLiteral("MQTT: another publisher (%1) publishes to %2 on %3, so this one does not; publish "
+                       "elsewhere with --mqtt %4, or stop the other one")
+            .arg(other.left(8), m_prefix, target.displayUrl().section(u'/', 0, 2), elsewhere.displayUrl());
+    m_phase = Phase::Refused;
+    m_heartbeatTimer.stop();
+    m_checkTimer.stop();
+    m_repairTimer.stop();
+    // A clean goodbye, so that no last will lands on the other's status; once back from the
+    // client's callback that brought the news.
+    QMetaObject::invokeMethod(this, &SitePublisher::close, Qt::QueuedConnection);
+    emit notice(line);
+    emit refused(line);
+}
+
+void SitePublisher::publishStatus()
+{
+    if (live())
+        m_client->publish(statusTopic(m_prefix), encodeStatus({true, m_id, QDateTime::currentMSecsSinceEpoch()}), 1,
+                          true);
+}
+
+void SitePublisher::startPublishing()
+{
+    m_checkTimer.stop();
+    m_phase = Phase::Publishing;
+    m_rival.clear();
+    if (!m_lastProblem.isEmpty() && m_hasPublished)
         emit notice(QStringLiteral("MQTT: publishing to %1 again").arg(m_client->target().displayUrl()));
+    else if (!m_lastProblem.isEmpty())
+        emit notice(QStringLiteral("MQTT: publishing to %1").arg(m_client->target().displayUrl()));
     m_lastProblem.clear();
+    m_hasPublished = true;
     // Everything retained again: the broker may have lost it, or holds what a watcher saw last.
-    m_client->publish(statusTopic(m_prefix), "online", 1, true);
+    publishStatus();
+    m_heartbeatTimer.start();
     if (m_haveSite)
         publishSite();
     if (m_haveRun)
@@ -141,28 +332,46 @@ void SitePublisher::setRetained(const QString &topic, const QByteArray &payload)
         m_retainedBeside.remove(topic);
     else
         m_retainedBeside.insert(topic, payload);
-    // Rare and small: not held back behind a backlog of states.
-    if (m_client->isConnected())
+    // Rare and small: not held back behind a backlog of states, but never before this publisher
+    // holds its prefix.
+    if (live())
         m_client->publish(topic, payload, 1, true);
 }
 
 void SitePublisher::publishSite()
 {
-    m_client->publish(layoutTopic(m_prefix), encodeLayout(m_layout), 1, true);
+    const QByteArray layout = encodeLayout(m_layout);
+    m_sentLayout = layout;
+    m_client->publish(layoutTopic(m_prefix), layout, 1, true);
     m_client->publish(planTopic(m_prefix), m_plan.size() <= kMaxPlanPayload ? m_plan : QByteArray(), 1, true);
-    if (m_options.homeAssistant)
-        publishDiscovery();
-    // States of readers the layout does not have are removed from the broker, once per layout.
-    const QByteArray layoutKey = encodeLayout(m_layout);
-    if (layoutKey == m_clearedFor)
-        return;
-    m_clearedFor = layoutKey;
+    // A reader the layout no longer has is no reader of the site: its last state is not published
+    // again, and what the broker keeps of it, its state and its discovery configs, is removed
+    // (an empty retained message), once per layout. A run under way keeps its readers until it ends.
     std::array<bool, kSlotTableSize> present{};
     for (const SiteDevice &d : m_layout.devices)
         present[size_t(d.slot)] = true;
+    const bool running = m_haveRun && m_run.running;
     for (int slot = 1; slot <= kMaxSlot; ++slot) {
-        if (!present[size_t(slot)] && !m_inRun[size_t(slot)])
-            m_client->publish(readerStateTopic(m_prefix, slot), QByteArray(), 1, true);
+        if (!present[size_t(slot)] && !running) {
+            m_inRun[size_t(slot)] = false;
+            m_dirty[size_t(slot)] = false;
+        }
+    }
+    if (m_options.homeAssistant)
+        publishDiscovery();
+    if (layout == m_clearedFor)
+        return;
+    m_clearedFor = layout;
+    const QString node = topicSafe(QString(m_prefix).replace(u'/', u'_'));
+    for (int slot = 1; slot <= kMaxSlot; ++slot) {
+        if (present[size_t(slot)] || m_inRun[size_t(slot)])
+            continue;
+        m_client->publish(readerStateTopic(m_prefix, slot), QByteArray(), 1, true);
+        if (m_options.homeAssistant) {
+            for (int box = 1; box <= 2; ++box)
+                m_client->publish(QStringLiteral("homeassistant/sensor/%1_%2_%3/config").arg(node).arg(slot).arg(box),
+                                  QByteArray(), 1, true);
+        }
     }
 }
 
@@ -184,6 +393,7 @@ void SitePublisher::publishDiscovery()
                      .arg(index)
                      .replace(QStringLiteral("%%"), QStringLiteral("%"))},
                 {QStringLiteral("availability_topic"), statusTopic(m_prefix)},
+                {QStringLiteral("availability_template"), QStringLiteral("{{ value_json.state }}")},
                 {QStringLiteral("payload_available"), QStringLiteral("online")},
                 {QStringLiteral("payload_not_available"), QStringLiteral("offline")},
                 {QStringLiteral("device"),
@@ -199,7 +409,12 @@ void SitePublisher::publishDiscovery()
 void SitePublisher::publishRun()
 {
     m_run.droppedReadings = m_dropped;
-    if (m_client->publish(runTopic(m_prefix), encodeRun(m_run), 1, true))
+    if (!live())
+        return;
+    const QByteArray run = encodeRun(m_run);
+    if (run != m_sentRun)
+        m_sentRunBefore = std::exchange(m_sentRun, run);
+    if (m_client->publish(runTopic(m_prefix), run, 1, true))
         m_droppedPublished = m_dropped;
 }
 
@@ -305,7 +520,7 @@ void SitePublisher::markChanged(int slot)
 
 void SitePublisher::flush(bool force)
 {
-    if (!m_client->isConnected())
+    if (!live())
         return;
     const qint64 now = m_clock.elapsed();
     for (int slot = 1; slot <= kMaxSlot; ++slot) {

@@ -23,6 +23,12 @@ class MqttClient;
 // It listens to a run's events and never holds the run up: nothing waits for the broker. While
 // the broker is away the latest state of every reader is kept and published again on reconnect,
 // and readings wait in a bounded queue whose overflow drops the oldest and is counted.
+//
+// One prefix has one publisher. Before it publishes anything after a connect, a publisher reads
+// the prefix's retained status: another publisher's "online" that is still refreshed (its
+// heartbeat) means the prefix is taken, and this one refuses it and publishes nothing there.
+// While publishing it keeps its own retained status, run and layout: what replaces them
+// (another program, a publisher that ended after it) is published again.
 class SitePublisher : public QObject
 {
     Q_OBJECT
@@ -34,6 +40,7 @@ public:
         int readingQueueLimit = kDefaultReadingQueueLimit;
         int stateIntervalMs = 250;      // at most 4 states a second per reader
         int readingBatchMs = 100;
+        qint64 heartbeatMs = heartbeatIntervalMs(); // the status refreshed with its time
     };
     static constexpr int kDefaultReadingQueueLimit = 100000;
     // Beyond this many QoS 1 messages the broker has not acknowledged, publishing waits.
@@ -68,14 +75,39 @@ public:
     qint64 publishedStates() const { return m_publishedStates; }
     // One line on the connection and the queue, for status lines and the summary.
     QString statusText() const;
+    // This publisher's identity in its status.
+    const QString &publisherId() const { return m_id; }
+    // Refused the prefix (another publisher holds it): nothing more is published.
+    bool hasRefused() const { return m_phase == Phase::Refused; }
+    // Whether it ever got as far as publishing (false: refused at its first connection).
+    bool hasPublished() const { return m_hasPublished; }
+    // The topic of the check at connect: a publisher's own message there comes back after every
+    // retained message of its subscriptions.
+    static QString probeTopic(const QString &prefix);
 
 signals:
     // Something a person should know, in one line: the broker cannot be reached, refused the
     // password, went away, came back.
     void notice(const QString &line);
+    // Another publisher holds the prefix: this one stopped publishing (`line` says so, with the
+    // way out, and is also given as a notice).
+    void refused(const QString &line);
 
 private:
+    enum class Phase {
+        Checking,   // connected, reading what the broker retains before the probe comes back
+        Waiting,    // another publisher's online status was retained: waiting for its heartbeat
+        Publishing,
+        Refused,
+    };
     void onConnected();
+    void onMessage(const QString &topic, const QByteArray &payload, bool retained);
+    void afterCheck();
+    void startPublishing();
+    void refuse(const QString &other);
+    void publishStatus();
+    void repairSoon(bool status, bool site, bool run);
+    bool live() const;
     void onRunStarted(const RunStarted &event);
     void onReading(const Reading &event);
     void onBox(const BoxChange &event);
@@ -126,6 +158,21 @@ private:
     QString m_lastProblem;
     bool m_closed = false;
     QHash<QString, QByteArray> m_retainedBeside; // setRetained()'s topics
+
+    QString m_id = newPublisherId();
+    Phase m_phase = Phase::Checking;
+    bool m_hasPublished = false;
+    std::optional<SiteStatus> m_retainedStatus; // what the broker held when this one connected
+    QString m_rival;          // the publisher whose heartbeat is waited for
+    QTimer m_checkTimer;      // a check that gets no answer (an account that may not read) ends
+    QTimer m_heartbeatTimer;
+    QTimer m_repairTimer;     // republishes what was replaced, at most once a second
+    bool m_repairStatus = false;
+    bool m_repairSite = false;
+    bool m_repairRun = false;
+    QByteArray m_sentLayout;  // the payloads last published, to tell own messages from others'
+    QByteArray m_sentRun;
+    QByteArray m_sentRunBefore;
 };
 
 } // namespace korvi

@@ -17,6 +17,10 @@ bool mqttTargetOf(const MqttSettings &settings, const QString &layoutFile, MqttT
         return false;
     if (target->prefix.isEmpty() && !layoutFile.isEmpty())
         target->prefix = defaultSitePrefix(layoutFile);
+    if (!settings.password.isEmpty()) {
+        target->password = settings.password;
+        return true;
+    }
     return readMqttPassword(settings.passwordFile, target, error);
 }
 

@@ -18,6 +18,7 @@ struct MqttSettings
     QString caFile;
     QString passwordFile; // empty: KORVI_MQTT_PASSWORD
     bool readings = false;
+    QString password;     // typed in a dialog, held in memory only; before the file and the environment
 };
 
 // The broker target of `settings` with its password; `layoutFile` gives the default prefix

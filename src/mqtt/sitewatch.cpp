@@ -9,13 +9,46 @@
 
 namespace korvi {
 
+void SiteHearing::listening(qint64 nowMs)
+{
+    if (m_listeningMs == 0)
+        m_listeningMs = nowMs;
+}
+
+void SiteHearing::heard(bool retained, const std::optional<SiteStatus> &status, qint64 nowMs)
+{
+    if (!retained)
+        m_heardMs = nowMs;
+    else if (status && status->timeMs != 0)
+        m_heardMs = qMax(m_heardMs, qMin(status->timeMs, nowMs)); // a site clock ahead is not the future
+}
+
+std::optional<qint64> SiteHearing::silentFor(qint64 nowMs, qint64 silenceMs) const
+{
+    const qint64 since = m_heardMs != 0 ? m_heardMs : m_listeningMs;
+    if (since == 0 || nowMs - since <= silenceMs)
+        return std::nullopt;
+    return nowMs - since;
+}
+
+QString SiteHearing::notHeardText(qint64 silentMs)
+{
+    return QStringLiteral("not heard for %1 s").arg(silentMs / 1000);
+}
+
 SiteWatch::SiteWatch(std::unique_ptr<MqttClient> client, const QString &prefix, QObject *parent)
     : QObject(parent), m_client(std::move(client)), m_prefix(prefix)
 {
     m_client->setSubscriptions({statusTopic(prefix), layoutTopic(prefix), planTopic(prefix), runTopic(prefix),
                                 prefix + QStringLiteral("/readers/+/state")});
     connect(m_client.get(), &MqttClient::messageReceived, this,
-            [this](const QString &topic, const QByteArray &payload, bool) { onMessage(topic, payload); });
+            [this](const QString &topic, const QByteArray &payload, bool retained) {
+                const bool status = classifyTopic(m_prefix, topic).kind == SiteTopic::Kind::Status;
+                QString error;
+                m_hearing.heard(retained, status ? parseSiteStatus(payload, &error) : std::nullopt,
+                                QDateTime::currentMSecsSinceEpoch());
+                onMessage(topic, payload);
+            });
     connect(m_client.get(), &MqttClient::connectFailed, this, [this](const QString &reason) {
         if (reason == m_lastProblem)
             return;
@@ -27,6 +60,7 @@ SiteWatch::SiteWatch(std::unique_ptr<MqttClient> client, const QString &prefix, 
         emit notice(QStringLiteral("MQTT: lost the broker %1 (%2); reconnecting").arg(m_client->target().displayUrl(), reason));
     });
     connect(m_client.get(), &MqttClient::connected, this, [this] {
+        m_hearing.listening(QDateTime::currentMSecsSinceEpoch());
         if (!m_lastProblem.isEmpty())
             emit notice(QStringLiteral("MQTT: watching %1 again").arg(m_client->target().displayUrl()));
         m_lastProblem.clear();
@@ -43,6 +77,11 @@ bool SiteWatch::open(QString *error)
 bool SiteWatch::isConnected() const
 {
     return m_client->isConnected();
+}
+
+std::optional<qint64> SiteWatch::silentFor() const
+{
+    return m_hearing.silentFor(QDateTime::currentMSecsSinceEpoch());
 }
 
 const ReaderState *SiteWatch::state(int slot) const

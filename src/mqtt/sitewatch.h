@@ -15,6 +15,25 @@ namespace korvi {
 
 class MqttClient;
 
+// When a site was last heard of, for marking one that went silent: any message of the site that
+// comes as it is published counts, and a retained status counts at the time it carries (what a
+// broker kept for a subscriber that came later says nothing of the site's present). Until
+// anything is heard, the silence counts from when the desk began to listen.
+class SiteHearing
+{
+public:
+    void listening(qint64 nowMs);
+    void heard(bool retained, const std::optional<SiteStatus> &status, qint64 nowMs);
+    // How long the site has been silent, when longer than `silenceMs`; else nothing.
+    std::optional<qint64> silentFor(qint64 nowMs, qint64 silenceMs = siteSilenceMs()) const;
+    // "not heard for 34 s": the words of the watch window and the site list.
+    static QString notHeardText(qint64 silentMs);
+
+private:
+    qint64 m_listeningMs = 0;
+    qint64 m_heardMs = 0;
+};
+
 // A site as its publisher puts it on the broker, read by subscribing only (a read-only account
 // will do): status, layout, plan, run and every reader's state. Every payload is untrusted: one
 // that does not parse, names a slot outside 1..100 or another topic's, or a plan that is no
@@ -41,6 +60,8 @@ public:
     // The latest state of `slot`, nullptr when none has come (or it was removed).
     const ReaderState *state(int slot) const;
     qint64 ignoredMessages() const { return m_ignored; }
+    // The site's silence, when it has been silent longer than siteSilenceMs().
+    std::optional<qint64> silentFor() const;
 
     // Bad messages are reported in a line each up to this many; all of them are counted.
     static constexpr int kReportedFaults = 10;
@@ -67,6 +88,7 @@ private:
     std::array<std::optional<ReaderState>, kSlotTableSize> m_states;
     qint64 m_ignored = 0;
     QString m_lastProblem;
+    SiteHearing m_hearing;
 };
 
 // A watched site as the events of a run, so the window, its views and recording show it as they

@@ -23,11 +23,15 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include "mqtt/sitesetup.h"
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QApplication>
 #include "app/picturebox.h"
 #include <QSignalSpy>
+#include <QDir>
+#include <QScopeGuard>
 #include <csignal>
 
 using namespace brokertest;
@@ -64,6 +68,7 @@ struct Site
     QProcess publisher;
     QString layout;
     QByteArray plan;
+    QMap<QString, QString> env; // more for the publisher's environment (over the defaults)
 
     // The simulator and the layout; the publisher too unless `publish` is false.
     bool start(const Broker &broker, const QStringList &extra = {}, bool publish = true)
@@ -95,6 +100,8 @@ struct Site
         env.insert(QStringLiteral("KORVI_MQTT_PASSWORD"), kSitePassword);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (auto it = this->env.cbegin(); it != this->env.cend(); ++it)
+            env.insert(it.key(), it.value());
         publisher.setProcessEnvironment(env);
         publisher.start(QStringLiteral(KORVI_APP_PATH),
                         QStringList{QStringLiteral("--headless"), layout, QStringLiteral("--mqtt"),
@@ -112,6 +119,19 @@ struct Site
 };
 
 const QString kPrefix = QStringLiteral("korvi/floor_2");
+
+// The status a payload says: the publisher's identity and online or offline; nothing for none.
+std::optional<korvi::SiteStatus> statusOf(const QByteArray &payload)
+{
+    QString error;
+    return korvi::parseSiteStatus(payload, &error);
+}
+
+bool saysOnline(const QByteArray &payload)
+{
+    const std::optional<korvi::SiteStatus> status = statusOf(payload);
+    return status && status->online;
+}
 
 // True when the retained states on the broker are what the simulator sends.
 bool statesRight(const QMap<QString, QByteArray> &retained, QString *why)
@@ -134,7 +154,7 @@ bool statesRight(const QMap<QString, QByteArray> &retained, QString *why)
             return false;
         }
     }
-    if (retained.value(korvi::statusTopic(kPrefix)) != "online") {
+    if (!saysOnline(retained.value(korvi::statusTopic(kPrefix)))) {
         *why = QStringLiteral("status is not online");
         return false;
     }
@@ -186,6 +206,11 @@ private slots:
     void siteListShowsEverySite();
     void tlsNeedsTheRightAuthority();
     void staleRuleOnReadingTimes();
+    void secondPublisherRefusesThePrefix();
+    void wrongPasswordSaidOnce();
+    void lostReadersLeaveTheBroker();
+    void bridgedSiteGoesSilent();
+    void watchFromTheListGetsNoPasswordInItsEnvironment();
 };
 
 void TestMqttBroker::topicContract()
@@ -221,13 +246,18 @@ void TestMqttBroker::topicContract()
         broker.retained(QStringLiteral("homeassistant/#"), kSiteUser, kSitePassword);
     QCOMPARE(discovery.size(), 6);
     QVERIFY(discovery.value(QStringLiteral("homeassistant/sensor/korvi_floor_2_2_2/config")).contains("Garage TAG 2"));
+    // The password given in the environment was taken out of it at start, its text wiped too.
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(site.publisher.processId()));
+    QVERIFY(environment.open(QIODevice::ReadOnly));
+    QVERIFY(!environment.readAll().contains(kSitePassword.toUtf8()));
 
     // Ended on purpose: the run is stopped and the site offline.
     site.publisher.terminate();
     QVERIFY(site.publisher.waitForFinished(10000));
     QCOMPARE(site.publisher.exitCode(), 0);
     const QMap<QString, QByteArray> after = broker.retained(kPrefix + QStringLiteral("/#"));
-    QCOMPARE(after.value(kPrefix + QStringLiteral("/status")), QByteArray("offline"));
+    const std::optional<korvi::SiteStatus> offline = statusOf(after.value(kPrefix + QStringLiteral("/status")));
+    QVERIFY2(offline && !offline->online && offline->timeMs > 0, after.value(kPrefix + QStringLiteral("/status")).constData());
     QVERIFY(korvi::parseRun(after.value(kPrefix + QStringLiteral("/run")), &error)->running == false);
     // The password is in no line the program wrote.
     const QByteArray output = site.publisher.readAllStandardOutput() + site.publisher.readAllStandardError();
@@ -496,8 +526,9 @@ void TestMqttBroker::windowPublishesFromTheMapMenu()
     QVERIFY(publish);
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(publish).center());
     QTRY_VERIFY(filled);
-    QTRY_COMPARE_WITH_TIMEOUT(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status")),
-                              QByteArray("online"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        saysOnline(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status"))),
+        5000);
     click(w.btnStart, Qt::LeftButton, w.btnStart->rect().center());
     QVERIFY(w.showsRun());
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -521,8 +552,12 @@ void TestMqttBroker::windowPublishesFromTheMapMenu()
     }
     QVERIFY(stop);
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(stop).center());
-    QTRY_COMPARE_WITH_TIMEOUT(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status")),
-                              QByteArray("offline"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto status = statusOf(broker.retained(QStringLiteral("korvi/desk2/status")).value(QStringLiteral("korvi/desk2/status")));
+            return status && !status->online;
+        }(),
+        5000);
 }
 
 void TestMqttBroker::siteListShowsEverySite()
@@ -560,6 +595,9 @@ void TestMqttBroker::siteListShowsEverySite()
     publishSite(QStringLiteral("floor2"), true, false, {-1, 150});
     publishSite(QStringLiteral("garage"), false, true, {-1, 90, 170});
     broker.publish(QStringLiteral("korvi/floor1/readers/7/state"), "not json", true); // ignored
+    // A reader floor2's layout lost, whose state an older publisher left: no reader of the site.
+    broker.publish(korvi::readerStateTopic(QStringLiteral("korvi/floor2"), 9),
+                   korvi::encodeReaderState({9, true, LinkState::Connected, now, {}, 2}), true);
 
     korvi::MqttTarget target;
     QString error;
@@ -674,6 +712,320 @@ void TestMqttBroker::staleRuleOnReadingTimes()
     QVERIFY(changes[2].stale);
     QTest::qWait(300);
     QCOMPARE(changes.size(), 3); // box 2 is fresh
+}
+
+// A second publisher on a prefix another one publishes to refuses it, naming another prefix, and
+// leaves everything of the first as it was; what replaces the first one's retained topics (a
+// publisher that stops after it says "offline") is published again.
+void TestMqttBroker::secondPublisherRefusesThePrefix()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    Site first;
+    first.env.insert(QStringLiteral("KORVI_MQTT_HEARTBEAT_MS"), QStringLiteral("500"));
+    QVERIFY(first.start(broker));
+    QString why;
+    QVERIFY2(waitForRightStates(broker, 10000, &why), qPrintable(why));
+    const QMap<QString, QByteArray> before = broker.retained(kPrefix + QStringLiteral("/#"));
+    const std::optional<korvi::SiteStatus> firstStatus = statusOf(before.value(korvi::statusTopic(kPrefix)));
+    QVERIFY(firstStatus && firstStatus->publisher.size() == 32 && firstStatus->timeMs > 0);
+    const QByteArray firstLayout = before.value(korvi::layoutTopic(kPrefix));
+
+    // The same layout's file name on a second laptop: the same prefix.
+    Site second;
+    second.env = first.env;
+    QVERIFY(second.start(broker));
+    QVERIFY(second.publisher.waitForFinished(20000));
+    QCOMPARE(second.publisher.exitCode(), 2);
+    const QByteArray err = second.publisher.readAllStandardError();
+    QVERIFY2(err.contains("another publisher") &&
+                 err.contains(QStringLiteral("--mqtt mqtt://site@127.0.0.1:%1/korvi/floor_2-2").arg(broker.port).toUtf8()),
+             err.constData());
+    const QMap<QString, QByteArray> after = broker.retained(kPrefix + QStringLiteral("/#"));
+    QCOMPARE(statusOf(after.value(korvi::statusTopic(kPrefix)))->publisher, firstStatus->publisher);
+    QVERIFY(saysOnline(after.value(korvi::statusTopic(kPrefix))));
+    QCOMPARE(after.value(korvi::layoutTopic(kPrefix)), firstLayout);
+    {
+        // The window, told to publish there, says so and offers publishing again.
+        QTemporaryDir appDir;
+        TfrmMain w(nullptr, appDir.path());
+        QString error;
+        korvi::MqttSettings settings;
+        settings.url = broker.url(kSiteUser, kPrefix);
+        settings.password = kSitePassword;
+        QVERIFY2(korvi::installPublishing(w, settings, &error), qPrintable(error));
+        w.show();
+        QMessageBox *message = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((message = w.findChild<QMessageBox *>(QStringLiteral("mqttMessage"))), 20000);
+        QVERIFY2(message->text().contains(u"another publisher") && message->text().contains(u"korvi/floor_2-2"),
+                 qPrintable(message->text()));
+        QTest::mouseClick(w.windowHandle(), Qt::RightButton, {}, w.sclBaseView->viewport()->mapTo(&w, QPoint(5, 5)));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList actions;
+        for (QAction *a : menu->actions())
+            actions << a->text();
+        menu->close();
+        QVERIFY2(actions.contains(QStringLiteral("Publish to MQTT…")), qPrintable(actions.join(u',')));
+    }
+    QCOMPARE(statusOf(broker.retained(korvi::statusTopic(kPrefix)).value(korvi::statusTopic(kPrefix)))->publisher,
+             firstStatus->publisher);
+
+    // Another publisher's "offline", a stranger's layout and a stopped run replace the first's.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(broker.publish(korvi::statusTopic(kPrefix), korvi::encodeStatus({false, korvi::newPublisherId(), now}), true), 0);
+    QCOMPARE(broker.publish(korvi::layoutTopic(kPrefix),
+                            korvi::encodeLayout(korvi::siteLayoutOf(QStringLiteral("floor_2"), QStringLiteral("floor 2.ini"),
+                                                                    QString(), QString(), QString(), QSize(), {})),
+                            true),
+             0);
+    QCOMPARE(broker.publish(korvi::runTopic(kPrefix), korvi::encodeRun({false, QString(), QString(), now, 0}), true), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto r = broker.retained(kPrefix + QStringLiteral("/#"));
+            const std::optional<korvi::SiteStatus> status = statusOf(r.value(korvi::statusTopic(kPrefix)));
+            QString e;
+            const std::optional<korvi::SiteRun> run = korvi::parseRun(r.value(korvi::runTopic(kPrefix)), &e);
+            return status && status->online && status->publisher == firstStatus->publisher &&
+                   r.value(korvi::layoutTopic(kPrefix)) == firstLayout && run && run->running;
+        }(),
+        10000);
+}
+
+// A wrong password is one line, the broker's answer; the broker going away one more; publishing
+// again one more.
+void TestMqttBroker::wrongPasswordSaidOnce()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    Site site;
+    const QString typo = QStringLiteral("site-pw-18");
+    site.env.insert(QStringLiteral("KORVI_MQTT_PASSWORD"), typo);
+    QVERIFY(site.start(broker));
+    QByteArray err;
+    const auto mqttLines = [&] {
+        err += site.publisher.readAllStandardError();
+        QStringList lines;
+        for (const QByteArray &line : err.split('\n')) {
+            if (line.contains("MQTT:"))
+                lines << QString::fromUtf8(line);
+        }
+        return lines;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!mqttLines().isEmpty(), 10000);
+    QTest::qWait(3000); // retries go on meanwhile, each refused
+    QCOMPARE(mqttLines().size(), 1);
+    QVERIFY2(mqttLines().constFirst().contains(u"refused the user name or password"), qPrintable(mqttLines().join(u'\n')));
+    QVERIFY(!err.contains("The connection was refused"));
+
+    broker.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(mqttLines().size(), 2, 10000);
+    QTest::qWait(2000);
+    QCOMPARE(mqttLines().size(), 2);
+
+    // The account mended at the broker: the site's password is right now.
+    QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_passwd"),
+                               {QStringLiteral("-b"), broker.dir.filePath(QStringLiteral("passwd")), kSiteUser, typo}),
+             0);
+    QVERIFY(broker.start());
+    QTRY_COMPARE_WITH_TIMEOUT(mqttLines().size(), 3, 20000);
+    QVERIFY2(mqttLines().constLast().contains(u"publishing to"), qPrintable(mqttLines().join(u'\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(saysOnline(broker.retained(korvi::statusTopic(kPrefix)).value(korvi::statusTopic(kPrefix))),
+                             5000);
+    QVERIFY(!err.contains(typo.toUtf8()));
+}
+
+// A reader the layout lost (after a run that had it) leaves the broker: its retained state and
+// its discovery configs are removed.
+void TestMqttBroker::lostReadersLeaveTheBroker()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    const QString prefix = QStringLiteral("korvi/lost");
+    korvi::MqttTarget target;
+    QString error;
+    QVERIFY(korvi::parseMqttUrl(broker.url(kSiteUser, prefix), &target, &error));
+    target.password = kSitePassword;
+    korvi::SitePublisher publisher(std::make_unique<korvi::MqttClient>(target, QStringLiteral("pub")), prefix, {});
+    QVERIFY(publisher.open(&error));
+    const auto layoutOf = [](int readers) {
+        QList<korvi::DeviceRecord> devices;
+        for (int slot = 1; slot <= readers; ++slot) {
+            korvi::DeviceRecord d;
+            d.UnitNo = slot;
+            d.DeviceName = QStringLiteral("R%1").arg(slot);
+            d.Manner = korvi::kMannerCom;
+            d.ComPortNo = slot;
+            devices.append(d);
+        }
+        return korvi::siteLayoutOf(QStringLiteral("lost"), QStringLiteral("lost.ini"), QStringLiteral("T1"), QString(),
+                                   QString(), QSize(), devices);
+    };
+    publisher.setSite(layoutOf(3), {});
+    ScriptedSource source;
+    publisher.attach(&source);
+    source.begin(0, QStringLiteral("T1"), QString(),
+                 {{1, QStringLiteral("R1"), 1, QStringLiteral("COM1")},
+                  {2, QStringLiteral("R2"), 1, QStringLiteral("COM2")},
+                  {3, QStringLiteral("R3"), 1, QStringLiteral("COM3")}});
+    const auto published = [&] {
+        QStringList topics = broker.retained(QStringLiteral("#"), kSiteUser, kSitePassword).keys();
+        topics.removeIf([](const QString &t) { return !t.contains(u"/readers/") && !t.startsWith(u"homeassistant/"); });
+        return topics;
+    };
+    // Asking the broker blocks this test's event loop, which the publisher needs: it gets time
+    // between the questions.
+    const auto brokerHolds = [&](int topics) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 15000) {
+            QTest::qWait(300);
+            if (published().size() == topics)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.publishedStates() >= 3, 10000);
+    QVERIFY(brokerHolds(3 + 6));
+    source.end(100);
+
+    publisher.setSite(layoutOf(2), {}); // the third reader deleted from the layout
+    QVERIFY2(brokerHolds(2 + 4), qPrintable(published().join(u' ')));
+    QVERIFY(!published().join(u' ').contains(u"/3/") && !published().join(u' ').contains(u"_3_"));
+}
+
+// Behind a bridge (a site broker of its own, bridged to the head office's), a site whose broker
+// dies stays "online" in the head office's retained status; the desk marks it not heard.
+void TestMqttBroker::bridgedSiteGoesSilent()
+{
+    Broker head;
+    QVERIFY(head.start());
+    Broker siteBroker;
+    QVERIFY(siteBroker.configure());
+    {
+        // The configuration the README shows, with the test's ports and account.
+        QFile conf(siteBroker.dir.filePath(QStringLiteral("mosquitto.conf")));
+        QVERIFY(conf.open(QIODevice::Append));
+        conf.write(QStringLiteral("\nconnection head-office\naddress 127.0.0.1:%1\nbridge_protocol_version mqttv311\n"
+                                  "remote_username %2\nremote_password %3\nremote_clientid floor_2-bridge\n"
+                                  "topic korvi/# both 1\ntopic homeassistant/# out 1\n"
+                                  "notifications true\nnotification_topic korvi/floor_2/bridge\n"
+                                  "cleansession true\nrestart_timeout 1\n")
+                       .arg(head.port)
+                       .arg(kSiteUser, kSitePassword)
+                       .toUtf8());
+    }
+    QVERIFY(siteBroker.start());
+    const QString bridgeTopic = kPrefix + QStringLiteral("/bridge");
+    QTRY_COMPARE_WITH_TIMEOUT(head.retained(bridgeTopic).value(bridgeTopic), QByteArray("1"), 10000);
+    Site site;
+    site.env.insert(QStringLiteral("KORVI_MQTT_HEARTBEAT_MS"), QStringLiteral("500"));
+    QVERIFY(site.start(siteBroker));
+    // A short silence for the test (30 s by default); the desk reads it when it judges.
+    qputenv("KORVI_MQTT_SILENCE_MS", "3000");
+    const auto restore = qScopeGuard([] { qunsetenv("KORVI_MQTT_SILENCE_MS"); });
+
+    QTemporaryDir appDir;
+    TfrmMain window(nullptr, appDir.path());
+    window.show();
+    korvi::installWatch(window, openWatch(head, kPrefix));
+    QTRY_VERIFY_WITH_TIMEOUT(window.showsRun() && window.windowTitle().contains(u"(online)"), 15000);
+    korvi::MqttTarget target;
+    QString error;
+    QVERIFY(korvi::parseMqttUrl(head.url(kDeskUser, QStringLiteral("korvi")), &target, &error));
+    target.password = kDeskPassword;
+    std::unique_ptr<QWidget> list = korvi::openSiteList(target, {}, &error);
+    QVERIFY2(list, qPrintable(error));
+    list->show();
+    auto *tree = list->findChild<QTreeWidget *>(QStringLiteral("sites"));
+    const auto row = [tree] {
+        QTreeWidgetItem *item = tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
+        return item ? item->text(0) + u'|' + item->text(1) + u'|' + item->text(2) : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(row(), QStringLiteral("floor_2|online|running"), 10000);
+    QTest::qWait(4000); // longer than the silence: the heartbeat keeps the site heard
+    QVERIFY(window.windowTitle().contains(u"(online)"));
+    QCOMPARE(row(), QStringLiteral("floor_2|online|running"));
+
+    ::kill(pid_t(siteBroker.process.processId()), SIGKILL);
+    QVERIFY(siteBroker.process.waitForFinished(5000));
+    QElapsedTimer silent;
+    silent.start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.windowTitle().contains(u"not heard for"), 15000);
+    qInfo("the watch says \"%s\" %lld ms after the site broker was killed (silence 3 s)",
+          qPrintable(window.windowTitle()), silent.elapsed());
+    QTRY_VERIFY_WITH_TIMEOUT(row().startsWith(u"floor_2|not heard for") && row().endsWith(u"|stopped"), 5000);
+    // What the head office keeps says online all the same; the bridge's notification says it went.
+    QVERIFY(saysOnline(head.retained(korvi::statusTopic(kPrefix)).value(korvi::statusTopic(kPrefix))));
+    QTRY_COMPARE_WITH_TIMEOUT(head.retained(bridgeTopic).value(bridgeTopic), QByteArray("0"), 5000);
+}
+
+// A watch opened from the site list is a program the tool starts: the broker password reaches it
+// through a pipe, not its environment (the list's own was taken out at start) nor its command line.
+void TestMqttBroker::watchFromTheListGetsNoPasswordInItsEnvironment()
+{
+    Broker broker;
+    QVERIFY(broker.configure());
+    const QString log = broker.dir.filePath(QStringLiteral("log"));
+    {
+        QFile conf(broker.dir.filePath(QStringLiteral("mosquitto.conf")));
+        QVERIFY(conf.open(QIODevice::Append));
+        conf.write(QStringLiteral("log_dest file %1\nlog_type notice\n").arg(log).toUtf8());
+    }
+    QVERIFY(broker.start());
+    QCOMPARE(broker.publish(QStringLiteral("korvi/w1/status"),
+                            korvi::encodeStatus({true, korvi::newPublisherId(), QDateTime::currentMSecsSinceEpoch()}), true),
+             0);
+    // As the program does at its start.
+    qputenv("KORVI_MQTT_PASSWORD", kDeskPassword.toUtf8());
+    korvi::takeEnvironmentMqttPassword();
+    QVERIFY(!qEnvironmentVariableIsSet("KORVI_MQTT_PASSWORD"));
+
+    korvi::MqttTarget target;
+    QString error;
+    QVERIFY(korvi::parseMqttUrl(broker.url(kDeskUser, QStringLiteral("korvi")), &target, &error));
+    target.password = kDeskPassword;
+    std::unique_ptr<QWidget> list = korvi::openSiteList(target, {}, &error, QStringLiteral(KORVI_APP_PATH));
+    QVERIFY2(list, qPrintable(error));
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+    auto *tree = list->findChild<QTreeWidget *>(QStringLiteral("sites"));
+    QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 1, 5000);
+    const QRect rect = tree->visualItemRect(tree->topLevelItem(0));
+    QTest::mouseDClick(list->windowHandle(), Qt::LeftButton, {}, tree->viewport()->mapTo(list.get(), rect.center()));
+
+    // The watch: the program with --watch of this broker's site.
+    const QByteArray url = QStringLiteral("127.0.0.1:%1/korvi/w1").arg(broker.port).toUtf8();
+    const auto watchPid = [&url]() -> QString {
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray cmdline = f.readAll();
+                if (cmdline.contains("--watch") && cmdline.contains(url))
+                    return pid;
+            }
+        }
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!watchPid().isEmpty(), 10000);
+    const QString pid = watchPid();
+    const auto guard = qScopeGuard([&pid] { ::kill(pid_t(pid.toInt()), SIGTERM); });
+    const auto connectedAsDesk = [&log] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("as korviwat");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(connectedAsDesk(), 20000);
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+    QVERIFY(environment.open(QIODevice::ReadOnly));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray seen = environment.readAll() + cmdline.readAll();
+    QVERIFY(!seen.contains(kDeskPassword.toUtf8()));
+    QVERIFY(!seen.contains("KORVI_MQTT_PASSWORD"));
+    QFile brokerLog(log);
+    QVERIFY(brokerLog.open(QIODevice::ReadOnly));
+    const QByteArray logText = brokerLog.readAll();
+    QVERIFY2(logText.contains("u'desk'"), logText.constData());
 }
 
 QTEST_MAIN(TestMqttBroker)

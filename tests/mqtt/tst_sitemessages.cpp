@@ -2,6 +2,10 @@
 // reads back the same, and what a stranger may put on the broker is refused whole.
 #include "mqtt/mqtturl.h"
 #include "mqtt/sitemessages.h"
+#include "mqtt/sitewatch.h"
+
+#include <QDateTime>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +27,9 @@ private slots:
     void refusesBadStates();
     void refusesBadLayouts_data();
     void refusesBadLayouts();
+    void statuses_data();
+    void statuses();
+    void hearingMarksASilentSite();
 };
 
 void TestSiteMessages::urls_data()
@@ -72,10 +79,15 @@ void TestSiteMessages::passwordFromFileOrEnvironment()
     QString error;
     QVERIFY(readMqttPassword(file, &target, &error));
     QCOMPARE(target.password, QStringLiteral("s3cret"));
+    // Taken once, out of the environment (and its text out of the process's environment block),
+    // so that no program started later inherits it.
     qputenv("KORVI_MQTT_PASSWORD", "fromenv");
+    QCOMPARE(takeEnvironmentMqttPassword(), QStringLiteral("fromenv"));
+    QVERIFY(!qEnvironmentVariableIsSet("KORVI_MQTT_PASSWORD"));
+    for (char **entry = environ; *entry; ++entry)
+        QVERIFY(!QByteArray(*entry).contains("fromenv"));
     QVERIFY(readMqttPassword(QString(), &target, &error));
     QCOMPARE(target.password, QStringLiteral("fromenv"));
-    qunsetenv("KORVI_MQTT_PASSWORD");
     QVERIFY(!readMqttPassword(dir.filePath(QStringLiteral("missing")), &target, &error));
     QVERIFY(error.contains(u"password file"));
     // Nothing that is shown carries the password.
@@ -261,6 +273,88 @@ void TestSiteMessages::refusesBadLayouts()
     }
     QVERIFY(!layout);
     QVERIFY2(error.contains(why), qPrintable(error));
+}
+
+void TestSiteMessages::statuses_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("why"); // null: parses
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<qint64>("timeMs");
+    const QString id(32, u'a');
+    const QByteArray good = R"({"state":"online","publisher":"0123456789abcdef0123456789abcdef","time":"2026-01-31T20:00:00.250+08:00"})";
+    auto with = [&good](const char *from, const char *to) { return QByteArray(good).replace(from, to); };
+    const qint64 noon = QDateTime(QDate(2026, 1, 31), QTime(12, 0, 0, 250), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("heartbeat") << good << QString() << true << noon;
+    QTest::newRow("UTC") << with("20:00:00.250+08:00", "12:00:00.250Z") << QString() << true << noon;
+    QTest::newRow("last will, no time") << QByteArray(R"({"state":"offline","publisher":"0123456789abcdef0123456789abcdef"})")
+                                        << QString() << false << qint64(0);
+    // Publishers of an earlier version.
+    QTest::newRow("plain online") << QByteArray("online") << QString() << true << qint64(0);
+    QTest::newRow("plain offline") << QByteArray("offline") << QString() << false << qint64(0);
+    QTest::newRow("other word") << QByteArray("maybe") << "neither" << false << qint64(0);
+    QTest::newRow("other state") << with("\"online\"", "\"busy\"") << "state" << false << qint64(0);
+    QTest::newRow("no state") << with("\"state\":\"online\",", "") << "state" << false << qint64(0);
+    QTest::newRow("upper-case id") << with("abcdef0123456789abcdef", "ABCDEF0123456789abcdef") << "publisher" << false
+                                   << qint64(0);
+    QTest::newRow("short id") << with("0123456789", "") << "publisher" << false << qint64(0);
+    QTest::newRow("id a number") << with("\"0123456789abcdef0123456789abcdef\"", "7") << "publisher" << false << qint64(0);
+    QTest::newRow("time without offset") << with("+08:00", "") << "time" << false << qint64(0);
+    QTest::newRow("time no time") << with("2026-01-31T20:00:00.250+08:00", "soon") << "time" << false << qint64(0);
+    QTest::newRow("huge") << QByteArray(kMaxStatusPayload + 1, ' ') << "more than" << false << qint64(0);
+    QTest::newRow("array") << QByteArray("[\"online\"]") << "JSON object" << false << qint64(0);
+}
+
+void TestSiteMessages::statuses()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, why);
+    QFETCH(bool, online);
+    QFETCH(qint64, timeMs);
+    QString error;
+    const std::optional<SiteStatus> status = parseSiteStatus(payload, &error);
+    if (!why.isNull()) {
+        QVERIFY(!status);
+        QVERIFY2(error.contains(why), qPrintable(error));
+        QVERIFY(!parseStatus(payload, &error));
+        return;
+    }
+    QVERIFY2(status, qPrintable(error));
+    QCOMPARE(status->online, online);
+    QCOMPARE(status->timeMs, timeMs);
+    QCOMPARE(parseStatus(payload, &error), std::optional<bool>(online));
+    // What a publisher sends reads back the same, its time in the local zone with the offset.
+    const SiteStatus mine{online, newPublisherId(), timeMs};
+    QCOMPARE(mine.publisher.size(), 32);
+    const QByteArray encoded = encodeStatus(mine);
+    QCOMPARE(parseSiteStatus(encoded, &error), std::optional<SiteStatus>(mine));
+    QCOMPARE(encoded.contains("\"time\""), timeMs != 0);
+}
+
+void TestSiteMessages::hearingMarksASilentSite()
+{
+    const qint64 t0 = 1767225600000;
+    const qint64 silence = 30000;
+    SiteHearing hearing;
+    hearing.listening(t0);
+    QVERIFY(!hearing.silentFor(t0 + silence, silence));
+    // Nothing heard since the desk began listening.
+    QCOMPARE(hearing.silentFor(t0 + silence + 1, silence), std::optional<qint64>(silence + 1));
+    // A retained status counts at its own time: a site dead for an hour is at once not heard.
+    SiteHearing dead;
+    dead.listening(t0);
+    dead.heard(true, SiteStatus{true, QString(32, u'a'), t0 - 3600000}, t0);
+    QCOMPARE(dead.silentFor(t0, silence), std::optional<qint64>(3600000));
+    QCOMPARE(SiteHearing::notHeardText(3600000), QStringLiteral("not heard for 3600 s"));
+    // A retained message without a time says nothing; one that comes live is heard now.
+    dead.heard(true, std::nullopt, t0 + 1000);
+    QVERIFY(dead.silentFor(t0 + 1000, silence));
+    dead.heard(false, std::nullopt, t0 + 2000);
+    QVERIFY(!dead.silentFor(t0 + 2000 + silence, silence));
+    // A site clock an hour ahead is not heard in the future.
+    SiteHearing ahead;
+    ahead.heard(true, SiteStatus{true, QString(32, u'a'), t0 + 3600000}, t0);
+    QCOMPARE(ahead.silentFor(t0 + silence + 5, silence), std::optional<qint64>(silence + 5));
 }
 
 QTEST_GUILESS_MAIN(TestSiteMessages)
