@@ -45,7 +45,7 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     if (options.watch)
         installWatch(window, std::move(options.watch));
     else
-        installPublishing(window, options.mqtt, &features.mqttError);
+        installPublishing(window, options.mqtt, &features.mqttError, features.health);
     return features;
 }
 

@@ -87,6 +87,7 @@ void HealthControl::setOn(bool on)
         m_watch.reset();
         clearOutlines();
         fillAlerts();
+        emit watchChanged();
         return;
     }
     m_watch = std::make_unique<HealthWatch>(m_window.session());
@@ -97,6 +98,7 @@ void HealthControl::setOn(bool on)
     connect(&m_watch->health(), &SiteHealth::alertRaised, this, &HealthControl::changed);
     connect(&m_watch->health(), &SiteHealth::alertEnded, this, &HealthControl::changed);
     fillAlerts();
+    emit watchChanged();
 }
 
 void HealthControl::setReplay(bool replay)

@@ -43,6 +43,11 @@ public:
     void showAlerts();
     void editReferenceTags();
 
+signals:
+    // Watching was turned on or off: watch() is another object now.
+    void watchChanged();
+
+public:
     static inline const QString kWatchText = QStringLiteral("Watch site health");
     static inline const QString kAlertsText = QStringLiteral("Site health…");
     static inline const QString kReferenceText = QStringLiteral("Reference tags…");

@@ -27,6 +27,40 @@ QString discoveryTopic(const QString &prefix, int slot)
 
 } // namespace
 
+std::optional<QList<PublishedAlert>> parsePublishedAlerts(const QByteArray &payload, QString *error)
+{
+    QList<PublishedAlert> out;
+    if (payload.isEmpty())
+        return out;
+    const auto fail = [error](const QString &why) {
+        *error = why;
+        return std::optional<QList<PublishedAlert>>();
+    };
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
+    if (!document.isObject() || !document.object().value("alerts").isArray())
+        return fail(QStringLiteral("no list of alerts"));
+    const QJsonArray alerts = document.object().value("alerts").toArray();
+    if (alerts.size() > kMaxPublishedAlerts)
+        return fail(QStringLiteral("more than %1 alerts").arg(kMaxPublishedAlerts));
+    static const QStringList kinds{QStringLiteral("link-lost"), QStringLiteral("silent"),
+                                   QStringLiteral("reference-low"), QStringLiteral("reports-low")};
+    for (const QJsonValue &value : alerts) {
+        const QJsonObject o = value.toObject();
+        PublishedAlert a;
+        a.slot = o.value("slot").toInt(0);
+        a.reader = o.value("reader").toString().left(200);
+        a.kind = o.value("kind").toString();
+        a.severity = o.value("severity").toString();
+        a.figures = o.value("figures").toString().left(400);
+        if (a.slot < 1 || a.slot > 100 || !kinds.contains(a.kind)
+            || (a.severity != QLatin1String("critical") && a.severity != QLatin1String("warning")))
+            return fail(QStringLiteral("an alert without a slot, kind or severity"));
+        out.append(a);
+    }
+    return out;
+}
+
 HealthTopics::HealthTopics(SitePublisher &publisher, const SiteHealth &health, QObject *parent)
     : QObject(parent), m_publisher(publisher), m_health(health)
 {

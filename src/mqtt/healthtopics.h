@@ -6,10 +6,26 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <optional>
 
 namespace korvi {
 
 class SitePublisher;
+
+// An open alert as a watcher reads it from PREFIX/alerts.
+struct PublishedAlert
+{
+    int slot = 0;
+    QString reader;
+    QString kind;     // link-lost, silent, reference-low, reports-low
+    QString severity; // critical, warning
+    QString figures;
+};
+// The open alerts of a PREFIX/alerts payload; nothing, with *error, for one that is no such list
+// (at most kMaxPublishedAlerts alerts, known kinds and severities, slots 1..100). An empty
+// payload (the topic cleared) is an empty list.
+inline constexpr int kMaxPublishedAlerts = 400;
+std::optional<QList<PublishedAlert>> parsePublishedAlerts(const QByteArray &payload, QString *error);
 
 // Site health on the broker, beside the site's own topics (retained, QoS 1):
 //   PREFIX/alerts               {"time": ISO, "alerts": [{"id", "kind", "severity", "slot", "reader",

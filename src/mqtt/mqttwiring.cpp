@@ -1,4 +1,7 @@
 #include "mqtt/mqttwiring.h"
+#include "mqtt/healthtopics.h"
+#include "health/healthcontrol.h"
+#include "health/healthwatch.h"
 
 #include "app/appfolders.h"
 #include "app/mapwindow.h"
@@ -115,13 +118,19 @@ namespace {
 class WindowPublishing : public QObject
 {
 public:
-    explicit WindowPublishing(MapWindow &window) : QObject(&window), m_window(window)
+    WindowPublishing(MapWindow &window, HealthControl *health)
+        : QObject(&window), m_window(window), m_health(health)
     {
+        // Site health, while it is watched, goes to the broker with the run.
+        if (health)
+            connect(health, &HealthControl::watchChanged, this, &WindowPublishing::followHealth);
         // The window makes a new snapshot when a layout is loaded and when a run starts (before
         // its source is made), so each run is published with its own tags and devices.
         connect(&window, &MapWindow::layoutSnapshotChanged, this, [this] {
             if (m_publisher)
                 publishSite();
+            if (m_healthTopics)
+                m_healthTopics->setReaders(healthReaders());
         });
         connect(&window.session(), &RunSession::sourceCreated, this, [this](RunEventSource *source) {
             if (m_publisher)
@@ -152,9 +161,13 @@ public:
         connect(m_publisher.get(), &SitePublisher::notice, this, &WindowPublishing::showNotice);
         connect(m_publisher.get(), &SitePublisher::refused, this, [this] {
             // The notice has said why and where else to publish; the menu offers publishing again.
-            QTimer::singleShot(0, this, [this] { m_publisher.reset(); });
+            QTimer::singleShot(0, this, [this] {
+                m_healthTopics.reset();
+                m_publisher.reset();
+            });
         });
         publishSite();
+        followHealth();
         if (m_window.session().isRunning())
             m_publisher->attach(m_window.session().source()); // from the next run on; this one is under way
         return true;
@@ -164,10 +177,28 @@ public:
     {
         if (m_message)
             m_message->close();
+        m_healthTopics.reset();
         m_publisher.reset(); // says "offline"
     }
 
 private:
+    void followHealth()
+    {
+        m_healthTopics.reset();
+        if (!m_publisher || !m_health || !m_health->watch())
+            return;
+        m_healthTopics = std::make_unique<HealthTopics>(*m_publisher, m_health->watch()->health());
+        m_healthTopics->setReaders(healthReaders());
+    }
+
+    QList<QPair<int, QString>> healthReaders() const
+    {
+        QList<QPair<int, QString>> readers;
+        for (const DeviceRecord &d : m_window.layoutSnapshot().devices)
+            readers.append({d.UnitNo, d.DeviceName});
+        return readers;
+    }
+
     void publishSite()
     {
         const LayoutSnapshot &layout = m_window.layoutSnapshot();
@@ -235,16 +266,18 @@ private:
     }
 
     MapWindow &m_window;
+    HealthControl *m_health; // owned by the window, as this is
     MqttSettings m_settings;
     std::unique_ptr<SitePublisher> m_publisher;
+    std::unique_ptr<HealthTopics> m_healthTopics; // goes before the publisher it publishes through
     QPointer<QMessageBox> m_message;
 };
 
 } // namespace
 
-bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error)
+bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error, HealthControl *health)
 {
-    auto *publishing = new WindowPublishing(window); // owned by the window
+    auto *publishing = new WindowPublishing(window, health); // owned by the window
     if (settings.url.isEmpty())
         return true;
     return publishing->start(settings, error);
@@ -430,7 +463,8 @@ public:
         m_tree->setObjectName(QStringLiteral("sites"));
         m_tree->setRootIsDecorated(false);
         m_tree->setHeaderLabels({QStringLiteral("Site"), QStringLiteral("Status"), QStringLiteral("Run"),
-                                 QStringLiteral("Readers connected"), QStringLiteral("Weakest TAG 1")});
+                                 QStringLiteral("Readers connected"), QStringLiteral("Weakest TAG 1"),
+                                 QStringLiteral("Open alerts")});
         m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(m_tree);
@@ -438,7 +472,8 @@ public:
         const QString base = target.prefix;
         m_client = std::make_unique<MqttClient>(target, QStringLiteral("korvisit"));
         m_client->setSubscriptions({base + QStringLiteral("/+/status"), base + QStringLiteral("/+/run"),
-                                    base + QStringLiteral("/+/layout"), base + QStringLiteral("/+/readers/+/state")});
+                                    base + QStringLiteral("/+/layout"), base + QStringLiteral("/+/readers/+/state"),
+                                    base + QStringLiteral("/+/alerts")});
         connect(m_client.get(), &MqttClient::messageReceived, this,
                 [this](const QString &topic, const QByteArray &payload, bool retained) {
                     onMessage(topic, payload, retained);
@@ -474,6 +509,7 @@ private:
         std::optional<SiteRun> run;
         std::optional<std::array<bool, kSlotTableSize>> layoutSlots; // the layout's readers, once it came
         std::map<int, ReaderState> states;
+        QList<PublishedAlert> alerts; // site health's open alerts, when the site publishes them
         SiteHearing hearing;
         bool dirty = true;
     };
@@ -489,6 +525,15 @@ private:
         const QString sitePrefix = m_target.prefix + u'/' + name;
         const SiteTopic kind = classifyTopic(sitePrefix, topic);
         QString error;
+        if (topic == sitePrefix + QStringLiteral("/alerts")) {
+            if (const auto alerts = parsePublishedAlerts(payload, &error)) {
+                m_sites[name].alerts = *alerts;
+                m_sites[name].dirty = true;
+            } else {
+                ++m_ignored;
+            }
+            return;
+        }
         Site &site = m_sites[name];
         site.dirty = true;
         site.hearing.listening(m_listeningMs);
@@ -568,6 +613,13 @@ private:
             item->setText(2, site.run && site.run->running && live ? QStringLiteral("running") : QStringLiteral("stopped"));
             item->setText(3, QStringLiteral("%1 of %2").arg(connected).arg(readers));
             item->setText(4, weakest < 0 ? QStringLiteral("-") : QString::number(weakest));
+            QStringList alertLines;
+            for (const PublishedAlert &a : site.alerts)
+                alertLines << QStringLiteral("%1 %2: %3 (%4)").arg(a.slot).arg(a.reader, a.kind, a.figures);
+            item->setText(5, site.alerts.isEmpty() ? QString()
+                                                   : QStringLiteral("%1: %2").arg(site.alerts.size()).arg(site.alerts.first().reader + u' ' + site.alerts.first().kind));
+            item->setToolTip(5, alertLines.join(u'\n'));
+            item->setForeground(5, site.alerts.isEmpty() ? QBrush() : QBrush(Qt::red));
             if (weakest >= 0) {
                 const SignalBand &band = kSignalBands[size_t(signalBandIndex(weakest))];
                 const QColor colour = QColor::fromRgb(colourRefToRgb(*parseColourRef(QString::fromLatin1(band.colourText))));

@@ -595,6 +595,12 @@ void TestMqttBroker::siteListShowsEverySite()
     publishSite(QStringLiteral("floor2"), true, false, {-1, 150});
     publishSite(QStringLiteral("garage"), false, true, {-1, 90, 170});
     broker.publish(QStringLiteral("korvi/floor1/readers/7/state"), "not json", true); // ignored
+    // Site health of floor1: one open alert; garage's alerts payload is no list and is ignored.
+    broker.publish(QStringLiteral("korvi/floor1/alerts"),
+                   R"({"time":"2027-01-02T10:00:00Z","alerts":[{"id":1,"kind":"silent","severity":"critical","slot":2,)"
+                   R"("reader":"R2","tag":"","start":"2027-01-02T09:59:30Z","figures":"no reports for 31 s","normal":3,"now":31}]})",
+                   true);
+    broker.publish(QStringLiteral("korvi/garage/alerts"), R"({"alerts":[{"kind":"gone"}]})", true);
     // A reader floor2's layout lost, whose state an older publisher left: no reader of the site.
     broker.publish(korvi::readerStateTopic(QStringLiteral("korvi/floor2"), 9),
                    korvi::encodeReaderState({9, true, LinkState::Connected, now, {}, 2}), true);
@@ -615,10 +621,11 @@ void TestMqttBroker::siteListShowsEverySite()
             texts << item->text(c);
         return texts.join(u'|');
     };
-    QTRY_COMPARE_WITH_TIMEOUT(rowOf(0), QStringLiteral("floor1|online|running|3 of 4|130"), 5000);
-    QCOMPARE(rowOf(1), QStringLiteral("floor2|online|stopped|1 of 2|150"));
+    QTRY_COMPARE_WITH_TIMEOUT(rowOf(0), QStringLiteral("floor1|online|running|3 of 4|130|1: R2 silent"), 5000);
+    QVERIFY(tree->topLevelItem(0)->toolTip(5).contains(QStringLiteral("no reports for 31 s")));
+    QCOMPARE(rowOf(1), QStringLiteral("floor2|online|stopped|1 of 2|150|"));
     // Offline: no live reading counts.
-    QCOMPARE(rowOf(2), QStringLiteral("garage|offline|stopped|2 of 3|-"));
+    QCOMPARE(rowOf(2), QStringLiteral("garage|offline|stopped|2 of 3|-|"));
     QCOMPARE(tree->topLevelItem(0)->background(4).color(),
              korvi::colourFromText(korvi::kSignalBands[size_t(korvi::signalBandIndex(130))].colourText));
     if (qEnvironmentVariableIsSet("KORVI_PICTURE_DIR"))
