@@ -321,9 +321,9 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
         *error = QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString());
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    CsvReader rec(bytes);
+    // Read record by record: the usual undo cuts the file's end off and needs no copy of it.
+    const qint64 size = file.size();
+    CsvReader rec(&file);
     bool empty = false;
     const std::optional<SurveyColumns> columns = readHeader(rec, &empty);
     if (!columns) {
@@ -351,10 +351,15 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
         taken.insert(row.reading.slot);
         rows.append({qsizetype(rec.begin()), qsizetype(rec.end())});
     }
+    if (!rec.error().isEmpty()) {
+        *error = QStringLiteral("cannot read %1: %2").arg(m_path, rec.error());
+        return false;
+    }
+    file.close();
     if (rows.isEmpty())
         return true;
 
-    bool atTheEnd = rows.last().to == bytes.size();
+    bool atTheEnd = rows.last().to == size;
     for (qsizetype k = 1; k < rows.size() && atTheEnd; ++k)
         atTheEnd = rows[k].from == rows[k - 1].to;
     if (atTheEnd) {
@@ -362,7 +367,7 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
         struct stat st
         {
         };
-        const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size == bytes.size() &&
+        const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size == size &&
                         ::ftruncate(fd, rows.first().from) == 0 && ::fsync(fd) == 0;
         const int savedErrno = errno;
         if (fd >= 0)
@@ -370,9 +375,20 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
         if (ok)
             return true;
         *error =
-            fd >= 0 && st.st_size != bytes.size()
+            fd >= 0 && st.st_size != size
                 ? QStringLiteral("%1 changed while the point was taken out; nothing was removed").arg(m_path)
                 : cannotWrite(m_path, savedErrno);
+        return false;
+    }
+    // Rows elsewhere: the file without them replaces it, as long as it is still the file read.
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.size() != size) {
+        *error = QStringLiteral("%1 changed while the point was taken out; nothing was removed").arg(m_path);
         return false;
     }
     QByteArray kept;
