@@ -1,9 +1,11 @@
 // Any bytes as a recording (header, then rows) and as one CSV text: nothing crashes, the reader
-// always gets to an end, the replay's index holds places a reader resumes at, and every text written into a field reads back as it was.
+// always gets to an end, the replay's index holds places a reader resumes at, CSV read in blocks
+// splits as the whole file does, and every text written into a field reads back as it was.
 #include "record/csv.h"
 #include "record/recordformat.h"
 #include "record/replayindex.h"
 
+#include <QBuffer>
 #include <QString>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -58,8 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ::close(fd);
     }
 
-    // The same bytes split as a survey file is.
-    korvi::splitCsvFile(bytes);
+    // The same bytes split as a survey file is, whole and read from a file in small blocks: both
+    // give the same records at the same offsets.
+    const QList<korvi::CsvRecord> whole = korvi::splitCsvFile(bytes);
+    {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        korvi::CsvReader blocks(&buffer, 1 + qint64(size % 7));
+        qsizetype n = 0;
+        qint64 end = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        while (blocks.next()) {
+            check(n < whole.size() && blocks.record().fields == whole[n].fields &&
+                  blocks.line() == whole[n].line && blocks.complete() == whole[n].complete);
+            check(blocks.begin() == end && blocks.end() > end);
+            end = blocks.end();
+            ++n;
+        }
+        check(n == whole.size() && (n == 0 || end == bytes.size()));
+    }
 
     // Any text as one field: written guarded and quoted, read back unchanged.
     const QString text = QString::fromUtf8(bytes);

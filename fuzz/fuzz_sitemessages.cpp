@@ -1,6 +1,7 @@
 // Any bytes as a reader state, a site layout, a run or a status from the broker: refused, or
 // read into values in range that encode and read back the same.
 #include "monitor/colourscale.h"
+#include "mqtt/healthtopics.h"
 #include "mqtt/sitemessages.h"
 
 #include <cstdlib>
@@ -46,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(korvi::parseStatus(bytes, &error) == std::optional<bool>(status->online));
         // What a publisher would send of it reads back the same.
         check(korvi::parseSiteStatus(korvi::encodeStatus(*status), &error) == status);
+    }
+    // Site health's open alerts, as the site list reads them.
+    if (const auto alerts = korvi::parsePublishedAlerts(bytes, &error)) {
+        check(alerts->size() <= korvi::kMaxPublishedAlerts);
+        for (const korvi::PublishedAlert &a : *alerts)
+            check(a.slot >= 1 && a.slot <= 100 && !a.kind.isEmpty());
     }
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "record/csv.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace korvi {
 
@@ -12,7 +15,7 @@ bool startsFormula(char c)
 }
 
 // Apostrophes, then a character that starts a formula: the form that carries a guard.
-bool guarded(const QByteArray &text)
+bool guarded(QByteArrayView text)
 {
     qsizetype i = 0;
     while (i < text.size() && text[i] == '\'')
@@ -98,50 +101,139 @@ std::optional<QList<QByteArray>> splitCsvRecord(QByteArrayView record)
     return fields;
 }
 
+CsvReader::CsvReader(QIODevice *device, qint64 blockSize) : m_device(device), m_blockSize(std::max<qint64>(blockSize, 1))
+{
+}
+
+CsvReader::CsvReader(const QByteArray &bytes) : m_buffer(bytes), m_deviceDone(true)
+{
+}
+
+bool CsvReader::fill()
+{
+    if (m_deviceDone)
+        return false;
+    // Bytes before the record being split are done with.
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_bufferOffset += m_pos;
+        m_pos = 0;
+    }
+    // A record is split again from its start once more has come: a record longer than a block
+    // (a quote that never closes) doubles what is read, so it is split a few times, not once
+    // per block.
+    const qsizetype had = m_buffer.size();
+    const qint64 block = std::max<qint64>(m_blockSize, had);
+    m_buffer.resize(had + block);
+    const qint64 n = m_device->read(m_buffer.data() + had, block);
+    m_buffer.resize(had + std::max<qint64>(n, 0));
+    if (n < 0)
+        m_error = m_device->errorString();
+    if (n <= 0)
+        m_deviceDone = true;
+    return n > 0;
+}
+
+void CsvReader::endField()
+{
+    qsizetype start = m_fieldStarts.last();
+    const QByteArrayView text = QByteArrayView(m_fields).sliced(start);
+    if (text.startsWith('\'') && guarded(text))
+        m_fieldStarts.last() = start + 1;
+    m_fieldEnds.append(m_fields.size());
+}
+
+CsvReader::Split CsvReader::split()
+{
+    m_fields.clear();
+    m_fieldStarts.clear(); // keeps its room: no allocation per record
+    m_fieldStarts.append(0);
+    m_fieldEnds.clear();
+    int line = m_nextLine;
+    qsizetype i = m_pos;
+    bool quoted = false;
+    const char *bytes = m_buffer.constData();
+    const qsizetype size = m_buffer.size();
+    while (i < size) {
+        const char c = bytes[i++];
+        if (quoted) {
+            if (c == '"') {
+                if (i < size && bytes[i] == '"') {
+                    m_fields += '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (c == '\n')
+                    ++line;
+                m_fields += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            endField();
+            m_fieldStarts.append(m_fields.size());
+        } else if (c == '\n') {
+            endField();
+            m_line = m_nextLine;
+            m_nextLine = line + 1;
+            m_complete = true;
+            m_begin = m_bufferOffset + m_pos;
+            m_end = m_bufferOffset + i;
+            m_pos = i;
+            return Split::Done;
+        } else if (c != '\r') {
+            m_fields += c;
+        }
+    }
+    if (!m_deviceDone)
+        return Split::NeedMore;
+    endField();
+    m_line = m_nextLine;
+    m_nextLine = line;
+    m_complete = false;
+    m_begin = m_bufferOffset + m_pos;
+    m_end = m_bufferOffset + i;
+    m_pos = i;
+    return Split::Done;
+}
+
+bool CsvReader::next()
+{
+    if (!m_started) {
+        m_started = true;
+        while (m_buffer.size() < 3 && fill()) {
+        }
+        if (m_buffer.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
+    }
+    for (;;) {
+        if (m_pos >= m_buffer.size() && !fill())
+            return false;
+        if (split() == Split::Done)
+            return true;
+        fill();
+    }
+}
+
+CsvRecord CsvReader::record() const
+{
+    CsvRecord rec;
+    rec.line = m_line;
+    rec.complete = m_complete;
+    rec.fields.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        rec.fields.append(text(i));
+    return rec;
+}
+
 QList<CsvRecord> splitCsvFile(const QByteArray &bytes)
 {
     QList<CsvRecord> records;
-    qsizetype i = 0;
-    int line = 1;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        i = 3;
-    while (i < bytes.size()) {
-        CsvRecord record;
-        record.line = line;
-        QByteArray field;
-        bool quoted = false, ended = false;
-        while (i < bytes.size()) {
-            const char c = bytes[i++];
-            if (quoted) {
-                if (c == '"') {
-                    if (i < bytes.size() && bytes[i] == '"') {
-                        field += '"';
-                        ++i;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    if (c == '\n')
-                        ++line;
-                    field += c;
-                }
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == ',') {
-                record.fields.append(csvFieldText(unguardCsvField(field)));
-                field.clear();
-            } else if (c == '\n') {
-                ++line;
-                ended = true;
-                break;
-            } else if (c != '\r') {
-                field += c;
-            }
-        }
-        record.fields.append(csvFieldText(unguardCsvField(field)));
-        record.complete = ended;
-        records.append(record);
-    }
+    CsvReader reader(bytes);
+    while (reader.next())
+        records.append(reader.record());
     return records;
 }
 

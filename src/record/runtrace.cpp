@@ -87,9 +87,11 @@ void RunTrace::onReading(const Reading &event)
         return;
     Box &box = device->boxes[size_t(event.box - 1)];
     box.state = BoxState::Band;
-    const qint32 ms = runMs(event.time);
-    addReading(box, ms, event.value);
-    trim(box, ms);
+    if (m_keepsHistory) {
+        const qint32 ms = runMs(event.time);
+        addReading(box, ms, event.value);
+        trim(box, ms);
+    }
     touch(*device, event.time);
 }
 
@@ -162,7 +164,7 @@ void RunTrace::addReading(Box &box, qint32 ms, int value)
 
 void RunTrace::addGap(Box &box, qint32 ms)
 {
-    // One gap marker is enough between two stretches of readings.
+    // One gap marker is enough between two stretches of readings (and none without a history).
     if (box.history.empty() || box.history.back().value == kGap)
         return;
     box.history.push_back(Point{ms, kGap});

@@ -56,6 +56,10 @@ public:
 
     // Listens to `source` from now on (and stops listening to an earlier one).
     void attach(RunEventSource *source);
+    // Whether boxes keep their signal history (the default). A run without a window to show it
+    // (unattended) keeps none: an hour of it is about 6 MB per 100 boxes reporting.
+    void setKeepsHistory(bool keeps) { m_keepsHistory = keeps; }
+    bool keepsHistory() const { return m_keepsHistory; }
 
     bool isRunning() const { return m_running; }
     bool hasRun() const { return m_started.has_value(); }
@@ -98,6 +102,7 @@ private:
     EventTime m_lastTime;
     quint64 m_revision = 0;
     bool m_running = false;
+    bool m_keepsHistory = true;
 };
 
 // Link state in words for people: "connecting", "connected", "refused", "closed by the reader",

@@ -76,6 +76,10 @@ UnattendedRun::UnattendedRun(const CommandLine &options, RunSession &session, st
                              QObject *parent)
     : QObject(parent), m_options(options), m_session(session), m_out(out), m_err(err)
 {
+    // No window, so no view ever shows the boxes' signal history: without it the run's memory
+    // stays flat from its start instead of growing through its first hour (about 6 MB for 100
+    // boxes reporting).
+    m_session.setSignalHistoryKept(false);
     connect(&m_session, &RunSession::sourceCreated, this, &UnattendedRun::attachRecorder);
     m_durationTimer.setSingleShot(true);
     m_durationTimer.setTimerType(Qt::PreciseTimer);

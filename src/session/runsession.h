@@ -58,6 +58,8 @@ public:
     RunEngine *engine() const;
 
     const RunTrace &trace() const { return m_trace; }
+    // Whether the trace keeps the boxes' signal history, for views that show it (the default).
+    void setSignalHistoryKept(bool kept) { m_trace.setKeepsHistory(kept); }
     const RunSummary &summary() const { return m_summary; }
     // The summary moves on with time only when told (RunSummary::advanceTo).
     RunSummary &summary() { return m_summary; }

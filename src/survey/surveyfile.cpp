@@ -41,7 +41,7 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-bool parseInt(const QString &text, int min, int max, int *out)
+bool parseInt(QByteArrayView text, int min, int max, int *out)
 {
     bool ok = false;
     const int v = text.toInt(&ok);
@@ -62,9 +62,12 @@ std::optional<SurveyColumns> columnsOf(const CsvRecord &header)
     return std::nullopt;
 }
 
-std::optional<SurveyColumns> surveyColumns(const QList<CsvRecord> &records)
+// The columns of the file `reader` is at the start of, having read its header; nothing for an
+// empty file (`empty` set) or another header.
+std::optional<SurveyColumns> readHeader(CsvReader &reader, bool *empty)
 {
-    return records.isEmpty() ? std::nullopt : columnsOf(records[0]);
+    *empty = !reader.next();
+    return *empty ? std::nullopt : columnsOf(reader.record());
 }
 
 int fieldCount(SurveyColumns columns)
@@ -92,7 +95,7 @@ QByteArray decimal(double value, int decimals)
     return text;
 }
 
-bool parseDecimal(const QString &text, double min, double max, double *out)
+bool parseDecimal(QByteArrayView text, double min, double max, double *out)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
@@ -102,60 +105,83 @@ bool parseDecimal(const QString &text, double min, double max, double *out)
     return true;
 }
 
-// One row of a survey file: a reading of one point.
+// One row of a survey file: a reading of one point, its reader's name as the file's UTF-8.
 struct SurveyRow
 {
     int number = 0;
     int route = 0;
     QPoint pos;
     qint64 wallMs = 0;
-    SurveyReading reading;
+    SurveyReading reading; // without its reader's name
+    QByteArrayView reader;
 };
 
-// Reads one record after the header into `row`; returns what is wrong with it, or nothing.
-QString parseRow(const CsvRecord &rec, SurveyColumns columns, SurveyRow *row)
+// The rows of one point share its time: the last text read and its value, so that a point of
+// a hundred readers is parsed once.
+struct TimeCache
 {
-    if (!rec.complete)
-        return QStringLiteral("line %1: cut short (the last write did not finish)").arg(rec.line);
+    QByteArray text;
+    std::optional<qint64> value;
+
+    std::optional<qint64> parse(QByteArrayView field)
+    {
+        if (field != QByteArrayView(text)) {
+            text = field.toByteArray();
+            value = parseIsoTime(csvFieldText(field));
+        }
+        return value;
+    }
+};
+
+// Reads the record `rec` is at (after the header) into `row`; returns what is wrong with it, or
+// nothing.
+QString parseRow(const CsvReader &rec, SurveyColumns columns, TimeCache &times, SurveyRow *row)
+{
+    if (!rec.complete())
+        return QStringLiteral("line %1: cut short (the last write did not finish)").arg(rec.line());
     const int fields = fieldCount(columns);
-    if (rec.fields.size() != fields)
-        return QStringLiteral("line %1: %2 fields instead of %3")
-            .arg(rec.line)
-            .arg(rec.fields.size())
-            .arg(fields);
+    if (rec.size() != fields)
+        return QStringLiteral("line %1: %2 fields instead of %3").arg(rec.line()).arg(rec.size()).arg(fields);
     SurveyReading &r = row->reading;
-    const std::optional<qint64> time = parseIsoTime(rec.fields[3]);
-    const bool heard = !rec.fields[6].isEmpty();
-    if (!parseInt(rec.fields[0], 1, 1000000, &row->number) ||
-        !parseInt(rec.fields[1], -100000, 100000, &row->pos.rx()) ||
-        !parseInt(rec.fields[2], -100000, 100000, &row->pos.ry()) || !time ||
-        !parseInt(rec.fields[4], 1, 100, &r.slot) || (heard && !parseInt(rec.fields[6], 0, 255, &r.value)) ||
-        !parseInt(rec.fields[7], 0, 1000000, &r.reports))
-        return QStringLiteral("line %1: not a valid row").arg(rec.line);
+    const std::optional<qint64> time = times.parse(rec.field(3));
+    const bool heard = !rec.field(6).isEmpty();
+    if (!parseInt(rec.field(0), 1, 1000000, &row->number) ||
+        !parseInt(rec.field(1), -100000, 100000, &row->pos.rx()) ||
+        !parseInt(rec.field(2), -100000, 100000, &row->pos.ry()) || !time ||
+        !parseInt(rec.field(4), 1, 100, &r.slot) || (heard && !parseInt(rec.field(6), 0, 255, &r.value)) ||
+        !parseInt(rec.field(7), 0, 1000000, &r.reports))
+        return QStringLiteral("line %1: not a valid row").arg(rec.line());
     if (columns == SurveyColumns::All) {
         // The statistics: all three or none (a person may have cleared them in a spreadsheet;
         // the newest value then stands for them). x_m and y_m follow from x and y.
-        const QStringList &f = rec.fields;
-        const bool statistics = !f[8].isEmpty() || !f[9].isEmpty() || !f[10].isEmpty();
-        if (statistics &&
-            (!heard || !parseDecimal(f[8], 0, 255, &r.mean) || !parseInt(f[9], 0, 255, &r.lowest) ||
-             !parseInt(f[10], 0, 255, &r.highest) || r.lowest > r.highest))
-            return QStringLiteral("line %1: not a valid row").arg(rec.line);
-        if (!f[11].isEmpty() && !parseInt(f[11], 0, 1000000, &row->route))
-            return QStringLiteral("line %1: not a valid row").arg(rec.line);
+        const bool statistics = !rec.field(8).isEmpty() || !rec.field(9).isEmpty() || !rec.field(10).isEmpty();
+        if (statistics && (!heard || !parseDecimal(rec.field(8), 0, 255, &r.mean) ||
+                           !parseInt(rec.field(9), 0, 255, &r.lowest) ||
+                           !parseInt(rec.field(10), 0, 255, &r.highest) || r.lowest > r.highest))
+            return QStringLiteral("line %1: not a valid row").arg(rec.line());
+        if (!rec.field(11).isEmpty() && !parseInt(rec.field(11), 0, 1000000, &row->route))
+            return QStringLiteral("line %1: not a valid row").arg(rec.line());
     }
     if (!heard) {
         r.value = -1;
         r.reports = 0;
     }
-    r.reader = rec.fields[5];
+    row->reader = rec.field(5);
     row->wallMs = *time;
     return {};
 }
 
-bool isEmptyLine(const CsvRecord &rec)
+// Whether the file's name `utf8` is `name`: by the bytes first, which is every matching row of a
+// file the tool wrote, else by the text (a name written in another normal form never matches
+// either way).
+bool sameName(QByteArrayView utf8, const QByteArray &nameUtf8, const QString &name)
 {
-    return rec.fields.size() == 1 && rec.fields[0].isEmpty();
+    return utf8 == QByteArrayView(nameUtf8) || csvFieldText(utf8) == name;
+}
+
+bool isEmptyLine(const CsvReader &rec)
+{
+    return rec.size() == 1 && rec.field(0).isEmpty();
 }
 
 QString cannotWrite(const QString &path, int error)
@@ -295,19 +321,14 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
         *error = QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString());
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const QList<CsvRecord> records = splitCsvFile(bytes);
-    const std::optional<SurveyColumns> columns = surveyColumns(records);
+    // Read record by record: the usual undo cuts the file's end off and needs no copy of it.
+    const qint64 size = file.size();
+    CsvReader rec(&file);
+    bool empty = false;
+    const std::optional<SurveyColumns> columns = readHeader(rec, &empty);
     if (!columns) {
         *error = QStringLiteral("%1 is %2").arg(m_path, notASurveyFile());
         return false;
-    }
-    // Where each line starts (lineStart[n] for line n, from 1), to find a record's bytes.
-    QList<qsizetype> lineStart{0, 0};
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n')
-            lineStart.append(i + 1);
     }
     // The rows a load takes for this point: its number at its position, the first row of each
     // of its readers.
@@ -317,22 +338,28 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
     };
     QList<Range> rows;
     QSet<int> taken;
-    for (qsizetype i = 1; i < records.size(); ++i) {
+    TimeCache times;
+    while (rec.next()) {
         SurveyRow row;
-        if (!parseRow(records[i], *columns, &row).isEmpty() || row.number != point.number ||
+        if (!parseRow(rec, *columns, times, &row).isEmpty() || row.number != point.number ||
             row.pos != point.pos)
             continue;
         const SurveyReading *reading = point.readingOf(row.reading.slot);
-        if (!reading || reading->reader != row.reading.reader || taken.contains(row.reading.slot))
+        if (!reading || !sameName(row.reader, reading->reader.toUtf8(), reading->reader) ||
+            taken.contains(row.reading.slot))
             continue;
         taken.insert(row.reading.slot);
-        const qsizetype to = i + 1 < records.size() ? lineStart[records[i + 1].line] : bytes.size();
-        rows.append({lineStart[records[i].line], to});
+        rows.append({qsizetype(rec.begin()), qsizetype(rec.end())});
     }
+    if (!rec.error().isEmpty()) {
+        *error = QStringLiteral("cannot read %1: %2").arg(m_path, rec.error());
+        return false;
+    }
+    file.close();
     if (rows.isEmpty())
         return true;
 
-    bool atTheEnd = rows.last().to == bytes.size();
+    bool atTheEnd = rows.last().to == size;
     for (qsizetype k = 1; k < rows.size() && atTheEnd; ++k)
         atTheEnd = rows[k].from == rows[k - 1].to;
     if (atTheEnd) {
@@ -340,7 +367,7 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
         struct stat st
         {
         };
-        const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size == bytes.size() &&
+        const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size == size &&
                         ::ftruncate(fd, rows.first().from) == 0 && ::fsync(fd) == 0;
         const int savedErrno = errno;
         if (fd >= 0)
@@ -348,9 +375,20 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
         if (ok)
             return true;
         *error =
-            fd >= 0 && st.st_size != bytes.size()
+            fd >= 0 && st.st_size != size
                 ? QStringLiteral("%1 changed while the point was taken out; nothing was removed").arg(m_path)
                 : cannotWrite(m_path, savedErrno);
+        return false;
+    }
+    // Rows elsewhere: the file without them replaces it, as long as it is still the file read.
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.size() != size) {
+        *error = QStringLiteral("%1 changed while the point was taken out; nothing was removed").arg(m_path);
         return false;
     }
     QByteArray kept;
@@ -364,38 +402,47 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
     return writeFileAtomically(m_path, kept, error);
 }
 
-SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &readers)
+namespace {
+
+// Reads a survey file record by record: only the points of the layout's readers are kept, one
+// reading of a few numbers each, its reader's name shared with the layout's.
+SurveyLoad parseSurvey(CsvReader &rec, const QList<SurveyReader> &readers)
 {
     SurveyLoad result;
     result.found = true;
-    const QList<CsvRecord> records = splitCsvFile(bytes);
-    if (records.isEmpty())
+    bool empty = false;
+    const std::optional<SurveyColumns> columns = readHeader(rec, &empty);
+    if (empty)
         return result; // an empty file: made, but its first write failed
-    const std::optional<SurveyColumns> columns = surveyColumns(records);
     if (!columns) {
         result.error = notASurveyFile();
         return result;
     }
     result.columns = *columns;
 
-    QMap<int, QString> names; // by slot
+    struct Name
+    {
+        QString text;
+        QByteArray utf8;
+    };
+    QMap<int, Name> names; // by slot
     for (const SurveyReader &r : readers)
-        names.insert(r.slot, r.name);
+        names.insert(r.slot, {r.name, r.name.toUtf8()});
 
     QMap<int, SurveyPoint> points;
     // Rows of readers the layout does not have, counted per reader so the message stays short.
     QMap<QPair<int, QString>, int> unmatched;
     QSet<int> pointsWithRows;
-    for (qsizetype i = 1; i < records.size(); ++i) {
-        const CsvRecord &rec = records[i];
+    TimeCache times;
+    while (rec.next()) {
         if (isEmptyLine(rec))
             continue;
         SurveyRow row;
-        const QString problem = parseRow(rec, *columns, &row);
+        const QString problem = parseRow(rec, *columns, times, &row);
         // New points are numbered after the rows left out too, so that no row joins a new point.
         const auto leftOut = [&] {
             int number = 0;
-            if (!rec.fields.isEmpty() && parseInt(rec.fields[0], 1, 1000000, &number))
+            if (rec.size() > 0 && parseInt(rec.field(0), 1, 1000000, &number))
                 result.lastLeftOutNumber = std::max(result.lastLeftOutNumber, number);
         };
         if (!problem.isEmpty()) {
@@ -403,11 +450,11 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
             leftOut();
             continue;
         }
-        const SurveyReading &r = row.reading;
+        SurveyReading &r = row.reading;
         pointsWithRows.insert(row.number);
         const auto name = names.constFind(r.slot);
-        if (name == names.constEnd() || *name != r.reader) {
-            ++unmatched[qMakePair(r.slot, r.reader)];
+        if (name == names.constEnd() || !sameName(row.reader, name->utf8, name->text)) {
+            ++unmatched[qMakePair(r.slot, csvFieldText(row.reader))];
             leftOut();
             continue;
         }
@@ -422,25 +469,26 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
         } else if (it->pos != row.pos || it->route != row.route) {
             result.damaged.append(
                 QStringLiteral("line %1: point %2 stands elsewhere or on another route in an earlier row")
-                    .arg(rec.line)
+                    .arg(rec.line())
                     .arg(row.number));
             leftOut();
             continue;
         } else if (it->readingOf(r.slot)) {
             result.damaged.append(QStringLiteral("line %1: point %2 has reader %3 twice")
-                                      .arg(rec.line)
+                                      .arg(rec.line())
                                       .arg(row.number)
                                       .arg(r.slot));
             leftOut();
             continue;
         }
+        r.reader = name->text; // shared with the layout's, not a copy per row
         it->readings.append(r);
     }
     for (auto it = unmatched.constBegin(); it != unmatched.constEnd(); ++it) {
         const auto name = names.constFind(it.key().first);
         const QString why = name == names.constEnd()
                                 ? QStringLiteral("slot %1 is empty in the layout").arg(it.key().first)
-                                : QStringLiteral("slot %1 holds \"%2\" now").arg(it.key().first).arg(*name);
+                                : QStringLiteral("slot %1 holds \"%2\" now").arg(it.key().first).arg(name->text);
         result.skipped.append(
             QStringLiteral("%1 row(s) of reader \"%2\": %3").arg(it.value()).arg(it.key().second, why));
     }
@@ -450,9 +498,20 @@ SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &r
     for (SurveyPoint &p : points) {
         std::sort(p.readings.begin(), p.readings.end(),
                   [](const SurveyReading &a, const SurveyReading &b) { return a.slot < b.slot; });
-        result.points.append(p);
+        p.readings.squeeze();
     }
+    result.points.reserve(points.size());
+    for (auto it = points.begin(); it != points.end(); it = points.erase(it))
+        result.points.append(std::move(*it));
     return result;
+}
+
+} // namespace
+
+SurveyLoad parseSurveyFile(const QByteArray &bytes, const QList<SurveyReader> &readers)
+{
+    CsvReader reader(bytes);
+    return parseSurvey(reader, readers);
 }
 
 SurveyLoad loadSurveyFile(const QString &path, const QList<SurveyReader> &readers)
@@ -466,7 +525,11 @@ SurveyLoad loadSurveyFile(const QString &path, const QList<SurveyReader> &reader
         result.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return result;
     }
-    return parseSurveyFile(file.readAll(), readers);
+    CsvReader reader(&file);
+    SurveyLoad result = parseSurvey(reader, readers);
+    if (!reader.error().isEmpty())
+        result.error = QStringLiteral("cannot read %1: %2").arg(path, reader.error());
+    return result;
 }
 
 } // namespace korvi

@@ -1,8 +1,11 @@
 // The unattended run as a user starts it: the program as a child process with no display, against
 // the reader simulator, recorded, ended by SIGTERM or SIGKILL; and every way its start can fail.
+#include "app/commandline.h"
 #include "app/textwidth.h"
 #include "monitor/colourscale.h"
 #include "record/recordformat.h"
+#include "record/unattendedrun.h"
+#include "session/runsession.h"
 #include "simfixture.h"
 
 #include <QProcessEnvironment>
@@ -77,6 +80,7 @@ private slots:
     void badStartsWriteNothing();
     void deletedRecordingFolderIsToldAndExitsOne();
     void summaryShowsAMissingTagAsMissingInAlignedColumns();
+    void unattendedRunKeepsNoSignalHistory();
     void replayOfABadFileOnADesktopOpensTheWindow();
 };
 
@@ -359,6 +363,33 @@ void TestHeadless::summaryShowsAMissingTagAsMissingInAlignedColumns()
     QVERIFY(table[2].contains(QStringLiteral("Hall East")));
     for (const QString &line : table)
         QVERIFY2(korvi::displayCells(line) == korvi::displayCells(table[0]), qPrintable(out));
+}
+
+void TestHeadless::unattendedRunKeepsNoSignalHistory()
+{
+    // No window shows the history of an unattended run: keeping it grew the run's memory by about
+    // 6 MB per 100 reporting boxes through its first hour. The boxes' state is still followed.
+    QTemporaryDir dir;
+    Sim sim;
+    QVERIFY(sim.start(dir, {"--reader", "model=QL,tcp=0,tag=2010072910309001:150:50"}));
+    korvi::CommandLine options;
+    options.action = korvi::CommandLine::Action::Headless;
+    options.layout = writeLayout(dir, QStringLiteral("site.ini"), {{QStringLiteral("Hall"), 1, sim.ports[0]}});
+    std::FILE *quiet = std::fopen("/dev/null", "w");
+    korvi::RunSession session;
+    korvi::UnattendedRun run(options, session, quiet, quiet);
+    QString error;
+    QVERIFY2(run.prepare(&error), qPrintable(error));
+    run.start();
+    const auto box = [&]() -> const korvi::RunTrace::Box * {
+        const korvi::RunTrace::Device *device = session.trace().device(1);
+        return device ? &device->boxes[0] : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(box() && box()->state == korvi::BoxState::Band && session.summary().totalReports() >= 20,
+                             20000);
+    run.finish();
+    std::fclose(quiet);
+    QVERIFY(box()->history.empty());
 }
 
 void TestHeadless::replayOfABadFileOnADesktopOpensTheWindow()

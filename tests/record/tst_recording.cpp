@@ -1,5 +1,6 @@
 // Recording format, the recorder's file, reading a recording back, and replaying it, all from
 // scripted runs on real files.
+#include "record/csv.h"
 #include "record/recordfile.h"
 #include "record/recordformat.h"
 #include "record/replaysource.h"
@@ -7,6 +8,7 @@
 #include "record/scriptedsource.h"
 #include "survey/surveyfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -147,6 +149,8 @@ private slots:
     void spreadsheetSavedRecordingReadsTheSame();
     void formulaTextsAreGuardedAndReadBack_data();
     void formulaTextsAreGuardedAndReadBack();
+    void csvReadInBlocksSplitsAsTheWholeFile_data();
+    void csvReadInBlocksSplitsAsTheWholeFile();
     void formulaLikeNamesSurviveRecordingReplayAndSurvey();
     void failingDiskIsToldOnceAndCutBackToWholeRows();
     void replayShowsWhatTheRunShowed();
@@ -384,6 +388,62 @@ void TestRecording::formulaTextsAreGuardedAndReadBack()
     const QList<korvi::CsvRecord> records = korvi::splitCsvFile("-5," + row + ",-5\n");
     QCOMPARE(records.size(), 1);
     QCOMPARE(records[0].fields, (QStringList{QStringLiteral("-5"), text, QStringLiteral("-5")}));
+}
+
+void TestRecording::csvReadInBlocksSplitsAsTheWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QStringList>>("fields");
+    // Quotes doubled, commas and line ends inside quotes, a guard, CR LF line ends, an empty line.
+    QTest::newRow("quoted") << QByteArray("a,\"b \"\"x\"\", c\"\r\n\"two\nlines\",'=1\r\n\n\"\"\"\"\n")
+                            << QList<QStringList>{{"a", "b \"x\", c"}, {"two\nlines", "=1"}, {""}, {"\""}};
+    // The file's byte order mark, and a last line cut short inside quotes.
+    QTest::newRow("mark, cut short") << QByteArray("\xEF\xBB\xBFh,i\n1,\"2\"\"")
+                                     << QList<QStringList>{{"h", "i"}, {"1", "2\""}};
+    QTest::newRow("quote at the end") << QByteArray("x,\"y\"") << QList<QStringList>{{"x", "y"}};
+    QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << QList<QStringList>{};
+}
+
+void TestRecording::csvReadInBlocksSplitsAsTheWholeFile()
+{
+    // A survey file is read from the disk a block at a time: a record, a doubled quote or the
+    // byte order mark cut by a block's end must split as the whole file in memory does.
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QStringList>, fields);
+    struct Seen
+    {
+        korvi::CsvRecord record;
+        qint64 begin, end;
+    };
+    const auto read = [](korvi::CsvReader &reader) {
+        QList<Seen> seen;
+        while (reader.next())
+            seen.append({reader.record(), reader.begin(), reader.end()});
+        return seen;
+    };
+    korvi::CsvReader whole(bytes);
+    const QList<Seen> expected = read(whole);
+    QCOMPARE(expected.size(), fields.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(expected[i].record.fields, fields[i]);
+    if (!expected.isEmpty()) {
+        QCOMPARE(expected.last().end, bytes.size());
+        QCOMPARE(expected.last().record.complete, bytes.endsWith('\n'));
+    }
+    for (const qint64 block : {1, 2, 3, 7}) {
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        korvi::CsvReader blocks(&buffer, block);
+        const QList<Seen> seen = read(blocks);
+        QCOMPARE(seen.size(), expected.size());
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            QCOMPARE(seen[i].record.fields, expected[i].record.fields);
+            QCOMPARE(seen[i].record.line, expected[i].record.line);
+            QCOMPARE(seen[i].record.complete, expected[i].record.complete);
+            QCOMPARE(seen[i].begin, expected[i].begin);
+            QCOMPARE(seen[i].end, expected[i].end);
+        }
+    }
 }
 
 void TestRecording::formulaLikeNamesSurviveRecordingReplayAndSurvey()

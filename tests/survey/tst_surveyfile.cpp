@@ -168,6 +168,13 @@ private slots:
                                    "\n1,5,5,2026-12-16T05:00:00.000Z,1,Hall,150,1," + stats + ",0,,\n";
             QCOMPARE(parseSurveyFile(bad, kLayout).damaged.size(), 1);
         }
+        // Empty lines are passed over; a line of a stray byte (no whole character) is no empty
+        // line but damage, and said.
+        const QByteArray stray = QByteArray(kSurveyHeader) + "\n\n1,5,5,2026-12-16T05:00:00.000Z,1,Hall,150,1,,,,0,,\n" +
+                                 "\xD3\n\r\n";
+        const SurveyLoad strayLoad = parseSurveyFile(stray, kLayout);
+        QCOMPARE(strayLoad.points.size(), 1);
+        QCOMPARE(strayLoad.damaged, QStringList{"line 4: 1 fields instead of 14"});
     }
 
     void firstVersionFilesLoadAndKeepTheirColumns()
