@@ -204,6 +204,64 @@ void SiteWatch::onMessage(const QString &topic, const QByteArray &payload, bool 
     }
 }
 
+PlanHeader readPlanHeader(const QByteArray &payload)
+{
+    PlanHeader header;
+    if (payload.size() > kMaxPlanPayload) {
+        header.problem = QObject::tr("%1 MB, more than %2 MB")
+                             .arg(double(payload.size()) / (1 << 20), 0, 'f', 1)
+                             .arg(kMaxPlanPayload >> 20);
+        return header;
+    }
+    QBuffer buffer;
+    buffer.setData(payload);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    header.format = reader.format();
+    if (header.format != "jpeg" && header.format != "png" && header.format != "bmp") {
+        header.problem = QObject::tr("no JPEG, PNG or BMP picture");
+        return header;
+    }
+    header.size = reader.size();
+    if (!header.size.isValid()) {
+        header.problem = QObject::tr("a %1 without a readable size").arg(QString::fromLatin1(header.format.toUpper()));
+        return header;
+    }
+    const QSize limit = SiteWatch::kMaxPlanSize;
+    const int longest = std::max(limit.width(), limit.height());
+    if (header.size.width() > longest || header.size.height() > longest ||
+        qint64(header.size.width()) * header.size.height() > qint64(limit.width()) * limit.height()) {
+        header.problem = QObject::tr("%1 x %2 pixels, more than %3 x %4")
+                             .arg(header.size.width())
+                             .arg(header.size.height())
+                             .arg(limit.width())
+                             .arg(limit.height());
+    }
+    return header;
+}
+
+QImage decodePlan(const QByteArray &payload, const QByteArray &format, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(payload);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        *error = reader.errorString();
+    return picture;
+}
+
+void SiteWatch::allowLargestPlan()
+{
+    // 32 bits a pixel, as JPEG and BMP plans are decoded, rounded up to whole megabytes.
+    const int needMb = int((qint64(kMaxPlanSize.width()) * kMaxPlanSize.height() * 4 + (1 << 20) - 1) >> 20);
+    if (QImageReader::allocationLimit() < needMb)
+        QImageReader::setAllocationLimit(needMb);
+}
+
 void SiteWatch::refusePlan(const QString &topic, const QString &why, QSize size)
 {
     m_plan = SitePlan{SitePlan::State::Refused, QImage(), size, why};
@@ -220,9 +278,7 @@ void SiteWatch::takePlan(const QString &topic, const QByteArray &payload)
         ++m_planGeneration;
         m_waiting.reset();
         m_planKnown = true;
-        refusePlan(name, tr("%1 MB, more than %2 MB")
-                             .arg(double(payload.size()) / (1 << 20), 0, 'f', 1)
-                             .arg(kMaxPlanPayload >> 20));
+        refusePlan(name, readPlanHeader(payload).problem);
         return;
     }
     const QByteArray hash = QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
@@ -237,34 +293,13 @@ void SiteWatch::takePlan(const QString &topic, const QByteArray &payload)
         emit planChanged();
         return;
     }
-    // The header only: format and size, before any memory is taken for the pixels.
-    QBuffer buffer;
-    buffer.setData(payload);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    if (format != "jpeg" && format != "png" && format != "bmp") {
-        refusePlan(name, tr("no JPEG, PNG or BMP picture"));
+    const PlanHeader header = readPlanHeader(payload);
+    if (!header.problem.isEmpty()) {
+        refusePlan(name, header.problem, header.size);
         return;
     }
-    const QSize size = reader.size();
-    if (!size.isValid()) {
-        refusePlan(name, tr("a %1 without a readable size").arg(QString::fromLatin1(format.toUpper())));
-        return;
-    }
-    const QSize limit = kMaxPlanSize;
-    const int longest = std::max(limit.width(), limit.height());
-    if (size.width() > longest || size.height() > longest ||
-        qint64(size.width()) * size.height() > qint64(limit.width()) * limit.height()) {
-        refusePlan(name,
-                   tr("%1 x %2 pixels, more than %3 x %4")
-                       .arg(size.width())
-                       .arg(size.height())
-                       .arg(limit.width())
-                       .arg(limit.height()),
-                   size);
-        return;
-    }
+    const QByteArray &format = header.format;
+    const QSize &size = header.size;
     m_plan = SitePlan{SitePlan::State::Decoding, QImage(), size, QString()};
     emit planChanged();
     if (m_decoder)
@@ -275,28 +310,15 @@ void SiteWatch::takePlan(const QString &topic, const QByteArray &payload)
 
 void SiteWatch::decode(const QByteArray &payload, const QByteArray &format, quint64 generation)
 {
-    // Qt's own limit stops near 33 megapixels; the largest plan needs 32 bits a pixel. Set here,
-    // on this thread, as the window does before it reads a plan from a file.
-    const int needMb = int((qint64(kMaxPlanSize.width()) * kMaxPlanSize.height() * 4 + (1 << 20) - 1) >> 20);
-    if (QImageReader::allocationLimit() < needMb)
-        QImageReader::setAllocationLimit(needMb);
+    allowLargestPlan();
     struct Result
     {
         QImage picture;
         QString error;
     };
     auto result = std::make_shared<Result>();
-    m_decoder = QThread::create([payload, format, result] {
-        QBuffer buffer;
-        buffer.setData(payload);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        reader.setDecideFormatFromContent(false);
-        reader.setAutoDetectImageFormat(false);
-        result->picture = reader.read();
-        if (result->picture.isNull())
-            result->error = reader.errorString();
-    });
+    m_decoder = QThread::create(
+        [payload, format, result] { result->picture = decodePlan(payload, format, &result->error); });
     const QString topic = planTopic(m_prefix);
     connect(m_decoder, &QThread::finished, this, [this, result, generation, format, topic] {
         m_decoder->deleteLater();

@@ -36,6 +36,20 @@ struct SitePlan
     QString problem; // Refused: what the plan is ("20001 x 15000 pixels, more than 20000 x 15000")
 };
 
+// What a plan's header says, read before any memory is taken for its pixels: its format
+// ("jpeg", "png" or "bmp") and size, or why it is not shown (`problem`, empty when it may be
+// decoded). Plans of more than kMaxPlanPayload bytes are refused unread.
+struct PlanHeader
+{
+    QByteArray format;
+    QSize size;
+    QString problem;
+};
+PlanHeader readPlanHeader(const QByteArray &payload);
+// Decodes a plan whose header was read; a null picture and *error when it cannot be. Safe on any
+// thread: the watch runs it on one of its own.
+QImage decodePlan(const QByteArray &payload, const QByteArray &format, QString *error);
+
 // The site's clock against this computer's, measured from the live messages of a site (never
 // from retained ones, which may be old): each live message with a time stamp (the heartbeat's
 // time in the status, the newest reading of a reader state) was stamped before it arrived, so
@@ -113,6 +127,9 @@ public:
     static constexpr int kReportedFaults = 10;
     // The largest plan shown: the largest the window opens from a file.
     static constexpr QSize kMaxPlanSize{20000, 15000};
+    // Raises Qt's image allocation limit to what the largest plan needs (its default stops near
+    // 33 megapixels), on the thread that calls it, before a decode begins.
+    static void allowLargestPlan();
 
     // This computer's wall clock in ms since the epoch; tests set it.
     void setWallClock(std::function<qint64()> wallClock) { m_wallClock = std::move(wallClock); }
