@@ -462,7 +462,9 @@ public:
         m_client->setSubscriptions({base + QStringLiteral("/+/status"), base + QStringLiteral("/+/run"),
                                     base + QStringLiteral("/+/layout"), base + QStringLiteral("/+/readers/+/state")});
         connect(m_client.get(), &MqttClient::messageReceived, this,
-                [this](const QString &topic, const QByteArray &payload, bool) { onMessage(topic, payload); });
+                [this](const QString &topic, const QByteArray &payload, bool retained) {
+                    onMessage(topic, payload, retained);
+                });
         connect(m_client.get(), &MqttClient::connectFailed, this, [](const QString &r) {
             printLine(stderr, QStringLiteral("MQTT: cannot reach the broker: %1; retrying").arg(r));
         });
@@ -484,10 +486,11 @@ private:
         std::optional<SiteRun> run;
         int devices = 0;
         std::map<int, ReaderState> states;
+        SiteClock clock; // readings are aged on this computer's clock, as in the watch
         bool dirty = true;
     };
 
-    void onMessage(const QString &topic, const QByteArray &payload)
+    void onMessage(const QString &topic, const QByteArray &payload, bool retained)
     {
         const QString rest = topic.mid(m_target.prefix.size() + 1);
         const QString name = rest.section(u'/', 0, 0);
@@ -502,6 +505,8 @@ private:
         site.dirty = true;
         switch (kind.kind) {
         case SiteTopic::Kind::Status:
+            if (const std::optional<qint64> time = statusHeartbeatTime(payload); time && !retained)
+                site.clock.sample(*time, QDateTime::currentMSecsSinceEpoch());
             if (std::optional<bool> online = parseStatus(payload, &error))
                 site.online = online;
             else
@@ -522,8 +527,14 @@ private:
         case SiteTopic::Kind::ReaderState:
             if (payload.isEmpty())
                 site.states.erase(kind.slot);
-            else if (std::optional<ReaderState> state = parseReaderState(payload, kind.slot, &error))
+            else if (std::optional<ReaderState> state = parseReaderState(payload, kind.slot, &error)) {
+                qint64 newest = 0; // a live state was published at once after its newest reading
+                for (const BoxReport &box : state->boxes)
+                    newest = box.state == BoxState::Band ? std::max(newest, box.timeMs) : newest;
+                if (!retained && newest > 0)
+                    site.clock.sample(newest, QDateTime::currentMSecsSinceEpoch());
                 site.states[kind.slot] = *state;
+            }
             else
                 ++m_ignored;
             break;
@@ -549,8 +560,9 @@ private:
                 if (state.linkKnown && state.link == LinkState::Connected)
                     ++connected;
                 const BoxReport &box = state.boxes[0];
-                if (site.online.value_or(false) && box.state == BoxState::Band &&
-                    now - box.timeMs <= WatchSource::kStaleMs && (weakest < 0 || box.value < weakest))
+                const std::optional<qint64> age = site.clock.ageMs(box.timeMs, now);
+                if (site.online.value_or(false) && box.state == BoxState::Band && age &&
+                    *age <= WatchSource::kStaleMs && (weakest < 0 || box.value < weakest))
                     weakest = box.value;
             }
             item->setText(1, !site.online ? QStringLiteral("?")

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTreeWidget>
 #include <csignal>
 
 using namespace brokertest;
@@ -245,8 +246,9 @@ void TestWatchWindow::siteClockFarOff_data()
     QTest::newRow("an hour ahead") << qint64(3600000) << QStringLiteral("1 h 0 min ahead");
 }
 
-// Staleness is judged on this computer's clock. Reader 1's retained state is a minute old at the
-// site when the watch subscribes; reader 2 reports live, stamped by the site's clock.
+// Staleness is judged on this computer's clock, in the watch and the site list. Readers 1 and 3's
+// retained states are a minute old at the site when the watch subscribes; reader 2 reports live,
+// stamped by the site's clock.
 void TestWatchWindow::siteClockFarOff()
 {
     QFETCH(qint64, aheadMs);
@@ -283,6 +285,19 @@ void TestWatchWindow::siteClockFarOff()
     QTest::qWait(1000);
     QCOMPARE(boxColour(window, 2), bandColour(205));
     QCOMPARE(boxColour(window, 1), korvi::colourFromText(korvi::kGreyText));
+
+    // The site list ages them the same way: its weakest TAG 1 is the live reader's.
+    korvi::MqttTarget listTarget;
+    QVERIFY(korvi::parseMqttUrl(broker.url(kDeskUser, QStringLiteral("korvi")), &listTarget, &error));
+    listTarget.password = kDeskPassword;
+    const std::unique_ptr<QWidget> list = korvi::openSiteList(listTarget, {}, &error);
+    QVERIFY2(list, qPrintable(error));
+    auto *sites = list->findChild<QTreeWidget *>(QStringLiteral("sites"));
+    QVERIFY(sites);
+    auto weakest = [sites] { return sites->topLevelItemCount() ? sites->topLevelItem(0)->text(4) : QString(); };
+    QTRY_COMPARE_WITH_TIMEOUT(weakest(), QStringLiteral("205"), 5000);
+    QTest::qWait(1000);
+    QCOMPARE(weakest(), QStringLiteral("205"));
 
     // The reader falls silent: grey 10 s after its last state came, not when the site's clock says.
     reports.stop();
