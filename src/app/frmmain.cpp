@@ -199,7 +199,7 @@ korvi::MapWindow::FloorPlan TfrmMain::floorPlan() const
         return zoom == 1.0 ? canvas : QPoint(int(std::lround(canvas.x() / zoom)), int(std::lround(canvas.y() / zoom)));
     };
     if (!imgMap->hasPicture())
-        return {QImage(), QRect(planCorner(imgMap->pos()), imgMap->size())};
+        return {QImage(), QRect(planCorner(imgMap->pos()), m_blankPlanSize.isEmpty() ? imgMap->size() : m_blankPlanSize)};
     // The picture is drawn centred in the control, which normally has the picture's size.
     const QSize shown = imgMap->shownSize();
     const QPoint offset((imgMap->width() - shown.width()) / 2, (imgMap->height() - shown.height()) / 2);
@@ -534,9 +534,10 @@ double TfrmMain::FitZoom() const
     if (visible.width() <= 0 || visible.height() <= 0)
         return 1.0;
     double fit = MapCanvas::kMaxZoom;
-    bool anything = imgMap->hasPicture();
-    if (imgMap->hasPicture()) {
-        const QSize pic = imgMap->picture().size();
+    const QSize blank = imgMap->hasPicture() ? QSize() : m_blankPlanSize;
+    bool anything = imgMap->hasPicture() || !blank.isEmpty();
+    if (anything) {
+        const QSize pic = imgMap->hasPicture() ? imgMap->picture().size() : blank;
         fit = std::min({fit, double(visible.width()) / pic.width(), double(visible.height()) / pic.height()});
     }
     for (int slot = 1; slot <= korvi::kMaxSlot; ++slot) {
@@ -822,9 +823,27 @@ void TfrmMain::pnl02Resize()
 {
     const QSize s = EmptyMapSize();
     imgMap->resize(s);
-    // With a picture the map takes the picture's size again, at the zoom.
+    // With a picture the map takes the picture's size again, at the zoom; a plan shown blank
+    // keeps its own size the same way.
     if (imgMap->hasPicture())
         imgMap->resize(imgMap->shownSize());
+    else if (!m_blankPlanSize.isEmpty())
+        imgMap->resize(sclBase->toCanvas(m_blankPlanSize));
+}
+
+void TfrmMain::showFloorPlan(const QImage &picture, QSize blankSize)
+{
+    m_blankPlanSize = picture.isNull() && !blankSize.isEmpty() ? blankSize : QSize();
+    if (picture.isNull())
+        imgMap->clearPicture();
+    else
+        imgMap->setPicture(picture);
+    pnl02Resize();
+    // A fitted map fits the new plan; any other zoom stays, within the plan's range.
+    RestoreZoom();
+    // Only the plan changed: a run going on keeps the rest of its snapshot.
+    m_snapshot.pictureSize = floorPlan().area.size();
+    emit layoutSnapshotChanged(m_snapshot);
 }
 
 QSize TfrmMain::EmptyMapSize() const

@@ -90,6 +90,7 @@ public:
     bool setPlanScale(double pixelsPerMetre, QString *error) override;
     bool editLayoutFile(const std::function<void(korvi::IniDocument &)> &edit, QString *error) override;
     bool addReaderForEdit(QPoint markerTopLeft, QString *error) override;
+    void showFloorPlan(const QImage &picture, QSize blankSize) override;
 
     // --- The window's state, read-only, for tests ---
     // Program folder with one trailing '/' (`AppDir`), and the current layout file (`CurFile`).
@@ -367,6 +368,9 @@ private:
     // on: a scale does not carry over to another plan.
     double m_pixelsPerMetre = 0;
     QString m_planScalePicture;
+    // A plan shown without its picture (showFloorPlan): the blank map keeps this size in
+    // floor-plan pixels at every zoom; empty for the empty map's own size.
+    QSize m_blankPlanSize;
     // The run going on: its source, and what its boxes are to show at the next screen frame.
     void EndRun();
     void scheduleBoxPaint();

@@ -237,6 +237,8 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         watch = korvi::openSiteWatch(options, &error);
         if (!watch)
             return fail(error);
+        // Logout and Ctrl+C end a watch as closing its window does: its private folder goes.
+        korvi::closeWindowsOnTerminationSignals();
     }
 
     QString layout = options.layout;

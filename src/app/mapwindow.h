@@ -120,6 +120,12 @@ public:
     // reader is written to the layout only by Save (Cancel drops it). Refused, with the reason in
     // *error, during a run, for a layout without a file and for a full table.
     virtual bool addReaderForEdit(QPoint markerTopLeft, QString *error) = 0;
+    // Shows `picture` as the floor plan of the layout on screen, in place of what its file gave
+    // (for a plan that comes from elsewhere than a file: a watched site's, decoded beside the
+    // window). A null picture leaves the map blank at `blankSize` floor-plan pixels, or at the
+    // empty map's own size when that is empty. The picture name is the layout's; the zoom stays;
+    // a run going on goes on. Opening a layout again shows its file's plan.
+    virtual void showFloorPlan(const QImage &picture, QSize blankSize) = 0;
 
 signals:
     // The layout snapshot was made anew: after a load (and the reload after Save and Cancel),

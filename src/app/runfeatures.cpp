@@ -18,10 +18,14 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
 {
     RunFeatures features;
     features.views = new RunViews(window);
-    // The coverage survey works beside the window, from its map menu.
-    features.survey = new SurveyController(window);
-    // After the survey: while the plan's scale is measured, its clicks take no survey point.
-    features.planScale = new PlanScaleTool(window);
+    // The coverage survey works beside the window, from its map menu. A watch has none: a survey
+    // and a plan scale live in and beside the layout file, and a watch's layout is the site's,
+    // kept nowhere the user could find it.
+    if (!options.watch) {
+        features.survey = new SurveyController(window);
+        // After the survey: while the plan's scale is measured, its clicks take no survey point.
+        features.planScale = new PlanScaleTool(window);
+    }
     features.serialPorts = new SerialPortsControl(window);
     features.recording = new RecordingControl(window);
     // Sharing the live map; survey links take points through the survey.

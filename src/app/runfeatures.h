@@ -39,8 +39,8 @@ struct RunFeatureOptions
 struct RunFeatures
 {
     RunViews *views = nullptr;
-    SurveyController *survey = nullptr;
-    PlanScaleTool *planScale = nullptr;
+    SurveyController *survey = nullptr; // none in a watch
+    PlanScaleTool *planScale = nullptr; // none in a watch
     RecordingControl *recording = nullptr;
     SerialPortsControl *serialPorts = nullptr;
     // Why publishing to the broker of RunFeatureOptions::mqtt could not be set up; empty when it

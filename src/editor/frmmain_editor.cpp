@@ -63,6 +63,7 @@ void TfrmMain::btn_NewClick()
 {
     pnl01->setEnabled(false);
     imgMap->clearPicture();
+    m_blankPlanSize = QSize();
     imgMap->move(0, 0);
     imgMap->resize(EmptyMapSize());
     SetMapPictureName(QString());
@@ -449,5 +450,6 @@ void TfrmMain::btn_LOADPICClick()
 void TfrmMain::btnClearClick()
 {
     imgMap->clearPicture();
+    m_blankPlanSize = QSize();
     SetMapPictureName(QString());
 }

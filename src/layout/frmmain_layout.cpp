@@ -28,6 +28,7 @@ void TfrmMain::LoadLayout(const QString &path)
 
     // The map and the tables are rebuilt from nothing.
     imgMap->clearPicture();
+    m_blankPlanSize = QSize();
     imgMap->setGeometry(QRect(QPoint(0, 0), EmptyMapSize()));
     SetMapPictureName(QString());
     m_pixelsPerMetre = 0;

@@ -5,6 +5,7 @@
 
 #include "app/appfolders.h"
 #include "app/mapwindow.h"
+#include "app/picturebox.h"
 #include "layout/inidocument.h"
 #include "layout/layoutcodec.h"
 #include "layout/layoutcommands.h"
@@ -13,6 +14,7 @@
 #include "mqtt/mqttclient.h"
 #include "mqtt/sitepublisher.h"
 #include "mqtt/sitewatch.h"
+#include "record/mapnote.h"
 #include "record/unattendedrun.h"
 #include "session/runsession.h"
 
@@ -287,14 +289,18 @@ bool installPublishing(MapWindow &window, const MqttSettings &settings, QString 
 
 namespace {
 
-// The watch window: the site's layout and plan written into a private folder and loaded as a
-// layout, its run shown through a WatchSource, the window's edit commands and Start off.
+// The watch window: the site's layout written into a private folder and loaded as a layout, its
+// plan handed to the map as the watch decoded it (never written anywhere), its run shown through
+// a WatchSource, the window's edit commands and Start off. What the window cannot show as the
+// site has it (a plan, the site's clock) is one line each in the map's note.
 class WatchControl : public QObject
 {
 public:
     WatchControl(MapWindow &window, std::unique_ptr<SiteWatch> watch)
         : QObject(&window), m_window(window), m_watch(std::move(watch))
     {
+        static_assert(SiteWatch::kMaxPlanSize == PictureBox::kMaxPictureSize,
+                      "a watch shows the plans the window opens");
         m_watch->setParent(this);
         // The watch is the window's run source: Start (pressed by showSite) shows the site's run.
         m_window.session().setSourceFactory([this](const QList<DeviceRecord> &devices, const QString &tag1,
@@ -302,6 +308,7 @@ public:
             return std::make_unique<WatchSource>(m_watch.get(), devices, tag1, tag2);
         });
         connect(m_watch.get(), &SiteWatch::siteChanged, this, &WatchControl::showSite);
+        connect(m_watch.get(), &SiteWatch::planChanged, this, &WatchControl::showPlan);
         connect(m_watch.get(), &SiteWatch::statusChanged, this, &WatchControl::showTitle);
         connect(m_watch.get(), &SiteWatch::notice, this, [](const QString &line) { printLine(stderr, line); });
         m_titleTimer.setInterval(1000);
@@ -328,18 +335,19 @@ private:
         else
             state = QStringLiteral("online");
         m_window.setWindowTitle(QStringLiteral("%1 — %2 (%3)").arg(kCaption, m_watch->prefix(), state));
+        MapNote::on(m_window.mapView())
+            ->setLine(QStringLiteral("watchClock"), clockOffsetLine(m_watch->siteClock().offsetMs()));
     }
 
     void showSite()
     {
         const std::optional<SiteLayout> &layout = m_watch->layout();
-        if (!layout || (!layout->planName.isEmpty() && !m_watch->planKnown()))
+        if (!layout)
             return; // the rest comes with the next retained message
-        const QByteArray key = QCryptographicHash::hash(encodeLayout(*layout) + m_watch->plan(),
-                                                        QCryptographicHash::Sha256);
-        if (key == m_shownKey)
+        const QByteArray key = encodeLayout(*layout);
+        if (key == m_shownLayout)
             return;
-        m_shownKey = key;
+        m_shownLayout = key;
         if (m_window.showsRun())
             m_window.btnStartClick(); // stop the watch of the old layout
         QString error;
@@ -349,6 +357,9 @@ private:
             return;
         }
         m_window.OpenLayoutAtStart(path);
+        m_shownPicture = 0;
+        m_planShown = false;
+        showPlan();
         const std::optional<SiteRun> &run = m_watch->run();
         const QString tag1 = run && !run->tag1.isEmpty() ? run->tag1 : layout->tag1;
         const QString tag2 = run && !run->tag1.isEmpty() ? run->tag2 : layout->tag2;
@@ -360,34 +371,54 @@ private:
         showTitle();
     }
 
-    // The site as a layout file and its plan in the private folder; the path of the layout.
+    // The plan as the watch has it, on the map of the layout shown: the picture once decoded;
+    // while one decodes, the picture shown before (or a blank map); a blank map of the layout's
+    // size, with the reason, when it cannot be shown.
+    void showPlan()
+    {
+        const std::optional<SiteLayout> &layout = m_watch->layout();
+        if (!layout || m_shownLayout.isEmpty())
+            return; // shown with the layout
+        const SitePlan &plan = m_watch->plan();
+        const QSize blank = !layout->planSize.isEmpty() ? layout->planSize : plan.size;
+        QString line;
+        switch (plan.state) {
+        case SitePlan::State::None:
+            if (!layout->planName.isEmpty())
+                line = m_watch->planKnown() ? tr("The site publishes no plan.") : tr("Waiting for the site's plan…");
+            break;
+        case SitePlan::State::Decoding:
+            line = tr("Loading the plan (%1 x %2 pixels)…").arg(plan.size.width()).arg(plan.size.height());
+            break;
+        case SitePlan::State::Ready:
+            break;
+        case SitePlan::State::Refused:
+            line = tr("Plan not shown: %1.").arg(plan.problem);
+            break;
+        }
+        MapNote::on(m_window.mapView())->setLine(QStringLiteral("watchPlan"), line);
+        if (plan.state == SitePlan::State::Ready) {
+            if (m_shownPicture == plan.picture.cacheKey())
+                return;
+            m_shownPicture = plan.picture.cacheKey();
+            m_planShown = true;
+            m_window.showFloorPlan(plan.picture, blank);
+            return;
+        }
+        // A plan being decoded replaces the picture only when it is there.
+        if (plan.state == SitePlan::State::Decoding && m_planShown)
+            return;
+        m_shownPicture = 0;
+        m_window.showFloorPlan(QImage(), blank);
+    }
+
+    // The site as a layout file in the private folder (its plan is not written: the map is given
+    // the picture itself); the path of the layout.
     QString writeSite(const SiteLayout &layout, QString *error)
     {
         if (!m_dir.isValid()) {
             *error = m_dir.errorString();
             return QString();
-        }
-        QString pictureName;
-        const QByteArray &plan = m_watch->plan();
-        if (!plan.isEmpty()) {
-            QBuffer buffer;
-            buffer.setData(plan);
-            buffer.open(QIODevice::ReadOnly);
-            const QByteArray format = QImageReader::imageFormat(&buffer);
-            // The window reads JPEG and BMP; any other picture is shown through a BMP copy.
-            pictureName = QStringLiteral("plan-%1.%2").arg(++m_generation).arg(format == "jpeg" ? "jpg" : "bmp");
-            const QString picturePath = m_dir.filePath(pictureName);
-            bool written = false;
-            if (format == "jpeg") {
-                QFile file(picturePath);
-                written = file.open(QIODevice::WriteOnly) && file.write(plan) == plan.size() && file.flush();
-            } else {
-                written = QImage::fromData(plan).save(picturePath, "BMP");
-            }
-            if (!written) {
-                *error = QStringLiteral("cannot write the plan into %1").arg(m_dir.path());
-                return QString();
-            }
         }
         IniDocument document;
         std::array<const DeviceRecord *, kSlotTableSize> table{};
@@ -395,7 +426,7 @@ private:
         // Slots as the layout file gives them: the n-th device section is slot n.
         for (const DeviceRecord &d : devices)
             table[size_t(d.UnitNo)] = &d;
-        writeLayout(document, pictureName, table);
+        writeLayout(document, QString(), table);
         writeTagList(document, 1, layout.tag1.isEmpty() ? QStringList() : QStringList{layout.tag1});
         writeTagList(document, 2, layout.tag2.isEmpty() ? QStringList() : QStringList{layout.tag2});
         const QString path = m_dir.filePath(topicSafe(layout.site) + QStringLiteral(".ini"));
@@ -407,8 +438,9 @@ private:
     MapWindow &m_window;
     std::unique_ptr<SiteWatch> m_watch;
     QTemporaryDir m_dir;
-    QByteArray m_shownKey;
-    int m_generation = 0;
+    QByteArray m_shownLayout;
+    qint64 m_shownPicture = 0; // cache key of the plan picture on the map; 0 for none
+    bool m_planShown = false;  // the map shows a plan picture of the layout on screen
     QTimer m_titleTimer;
 };
 
@@ -511,6 +543,7 @@ private:
         std::map<int, ReaderState> states;
         QList<PublishedAlert> alerts; // site health's open alerts, when the site publishes them
         SiteHearing hearing;
+        SiteClock clock; // readings are aged on this computer's clock, as in the watch
         bool dirty = true;
     };
 
@@ -542,6 +575,8 @@ private:
         site.hearing.heard(retained, status, QDateTime::currentMSecsSinceEpoch());
         switch (kind.kind) {
         case SiteTopic::Kind::Status:
+            if (const std::optional<qint64> time = statusHeartbeatTime(payload); time && !retained)
+                site.clock.sample(*time, QDateTime::currentMSecsSinceEpoch());
             if (status)
                 site.online = status->online;
             else
@@ -564,8 +599,14 @@ private:
         case SiteTopic::Kind::ReaderState:
             if (payload.isEmpty())
                 site.states.erase(kind.slot);
-            else if (std::optional<ReaderState> state = parseReaderState(payload, kind.slot, &error))
+            else if (std::optional<ReaderState> state = parseReaderState(payload, kind.slot, &error)) {
+                qint64 newest = 0; // a live state was published at once after its newest reading
+                for (const BoxReport &box : state->boxes)
+                    newest = box.state == BoxState::Band ? std::max(newest, box.timeMs) : newest;
+                if (!retained && newest > 0)
+                    site.clock.sample(newest, QDateTime::currentMSecsSinceEpoch());
                 site.states[kind.slot] = *state;
+            }
             else
                 ++m_ignored;
             break;
@@ -600,7 +641,8 @@ private:
                 if (state.linkKnown && state.link == LinkState::Connected)
                     ++connected;
                 const BoxReport &box = state.boxes[0];
-                if (live && box.state == BoxState::Band && now - box.timeMs <= WatchSource::kStaleMs &&
+                const std::optional<qint64> age = site.clock.ageMs(box.timeMs, now);
+                if (live && box.state == BoxState::Band && age && *age <= WatchSource::kStaleMs &&
                     (weakest < 0 || box.value < weakest))
                     weakest = box.value;
             }

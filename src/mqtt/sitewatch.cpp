@@ -3,9 +3,14 @@
 #include "monitor/colourscale.h"
 #include "mqtt/mqttclient.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
-#include <QImage>
-#include <QDebug>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <utility>
 
 namespace korvi {
 
@@ -36,18 +41,83 @@ QString SiteHearing::notHeardText(qint64 silentMs)
     return QStringLiteral("not heard for %1 s").arg(silentMs / 1000);
 }
 
-SiteWatch::SiteWatch(std::unique_ptr<MqttClient> client, const QString &prefix, QObject *parent)
-    : QObject(parent), m_client(std::move(client)), m_prefix(prefix)
+// ---- The site's clock ----
+
+void SiteClock::sample(qint64 siteMs, qint64 deskMs)
 {
-    m_client->setSubscriptions({statusTopic(prefix), layoutTopic(prefix), planTopic(prefix), runTopic(prefix),
-                                prefix + QStringLiteral("/readers/+/state")});
+    const qint64 offset = deskMs - siteMs;
+    // A larger offset than a newer one's never becomes the smallest again.
+    while (!m_samples.empty() && m_samples.back().offsetMs >= offset)
+        m_samples.pop_back();
+    m_samples.push_back({deskMs, offset});
+    while (m_samples.front().deskMs < deskMs - kWindowMs)
+        m_samples.pop_front();
+}
+
+std::optional<qint64> SiteClock::offsetMs() const
+{
+    if (m_samples.empty())
+        return std::nullopt;
+    return m_samples.front().offsetMs;
+}
+
+std::optional<qint64> SiteClock::ageMs(qint64 siteMs, qint64 deskNowMs) const
+{
+    if (const std::optional<qint64> offset = offsetMs())
+        return deskNowMs - (siteMs + *offset);
+    if (siteMs - deskNowMs > kToleratedAheadMs)
+        return std::nullopt;
+    return deskNowMs - siteMs;
+}
+
+QString clockOffsetLine(std::optional<qint64> offsetMs)
+{
+    if (!offsetMs || qAbs(*offsetMs) < kFarOffMs)
+        return QString();
+    const qint64 seconds = (qAbs(*offsetMs) + 500) / 1000;
+    QString amount;
+    if (seconds < 60)
+        amount = QObject::tr("%1 s").arg(seconds);
+    else if (seconds < 3600)
+        amount = QObject::tr("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    else
+        amount = QObject::tr("%1 h %2 min").arg(seconds / 3600).arg(seconds / 60 % 60);
+    // Offset = this computer's clock minus the site's: positive when the site's is behind.
+    return *offsetMs > 0 ? QObject::tr("The site's clock is %1 behind this computer's.").arg(amount)
+                         : QObject::tr("The site's clock is %1 ahead of this computer's.").arg(amount);
+}
+
+std::optional<qint64> statusHeartbeatTime(const QByteArray &payload)
+{
+    if (payload.size() > kMaxStatePayload || !payload.startsWith('{'))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    const QJsonValue time = document.object().value(QStringLiteral("time"));
+    if (!time.isString())
+        return std::nullopt;
+    const QDateTime at = QDateTime::fromString(time.toString(), Qt::ISODateWithMs);
+    if (!at.isValid())
+        return std::nullopt;
+    return at.toMSecsSinceEpoch();
+}
+
+// ---- The watch ----
+
+SiteWatch::SiteWatch(std::unique_ptr<MqttClient> client, const QString &prefix, QObject *parent)
+    : QObject(parent), m_client(std::move(client)), m_prefix(prefix),
+      m_wallClock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    // The plan last: a broker may drop the retained messages of later subscriptions while a large
+    // plan is still on its way to this watch, and the readers matter more than the picture.
+    m_client->setSubscriptions({statusTopic(prefix), layoutTopic(prefix), runTopic(prefix),
+                                prefix + QStringLiteral("/readers/+/state"), planTopic(prefix)});
     connect(m_client.get(), &MqttClient::messageReceived, this,
             [this](const QString &topic, const QByteArray &payload, bool retained) {
                 const bool status = classifyTopic(m_prefix, topic).kind == SiteTopic::Kind::Status;
                 QString error;
                 m_hearing.heard(retained, status ? parseSiteStatus(payload, &error) : std::nullopt,
                                 QDateTime::currentMSecsSinceEpoch());
-                onMessage(topic, payload);
+                onMessage(topic, payload, retained);
             });
     connect(m_client.get(), &MqttClient::connectFailed, this, [this](const QString &reason) {
         if (reason == m_lastProblem)
@@ -67,7 +137,15 @@ SiteWatch::SiteWatch(std::unique_ptr<MqttClient> client, const QString &prefix, 
     });
 }
 
-SiteWatch::~SiteWatch() = default;
+SiteWatch::~SiteWatch()
+{
+    // A decode cannot be cut short; its picture goes with it.
+    if (m_decoder) {
+        m_decoder->disconnect(this);
+        m_decoder->wait();
+        delete m_decoder;
+    }
+}
 
 bool SiteWatch::open(QString *error)
 {
@@ -102,9 +180,10 @@ void SiteWatch::ignore(const QString &topic, const QString &why)
     }
 }
 
-void SiteWatch::onMessage(const QString &topic, const QByteArray &payload)
+void SiteWatch::onMessage(const QString &topic, const QByteArray &payload, bool retained)
 {
     const SiteTopic kind = classifyTopic(m_prefix, topic);
+    const qint64 arrived = m_wallClock();
     QString error;
     switch (kind.kind) {
     case SiteTopic::Kind::Unknown:
@@ -112,6 +191,9 @@ void SiteWatch::onMessage(const QString &topic, const QByteArray &payload)
         ignore(topic, QStringLiteral("not a topic of the site"));
         return;
     case SiteTopic::Kind::Status:
+        // A heartbeat's time measures the site's clock, whatever else its payload says.
+        if (const std::optional<qint64> time = statusHeartbeatTime(payload); time && !retained)
+            m_clock.sample(*time, arrived);
         if (const std::optional<bool> online = parseStatus(payload, &error)) {
             m_online = *online;
             emit statusChanged();
@@ -129,17 +211,7 @@ void SiteWatch::onMessage(const QString &topic, const QByteArray &payload)
             ignore(topic, error);
         return;
     case SiteTopic::Kind::Plan:
-        if (payload.size() > kMaxPlanPayload) {
-            ignore(topic, QStringLiteral("a plan of %1 bytes, more than the %2 allowed").arg(payload.size()).arg(kMaxPlanPayload));
-            return;
-        }
-        if (!payload.isEmpty() && QImage::fromData(payload).isNull()) {
-            ignore(topic, QStringLiteral("the plan is no picture"));
-            return;
-        }
-        m_plan = payload;
-        m_planKnown = true;
-        emit siteChanged();
+        takePlan(topic, payload);
         return;
     case SiteTopic::Kind::Run:
         if (std::optional<SiteRun> run = parseRun(payload, &error)) {
@@ -153,12 +225,161 @@ void SiteWatch::onMessage(const QString &topic, const QByteArray &payload)
             m_states[size_t(kind.slot)].reset();
             emit readerChanged(kind.slot);
         } else if (std::optional<ReaderState> state = parseReaderState(payload, kind.slot, &error)) {
+            // A live state was published at once after its newest reading.
+            qint64 newest = 0;
+            for (const BoxReport &box : state->boxes) {
+                if (box.state == BoxState::Band)
+                    newest = std::max(newest, box.timeMs);
+            }
+            if (!retained && newest > 0)
+                m_clock.sample(newest, arrived);
             m_states[size_t(kind.slot)] = std::move(state);
             emit readerChanged(kind.slot);
         } else
             ignore(topic, error);
         return;
     }
+}
+
+PlanHeader readPlanHeader(const QByteArray &payload)
+{
+    PlanHeader header;
+    if (payload.size() > kMaxPlanPayload) {
+        header.problem = QObject::tr("%1 MB, more than %2 MB")
+                             .arg(double(payload.size()) / (1 << 20), 0, 'f', 1)
+                             .arg(kMaxPlanPayload >> 20);
+        return header;
+    }
+    QBuffer buffer;
+    buffer.setData(payload);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    header.format = reader.format();
+    if (header.format != "jpeg" && header.format != "png" && header.format != "bmp") {
+        header.problem = QObject::tr("no JPEG, PNG or BMP picture");
+        return header;
+    }
+    header.size = reader.size();
+    if (!header.size.isValid()) {
+        header.problem = QObject::tr("a %1 without a readable size").arg(QString::fromLatin1(header.format.toUpper()));
+        return header;
+    }
+    const QSize limit = SiteWatch::kMaxPlanSize;
+    const int longest = std::max(limit.width(), limit.height());
+    if (header.size.width() > longest || header.size.height() > longest ||
+        qint64(header.size.width()) * header.size.height() > qint64(limit.width()) * limit.height()) {
+        header.problem = QObject::tr("%1 x %2 pixels, more than %3 x %4")
+                             .arg(header.size.width())
+                             .arg(header.size.height())
+                             .arg(limit.width())
+                             .arg(limit.height());
+    }
+    return header;
+}
+
+QImage decodePlan(const QByteArray &payload, const QByteArray &format, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(payload);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        *error = reader.errorString();
+    return picture;
+}
+
+void SiteWatch::allowLargestPlan()
+{
+    // 32 bits a pixel, as JPEG and BMP plans are decoded, rounded up to whole megabytes.
+    const int needMb = int((qint64(kMaxPlanSize.width()) * kMaxPlanSize.height() * 4 + (1 << 20) - 1) >> 20);
+    if (QImageReader::allocationLimit() < needMb)
+        QImageReader::setAllocationLimit(needMb);
+}
+
+void SiteWatch::refusePlan(const QString &topic, const QString &why, QSize size)
+{
+    m_plan = SitePlan{SitePlan::State::Refused, QImage(), size, why};
+    ignore(topic, why);
+    emit planChanged();
+}
+
+void SiteWatch::takePlan(const QString &topic, const QByteArray &payload)
+{
+    const QString name = topic.left(200);
+    if (payload.size() > kMaxPlanPayload) {
+        // Refused unseen: the next plan, whatever it is, is taken again.
+        m_planHash.clear();
+        ++m_planGeneration;
+        m_waiting.reset();
+        m_planKnown = true;
+        refusePlan(name, readPlanHeader(payload).problem);
+        return;
+    }
+    const QByteArray hash = QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+    if (m_planKnown && hash == m_planHash)
+        return; // the same plan again (a publisher that reconnected)
+    m_planHash = hash;
+    m_planKnown = true;
+    ++m_planGeneration;
+    m_waiting.reset();
+    if (payload.isEmpty()) {
+        m_plan = SitePlan{};
+        emit planChanged();
+        return;
+    }
+    const PlanHeader header = readPlanHeader(payload);
+    if (!header.problem.isEmpty()) {
+        refusePlan(name, header.problem, header.size);
+        return;
+    }
+    const QByteArray &format = header.format;
+    const QSize &size = header.size;
+    m_plan = SitePlan{SitePlan::State::Decoding, QImage(), size, QString()};
+    emit planChanged();
+    if (m_decoder)
+        m_waiting = Waiting{payload, format, m_planGeneration};
+    else
+        decode(payload, format, m_planGeneration);
+}
+
+void SiteWatch::decode(const QByteArray &payload, const QByteArray &format, quint64 generation)
+{
+    allowLargestPlan();
+    struct Result
+    {
+        QImage picture;
+        QString error;
+    };
+    auto result = std::make_shared<Result>();
+    m_decoder = QThread::create(
+        [payload, format, result] { result->picture = decodePlan(payload, format, &result->error); });
+    const QString topic = planTopic(m_prefix);
+    connect(m_decoder, &QThread::finished, this, [this, result, generation, format, topic] {
+        m_decoder->deleteLater();
+        m_decoder = nullptr;
+        // Only the newest plan is kept; an older one's picture goes at once.
+        if (generation == m_planGeneration) {
+            if (result->picture.isNull()) {
+                refusePlan(topic,
+                           tr("a %1 that cannot be decoded (%2)")
+                               .arg(QString::fromLatin1(format.toUpper()), result->error),
+                           m_plan.size);
+            } else {
+                m_plan = SitePlan{SitePlan::State::Ready, result->picture, result->picture.size(), QString()};
+                result->picture = QImage();
+                emit planChanged();
+            }
+        }
+        result->picture = QImage();
+        if (m_waiting) {
+            const Waiting next = *std::exchange(m_waiting, std::nullopt);
+            decode(next.payload, next.format, next.generation);
+        }
+    });
+    m_decoder->start(QThread::LowPriority);
 }
 
 WatchSource::WatchSource(SiteWatch *watch, const QList<DeviceRecord> &devices, const QString &tag1,
@@ -241,9 +462,14 @@ void WatchSource::update(int slot)
     for (int b = 0; b < 2; ++b) {
         BoxReport want = state ? state->boxes[size_t(b)] : BoxReport{};
         bool stale = false;
-        if (want.state == BoxState::Band && time.wallMs - want.timeMs > kStaleMs) {
-            want = BoxReport{BoxState::Grey, 0, 0, want.tag, 0};
-            stale = true;
+        if (want.state == BoxState::Band) {
+            // Aged on this computer's clock; a reading whose age cannot be told yet is not shown
+            // as fresh.
+            const std::optional<qint64> age = m_watch->siteClock().ageMs(want.timeMs, time.wallMs);
+            if (!age || *age > kStaleMs) {
+                want = BoxReport{BoxState::Grey, 0, 0, want.tag, 0};
+                stale = true;
+            }
         }
         if (offline && want.state != BoxState::White) {
             want = BoxReport{BoxState::Grey, 0, 0, want.tag, 0};
@@ -254,7 +480,7 @@ void WatchSource::update(int slot)
             continue;
         if (want.state == BoxState::Band && want.timeMs != was.timeMs) {
             Reading reading;
-            reading.time = {time.tick, want.timeMs};
+            reading.time = {time.tick, m_watch->siteClock().toDesk(want.timeMs)};
             reading.slot = slot;
             reading.box = b + 1;
             reading.tag = (want.tag.isEmpty() ? (b == 0 ? m_tag1 : m_tag2) : want.tag).toLatin1();

@@ -4,12 +4,17 @@
 #include "mqtt/sitemessages.h"
 #include "monitor/runevents.h"
 
+#include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QTimer>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QThread;
 
 namespace korvi {
 
@@ -34,10 +39,83 @@ private:
     qint64 m_heardMs = 0;
 };
 
+// The site's floor plan as a watch has it. A plan is checked by its header first (format, size)
+// and only then decoded, away from the window's thread; one that cannot be shown says why.
+struct SitePlan
+{
+    enum class State {
+        None,     // no plan: the site has none (the built-in one), or none has come yet
+        Decoding, // a plan came and is being decoded
+        Ready,    // `picture` holds it
+        Refused,  // it cannot be shown; `problem` says why in one line
+    };
+    State state = State::None;
+    QImage picture;  // Ready
+    QSize size;      // as its header gives it (Decoding, Ready; Refused when it was read)
+    QString problem; // Refused: what the plan is ("20001 x 15000 pixels, more than 20000 x 15000")
+};
+
+// What a plan's header says, read before any memory is taken for its pixels: its format
+// ("jpeg", "png" or "bmp") and size, or why it is not shown (`problem`, empty when it may be
+// decoded). Plans of more than kMaxPlanPayload bytes are refused unread.
+struct PlanHeader
+{
+    QByteArray format;
+    QSize size;
+    QString problem;
+};
+PlanHeader readPlanHeader(const QByteArray &payload);
+// Decodes a plan whose header was read; a null picture and *error when it cannot be. Safe on any
+// thread: the watch runs it on one of its own.
+QImage decodePlan(const QByteArray &payload, const QByteArray &format, QString *error);
+
+// The site's clock against this computer's, measured from the live messages of a site (never
+// from retained ones, which may be old): each live message with a time stamp (the heartbeat's
+// time in the status, the newest reading of a reader state) was stamped before it arrived, so
+// "arrival minus stamp" is the clock offset plus the message's delay; the smallest of the last
+// minute is the estimate.
+class SiteClock
+{
+public:
+    // A live message stamped `siteMs` by the site arrived at `deskMs` (this computer's clock).
+    void sample(qint64 siteMs, qint64 deskMs);
+    // This computer's clock minus the site's, in ms; empty before the first live message.
+    std::optional<qint64> offsetMs() const;
+    // The age at `deskNowMs` of something the site stamped `siteMs`; empty when it cannot be told:
+    // before the offset is known, a stamp ahead of this computer's clock by more than a little
+    // (the site's clock is ahead by an unknown amount).
+    std::optional<qint64> ageMs(qint64 siteMs, qint64 deskNowMs) const;
+    // `siteMs` on this computer's clock (as is before the offset is known).
+    qint64 toDesk(qint64 siteMs) const { return siteMs + offsetMs().value_or(0); }
+
+    static constexpr qint64 kWindowMs = 60000;
+    // A stamp this far ahead is taken as clocks a little apart, before the offset is known.
+    static constexpr qint64 kToleratedAheadMs = 2000;
+
+private:
+    struct Sample
+    {
+        qint64 deskMs;
+        qint64 offsetMs;
+    };
+    std::deque<Sample> m_samples; // the smallest offset first; each later one larger and newer
+};
+
+// "The site's clock is 2 min 5 s behind this computer's." for an offset of at least kFarOffMs
+// either way, else empty. Ages are corrected by any offset; this says why they may look odd.
+QString clockOffsetLine(std::optional<qint64> offsetMs);
+inline constexpr qint64 kFarOffMs = 5000;
+// The time stamp of a status heartbeat ({"state":..,"time":"ISO 8601"}); empty for any other
+// payload (the plain words included).
+std::optional<qint64> statusHeartbeatTime(const QByteArray &payload);
+
 // A site as its publisher puts it on the broker, read by subscribing only (a read-only account
 // will do): status, layout, plan, run and every reader's state. Every payload is untrusted: one
-// that does not parse, names a slot outside 1..100 or another topic's, or a plan that is no
-// picture, is ignored, counted and reported in one line (the first few of them).
+// that does not parse, names a slot outside 1..100 or another topic's, or a plan that cannot be
+// shown, is ignored, counted and reported in one line (the first few of them). A plan is refused
+// above kMaxPlanPayload bytes without a look inside and above kMaxPlanSize pixels from its header;
+// the rest is decoded on a thread of its own, one at a time: a plan that comes while another
+// decodes waits, and a newer one replaces it; only the newest plan's picture is kept.
 class SiteWatch : public QObject
 {
     Q_OBJECT
@@ -53,9 +131,12 @@ public:
     // The publisher's status: unknown (nothing retained yet), online or offline.
     std::optional<bool> online() const { return m_online; }
     const std::optional<SiteLayout> &layout() const { return m_layout; }
-    // The plan's bytes once they are known to be a picture; empty for none.
-    const QByteArray &plan() const { return m_plan; }
+    // The plan of the newest plan message.
+    const SitePlan &plan() const { return m_plan; }
+    // A plan message (also an empty one: no plan) has come.
     bool planKnown() const { return m_planKnown; }
+    // The site's clock against this computer's.
+    const SiteClock &siteClock() const { return m_clock; }
     const std::optional<SiteRun> &run() const { return m_run; }
     // The latest state of `slot`, nullptr when none has come (or it was removed).
     const ReaderState *state(int slot) const;
@@ -65,25 +146,49 @@ public:
 
     // Bad messages are reported in a line each up to this many; all of them are counted.
     static constexpr int kReportedFaults = 10;
+    // The largest plan shown: the largest the window opens from a file.
+    static constexpr QSize kMaxPlanSize{20000, 15000};
+    // Raises Qt's image allocation limit to what the largest plan needs (its default stops near
+    // 33 megapixels), on the thread that calls it, before a decode begins.
+    static void allowLargestPlan();
+
+    // This computer's wall clock in ms since the epoch; tests set it.
+    void setWallClock(std::function<qint64()> wallClock) { m_wallClock = std::move(wallClock); }
 
 signals:
     void statusChanged();
-    void siteChanged(); // the layout or the plan
+    void siteChanged(); // the layout
+    void planChanged();
     void runChanged();
     void readerChanged(int slot);
     // A line for a person: connection problems, ignored messages.
     void notice(const QString &line);
 
 private:
-    void onMessage(const QString &topic, const QByteArray &payload);
+    void onMessage(const QString &topic, const QByteArray &payload, bool retained);
     void ignore(const QString &topic, const QString &why);
+    void takePlan(const QString &topic, const QByteArray &payload);
+    void refusePlan(const QString &topic, const QString &why, QSize size = QSize());
+    void decode(const QByteArray &payload, const QByteArray &format, quint64 generation);
 
     std::unique_ptr<MqttClient> m_client;
     QString m_prefix;
+    std::function<qint64()> m_wallClock;
+    SiteClock m_clock;
     std::optional<bool> m_online;
     std::optional<SiteLayout> m_layout;
-    QByteArray m_plan;
+    SitePlan m_plan;
     bool m_planKnown = false;
+    QByteArray m_planHash;      // of the newest plan's bytes: the same plan again changes nothing
+    quint64 m_planGeneration = 0; // counts plan messages taken; a decode of an older one is dropped
+    QThread *m_decoder = nullptr; // the one decode going on
+    struct Waiting
+    {
+        QByteArray payload;
+        QByteArray format;
+        quint64 generation = 0;
+    };
+    std::optional<Waiting> m_waiting; // the newest plan, waiting for the decode going on
     std::optional<SiteRun> m_run;
     std::array<std::optional<ReaderState>, kSlotTableSize> m_states;
     qint64 m_ignored = 0;
@@ -93,8 +198,10 @@ private:
 
 // A watched site as the events of a run, so the window, its views and recording show it as they
 // show a local run: runStarted with the devices the window has, then link and box changes and
-// the readings as the reader states bring them. The 10-second stale rule runs here on the reading
-// times in the states; a publisher that goes offline turns every box grey.
+// the readings as the reader states bring them. The 10-second stale rule runs here on this
+// computer's clock: a reading's time from the site is corrected by the site clock's offset (see
+// SiteClock), and so are the readings' times handed on; a publisher that goes offline turns
+// every box grey.
 class WatchSource : public RunEventSource
 {
     Q_OBJECT

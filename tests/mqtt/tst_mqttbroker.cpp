@@ -439,7 +439,7 @@ void TestMqttBroker::watchIgnoresBadPayloads()
     QCOMPARE(*watch->state(3), good);
     QCOMPARE(watch->online(), std::optional<bool>(true));
     QVERIFY(!watch->layout());
-    QVERIFY(watch->plan().isEmpty());
+    QVERIFY(watch->plan().picture.isNull());
 }
 
 void TestMqttBroker::watchWindowShowsTheSite()
@@ -456,8 +456,7 @@ void TestMqttBroker::watchWindowShowsTheSite()
     QCOMPARE(window.unitCount(), 3);
     QVERIFY(!window.btnStart->isEnabled());
     QVERIFY(!window.btn_Edit->isEnabled());
-    QVERIFY(window.imgMap->hasPicture());
-    QCOMPARE(window.imgMap->picture().size(), QSize(64, 48));
+    QTRY_COMPARE_WITH_TIMEOUT(window.imgMap->picture().size(), QSize(64, 48), 5000);
     auto colourOf = [&window](int slot, int box) {
         const TKorviPanel *panel = window.statusPanel(slot);
         return panel ? (box == 1 ? panel->pnl01 : panel->pnl02)->boxColour() : QColor();
