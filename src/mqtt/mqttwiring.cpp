@@ -310,6 +310,7 @@ public:
         connect(m_watch.get(), &SiteWatch::siteChanged, this, &WatchControl::showSite);
         connect(m_watch.get(), &SiteWatch::planChanged, this, &WatchControl::showPlan);
         connect(m_watch.get(), &SiteWatch::statusChanged, this, &WatchControl::showTitle);
+        connect(m_watch.get(), &SiteWatch::alertsChanged, this, &WatchControl::showAlerts);
         connect(m_watch.get(), &SiteWatch::notice, this, [](const QString &line) { printLine(stderr, line); });
         m_titleTimer.setInterval(1000);
         connect(&m_titleTimer, &QTimer::timeout, this, &WatchControl::showTitle);
@@ -338,6 +339,24 @@ private:
         MapNote::on(m_window.mapView())
             ->setLine(QStringLiteral("watchClock"), clockOffsetLine(m_watch->siteClock().offsetMs()));
     }
+
+    // Site health's open alerts of the watched site, in the map's note.
+    void showAlerts()
+    {
+        const QList<PublishedAlert> &alerts = m_watch->alerts();
+        QString line;
+        if (!alerts.isEmpty()) {
+            QStringList named;
+            for (qsizetype i = 0; i < alerts.size() && i < kAlertsNamed; ++i)
+                named << QStringLiteral("%1 %2: %3 (%4)").arg(alerts[i].slot).arg(alerts[i].reader, alerts[i].kind,
+                                                                                   alerts[i].figures);
+            line = QStringLiteral("Site health: %1 open: %2").arg(alerts.size()).arg(named.join(QStringLiteral("; ")));
+            if (alerts.size() > kAlertsNamed)
+                line += QStringLiteral("; and %1 more").arg(alerts.size() - kAlertsNamed);
+        }
+        MapNote::on(m_window.mapView())->setLine(QStringLiteral("watchHealth"), line);
+    }
+    static constexpr qsizetype kAlertsNamed = 3;
 
     void showSite()
     {

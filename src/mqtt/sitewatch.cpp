@@ -110,7 +110,8 @@ SiteWatch::SiteWatch(std::unique_ptr<MqttClient> client, const QString &prefix, 
     // The plan last: a broker may drop the retained messages of later subscriptions while a large
     // plan is still on its way to this watch, and the readers matter more than the picture.
     m_client->setSubscriptions({statusTopic(prefix), layoutTopic(prefix), runTopic(prefix),
-                                prefix + QStringLiteral("/readers/+/state"), planTopic(prefix)});
+                                prefix + QStringLiteral("/readers/+/state"), prefix + QStringLiteral("/alerts"),
+                                planTopic(prefix)});
     connect(m_client.get(), &MqttClient::messageReceived, this,
             [this](const QString &topic, const QByteArray &payload, bool retained) {
                 const bool status = classifyTopic(m_prefix, topic).kind == SiteTopic::Kind::Status;
@@ -185,6 +186,15 @@ void SiteWatch::onMessage(const QString &topic, const QByteArray &payload, bool 
     const SiteTopic kind = classifyTopic(m_prefix, topic);
     const qint64 arrived = m_wallClock();
     QString error;
+    if (topic == m_prefix + QStringLiteral("/alerts")) {
+        if (std::optional<QList<PublishedAlert>> alerts = parsePublishedAlerts(payload, &error)) {
+            m_alerts = std::move(*alerts);
+            emit alertsChanged();
+        } else {
+            ignore(topic, error);
+        }
+        return;
+    }
     switch (kind.kind) {
     case SiteTopic::Kind::Unknown:
     case SiteTopic::Kind::ReaderReadings:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "mqtt/healthtopics.h"
 #include "mqtt/sitemessages.h"
 #include "monitor/runevents.h"
 
@@ -133,6 +134,8 @@ public:
     const std::optional<SiteLayout> &layout() const { return m_layout; }
     // The plan of the newest plan message.
     const SitePlan &plan() const { return m_plan; }
+    // Site health's open alerts as the site publishes them (PREFIX/alerts); empty without.
+    const QList<PublishedAlert> &alerts() const { return m_alerts; }
     // A plan message (also an empty one: no plan) has come.
     bool planKnown() const { return m_planKnown; }
     // The site's clock against this computer's.
@@ -161,6 +164,7 @@ signals:
     void planChanged();
     void runChanged();
     void readerChanged(int slot);
+    void alertsChanged();
     // A line for a person: connection problems, ignored messages.
     void notice(const QString &line);
 
@@ -175,6 +179,7 @@ private:
     QString m_prefix;
     std::function<qint64()> m_wallClock;
     SiteClock m_clock;
+    QList<PublishedAlert> m_alerts;
     std::optional<bool> m_online;
     std::optional<SiteLayout> m_layout;
     SitePlan m_plan;

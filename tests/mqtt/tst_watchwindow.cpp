@@ -144,6 +144,7 @@ class TestWatchWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void siteHealthInTheNote();
     void plans_data();
     void plans();
     void newestPlanWins();
@@ -205,6 +206,29 @@ void TestWatchWindow::plans()
     QTRY_COMPARE_WITH_TIMEOUT(boxColour(window, 1), bandColour(150), 15000);
     QVERIFY(window.windowTitle().contains(u"(online)"));
     QCOMPARE(watchFolderFiles(window), QStringList{QStringLiteral("w.ini")});
+}
+
+// Site health's open alerts of the watched site stand in the map's note, and go with them.
+void TestWatchWindow::siteHealthInTheNote()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    publishSite(broker, QSize(600, 400), QDateTime::currentMSecsSinceEpoch());
+    const QString alerts = kPrefix + QStringLiteral("/alerts");
+    QCOMPARE(broker.publish(alerts,
+                            R"({"time":"2027-01-02T10:00:00Z","alerts":[{"id":1,"kind":"silent","severity":"critical",)"
+                            R"("slot":2,"reader":"Lobby","tag":"","start":"2027-01-02T09:59:30Z",)"
+                            R"("figures":"no reports for 31 s","normal":3,"now":31}]})",
+                            true),
+             0);
+    QTemporaryDir appDir;
+    TfrmMain window(nullptr, appDir.path());
+    window.show();
+    korvi::installWatch(window, openWatch(broker));
+    QTRY_VERIFY2_WITH_TIMEOUT(noteText(window).contains(u"Site health: 1 open: 2 Lobby: silent (no reports for 31 s)"),
+                              qPrintable(noteText(window)), 10000);
+    QCOMPARE(broker.publish(alerts, R"({"time":"2027-01-02T10:01:00Z","alerts":[]})", true), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!noteText(window).contains(u"Site health"), 10000);
 }
 
 // Plans published one after another: the watch ends on the newest, keeps no copy of any, and a
