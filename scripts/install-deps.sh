@@ -23,6 +23,7 @@ packages=(
   libqrencode-dev      # the QR code of the shared link
   zbar-tools           # zbarimg: the share test decodes the QR codes of a picture of the dialog
   chromium chromium-driver python3-selenium  # the browser tests of the shared page (headless)
+  libeigen3-dev        # least squares of the predicted-coverage model (src/survey/readermodel)
   poppler-utils        # pdftotext/pdftoppm: the tests read the survey report's text; the README's report page picture
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then

@@ -197,6 +197,7 @@ int main(int argc, char *argv[])
     options.log = parser.isSet(logOption);
     options.signalSequence = parser.isSet(sequenceOption);
     options.walker = scenario.walker;
+    options.effects = scenario.effects;
     options.walkerStartNs = monotonicNs();
     if (parser.isSet(walkerStartOption)) {
         bool ok = false;

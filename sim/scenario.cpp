@@ -111,9 +111,11 @@ QString parsePathLoss(const QJsonValue &value, const QString &where, PathLoss *o
     if (!value.isObject())
         return QStringLiteral("%1 must be an object").arg(w);
     const QJsonObject obj = value.toObject();
-    QString err = checkKeys(obj, {"value0", "distance0", "slope", "noise", "cutoff"}, w);
+    QString err = checkKeys(obj, {"value0", "offset", "distance0", "slope", "noise", "cutoff"}, w);
     if (err.isEmpty() && obj.contains("value0"))
         err = readDouble(obj["value0"], 0, 255, false, w + ": \"value0\"", &out->value0);
+    if (err.isEmpty() && obj.contains("offset"))
+        err = readDouble(obj["offset"], -255, 255, false, w + ": \"offset\"", &out->offset);
     if (err.isEmpty() && obj.contains("distance0"))
         err = readDouble(obj["distance0"], 0, MaxCoordinate, true, w + ": \"distance0\"", &out->distance0);
     if (err.isEmpty() && obj.contains("slope"))
@@ -122,6 +124,41 @@ QString parsePathLoss(const QJsonValue &value, const QString &where, PathLoss *o
         err = readDouble(obj["noise"], 0, 100, false, w + ": \"noise\"", &out->noise);
     if (err.isEmpty() && obj.contains("cutoff"))
         err = readInt(obj["cutoff"], 0, 256, w + ": \"cutoff\"", &out->cutoff);
+    return err;
+}
+
+// [[x1, y1, x2, y2, loss], ...] in floor-plan pixels and signal units.
+QString parseWalls(const QJsonValue &value, QList<Wall> *out)
+{
+    if (!value.isArray())
+        return QStringLiteral("\"walls\" must be a list of [x1, y1, x2, y2, loss]");
+    const QJsonArray walls = value.toArray();
+    for (qsizetype i = 0; i < walls.size(); ++i) {
+        const QJsonArray w = walls[i].toArray();
+        bool ok = walls[i].isArray() && w.size() == 5;
+        for (qsizetype k = 0; ok && k < 5; ++k)
+            ok = w[k].isDouble() && std::abs(w[k].toDouble()) <= MaxCoordinate;
+        if (!ok || w[4].toDouble() < 0 || w[4].toDouble() > 255)
+            return QStringLiteral("wall %1 must be [x1, y1, x2, y2, loss] in floor-plan pixels, with a loss "
+                                  "from 0 to 255")
+                .arg(i + 1);
+        out->append({QLineF(w[0].toDouble(), w[1].toDouble(), w[2].toDouble(), w[3].toDouble()),
+                     w[4].toDouble()});
+    }
+    return {};
+}
+
+QString parseShadowing(const QJsonValue &value, ShadowingConfig *out)
+{
+    if (!value.isObject())
+        return QStringLiteral("\"shadowing\" must be an object with \"distance\" and \"deviation\"");
+    const QJsonObject obj = value.toObject();
+    QString err = checkKeys(obj, {"distance", "deviation"}, "shadowing");
+    if (err.isEmpty())
+        err = readDouble(obj["distance"], 0, MaxCoordinate, true,
+                         "shadowing: \"distance\" (floor-plan pixels)", &out->distance);
+    if (err.isEmpty())
+        err = readDouble(obj["deviation"], 0, 100, false, "shadowing: \"deviation\"", &out->deviation);
     return err;
 }
 
@@ -456,7 +493,8 @@ QString parseScenario(const QByteArray &json, Scenario *out)
     if (!doc.isObject())
         return QStringLiteral("the scenario must be a JSON object with a \"readers\" list");
     const QJsonObject obj = doc.object();
-    QString err = checkKeys(obj, {"seed", "address", "faults", "readers", "walker"}, "scenario");
+    QString err =
+        checkKeys(obj, {"seed", "address", "faults", "readers", "walker", "walls", "shadowing"}, "scenario");
     if (!err.isEmpty())
         return err;
     if (obj.contains("seed")) {
@@ -487,6 +525,11 @@ QString parseScenario(const QByteArray &json, Scenario *out)
         if (!(err = parseWalker(obj["walker"], &out->walker)).isEmpty())
             return err;
     }
+    if (obj.contains("walls") && !(err = parseWalls(obj["walls"], &out->effects.walls)).isEmpty())
+        return err;
+    if (obj.contains("shadowing") &&
+        !(err = parseShadowing(obj["shadowing"], &out->effects.shadowing)).isEmpty())
+        return err;
     // A tag that follows the walker needs the walker and the reader's position.
     for (qsizetype i = 0; i < out->readers.size(); ++i) {
         for (const TagConfig &tag : out->readers[i].tags) {

@@ -4,6 +4,7 @@
 // file and from one-off --reader options.
 
 #include "reportframes.h"
+#include "siteeffects.h"
 #include "walker.h"
 
 #include <QByteArray>
@@ -79,6 +80,7 @@ struct Scenario
     QList<ReaderConfig> readers;
     bool hasWalker = false;
     WalkerConfig walker;
+    SiteEffects effects; // walls and shadowing; none unless the scenario has them
 };
 
 // Each returns an empty string on success, otherwise a message naming the offending entry.

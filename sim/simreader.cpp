@@ -61,10 +61,13 @@ bool ReportLog::open(const QString &path, QString *error)
     return true;
 }
 
-void ReportLog::add(int reader, const QByteArray &tag, int value, qint64 ns)
+void ReportLog::add(int reader, const QByteArray &tag, int value, qint64 ns, double noiseFree)
 {
     m_pending += QByteArray::number(reader) + ' ' + tag + ' ' + QByteArray::number(value) + ' ' +
-                 QByteArray::number(ns) + '\n';
+                 QByteArray::number(ns);
+    if (!std::isnan(noiseFree))
+        m_pending += ' ' + QByteArray::number(noiseFree, 'f', 2);
+    m_pending += '\n';
     if (m_pending.size() > 64 * 1024)
         flush();
 }
@@ -83,7 +86,7 @@ void ReportLog::flush()
 SimReader::SimReader(int number, const ReaderConfig &config, const RunOptions &options, ReportLog *reportLog,
                      QObject *parent)
     : QObject(parent), m_number(number), m_config(config), m_options(options), m_reportLog(reportLog),
-      m_faultRng(seededRng(options.seed, number, 0))
+      m_faultRng(seededRng(options.seed, number, 0)), m_shadow(options.effects.shadowing, options.seed, number)
 {
     for (qsizetype i = 0; i < m_config.tags.size(); ++i) {
         TagState tag;
@@ -307,7 +310,7 @@ void SimReader::tick()
         if (sent) {
             m_backlogWarned = false;
             if (m_reportLog)
-                m_reportLog->add(m_number, id, value, sentAt);
+                m_reportLog->add(m_number, id, value, sentAt, tag->noiseFree);
         }
     }
     schedule();
@@ -345,7 +348,9 @@ int SimReader::nextValue(TagState &tag, qint64 at)
     case TagConfig::Kind::Walker: {
         const QPointF walker =
             walkerPosition(m_options.walker, double(at - m_options.walkerStartNs) / double(NsPerSecond));
-        return pathLossValue(m_config.pathLoss, QLineF(walker, m_config.position).length(), tag.rng);
+        tag.noiseFree = pathLossMean(m_config.pathLoss, QLineF(walker, m_config.position).length()) -
+                        wallLoss(m_options.effects.walls, m_config.position, walker) + m_shadow.at(walker);
+        return heardValue(m_config.pathLoss, tag.noiseFree, tag.rng);
     }
     }
     return -1;

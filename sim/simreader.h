@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,13 @@ struct RunOptions
     bool log = false;            // log received bytes and connection events
     bool signalSequence = false; // every report of a tag carries the next value 0, 1, ... 255, 0, ...
     WalkerConfig walker;         // the path of the person carrying "walker" tags
+    SiteEffects effects;         // walls and shadowing between the walker and the readers
     qint64 walkerStartNs = 0;    // CLOCK_MONOTONIC time at which the walker sets off
 };
 
-// One line per sent report: reader number, tag ID, value, CLOCK_MONOTONIC send time in ns.
+// One line per sent report: reader number, tag ID, value, CLOCK_MONOTONIC send time in ns, and
+// for a tag that follows the walker the report's noise-free value (path loss, walls, offset and
+// shadowing without the report-to-report noise, two decimals).
 class ReportLog : public QObject
 {
     Q_OBJECT
@@ -39,7 +43,8 @@ public:
     ~ReportLog() override;
 
     bool open(const QString &path, QString *error);
-    void add(int reader, const QByteArray &tag, int value, qint64 ns);
+    // `noiseFree` NaN: the tag has none (its value is what it is).
+    void add(int reader, const QByteArray &tag, int value, qint64 ns, double noiseFree);
 
 private:
     void flush();
@@ -74,6 +79,7 @@ private:
         QRandomGenerator rng;
         int walkValue = 0;
         int counter = 0;
+        double noiseFree = NAN; // of the last value of a walker tag
     };
 
     void addSession(Session *session);
@@ -97,6 +103,7 @@ private:
     QList<Session *> m_sessions;
     std::vector<TagState> m_tags;
     QRandomGenerator m_faultRng;
+    ShadowField m_shadow;
     QTimer m_reportTimer;
     QTimer m_dropTimer;
     qint64 m_firstStart = -1;

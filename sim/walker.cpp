@@ -58,12 +58,17 @@ QPointF walkerPosition(const WalkerConfig &walker, double seconds)
 double pathLossMean(const PathLoss &model, double distance)
 {
     const double d = std::max(distance, model.distance0);
-    return model.value0 - model.slope * std::log10(d / model.distance0);
+    return model.value0 + model.offset - model.slope * std::log10(d / model.distance0);
 }
 
 int pathLossValue(const PathLoss &model, double distance, QRandomGenerator &rng)
 {
-    double value = pathLossMean(model, distance);
+    return heardValue(model, pathLossMean(model, distance), rng);
+}
+
+int heardValue(const PathLoss &model, double mean, QRandomGenerator &rng)
+{
+    double value = mean;
     if (model.noise > 0) {
         // Box-Muller: one normal deviate from two uniform ones.
         const double u1 = std::max(rng.generateDouble(), 1e-12);

@@ -23,11 +23,13 @@ QPointF walkerPosition(const WalkerConfig &walker, double seconds);
 double walkerRoundSeconds(const WalkerConfig &walker);
 
 // Signal value over distance: `value0` at `distance0` pixels or closer, falling by `slope` for
-// every tenfold distance beyond, plus normal noise of deviation `noise`. Below `cutoff` the
-// reader does not hear the tag at all.
+// every tenfold distance beyond, moved by the reader's own `offset` (two readers of one model
+// differ), plus normal noise of deviation `noise`. Below `cutoff` the reader does not hear the
+// tag at all.
 struct PathLoss
 {
     double value0 = 235;
+    double offset = 0;
     double distance0 = 30;
     double slope = 80;
     double noise = 3;
@@ -38,5 +40,8 @@ struct PathLoss
 double pathLossMean(const PathLoss &model, double distance);
 // A value 0..255 heard at `distance`, or -1 when the reader does not hear the tag.
 int pathLossValue(const PathLoss &model, double distance, QRandomGenerator &rng);
+// A value 0..255 heard where the noise-free value is `mean` (the path loss with whatever the site
+// adds), or -1 when the reader does not hear the tag.
+int heardValue(const PathLoss &model, double mean, QRandomGenerator &rng);
 
 } // namespace korvi::sim

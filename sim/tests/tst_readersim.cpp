@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -168,6 +169,7 @@ private slots:
     void dropFaultClosesConnection();
     void signalSequenceMatchesReportLog();
     void tagBehaviours();
+    void walkerBehindAWallLogsItsNoiseFreeValue();
     void scenarioErrors_data();
     void scenarioErrors();
 };
@@ -413,6 +415,48 @@ void TestReaderSim::tagBehaviours()
     QVERIFY(std::all_of(script.begin(), script.end(), [](int v) { return v == 10 || v == 20; }));
     // 0.2 s of silence at 100 reports/s: about 20 reports of the fixed tag and none of this one.
     QVERIFY2(silenceGap >= 10, qPrintable(QString::number(silenceGap)));
+}
+
+void TestReaderSim::walkerBehindAWallLogsItsNoiseFreeValue()
+{
+    // The walker stands 200 px from two readers without noise: the first hears the law,
+    // 235 - 80 log10(200 / 30) = 169.09; the second, 5 units below its make (offset) and behind a
+    // wall of 20, 144.09. The report log carries both values and their noise-free value.
+    QTemporaryDir dir;
+    const QString scenario = writeFile(dir, "s.json", R"({"walker": {"path": [[200, 0]], "repeat": false},
+        "walls": [[300, -50, 300, 50, 20]],
+        "readers": [
+          {"model": "QL", "tcp": 0, "position": [0, 0], "pathloss": {"noise": 0},
+           "tags": [{"id": "2010072910309001", "rate": 50, "walker": true}, {"id": "2010072910309002", "fixed": 42}]},
+          {"model": "QL", "tcp": 0, "position": [400, 0], "pathloss": {"noise": 0, "offset": -5},
+           "tags": [{"id": "2010072910309001", "rate": 50, "walker": true}]}]})");
+    const QString reportLog = dir.filePath("reports.txt");
+    Sim sim;
+    QVERIFY(sim.start({"--scenario", scenario, "--report-log", reportLog}));
+    QTcpSocket first, second;
+    QVERIFY(connectTo(first, sim.tcpPort(0)) && connectTo(second, sim.tcpPort(1)));
+    first.write(qlCommand("A2"));
+    second.write(qlCommand("A2"));
+    Receiver a{&first, ReaderModel::QL}, b{&second, ReaderModel::QL};
+    QTRY_VERIFY_WITH_TIMEOUT(a.pump() >= 5 && b.pump() >= 5, 10000);
+    QCOMPARE(sim.terminate(), 0);
+    QCOMPARE(qlValue(b.frames[0]), 144);
+
+    QFile file(reportLog);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QSet<QByteArray> seen;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (line.isEmpty())
+            continue;
+        if (f[1] == "2010072910309002") {
+            QCOMPARE(f.size(), 4); // a fixed tag has no noise to take off
+            continue;
+        }
+        QCOMPARE(f.size(), 5);
+        seen.insert(f[0] + ' ' + f[2] + ' ' + f[4]);
+    }
+    QCOMPARE(seen, (QSet<QByteArray>{"1 169 169.09", "2 144 144.09"}));
 }
 
 void TestReaderSim::scenarioErrors_data()

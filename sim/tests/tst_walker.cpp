@@ -1,5 +1,6 @@
 // The simulator's walker and path loss, and their scenario keys: plain data.
 #include "scenario.h"
+#include "siteeffects.h"
 #include "walker.h"
 
 #include <QTest>
@@ -75,6 +76,66 @@ private slots:
                               &bad)
                     .contains("needs the reader's \"position\""));
         QVERIFY(parseScenario(R"({"walker": {"path": [[0]]}, "readers": []})", &bad).contains("[x, y]"));
+    }
+
+    void wallsTakeTheirLossWhereCrossed()
+    {
+        const QList<Wall> walls{{QLineF(100, 0, 100, 200), 12}, {QLineF(0, 100, 200, 100), 7}};
+        QCOMPARE(wallLoss(walls, {50, 50}, {80, 50}), 0.0);   // no wall between
+        QCOMPARE(wallLoss(walls, {50, 50}, {150, 50}), 12.0); // one
+        QCOMPARE(wallLoss(walls, {50, 50}, {150, 150}), 19.0); // both
+        QCOMPARE(wallLoss(walls, {50, 50}, {150, 250}), 19.0); // past the end of neither
+        QCOMPARE(wallLoss(walls, {50, 150}, {150, 250}), 12.0);
+
+        Scenario s;
+        QCOMPARE(parseScenario(R"({"walls": [[100, 0, 100, 200, 12]], "shadowing": {"distance": 120,
+            "deviation": 4}, "readers": [{"model": "QL", "tcp": 0, "pathloss": {"offset": -6}}]})",
+                               &s),
+                 QString());
+        QCOMPARE(s.effects.walls.size(), 1);
+        QCOMPARE(s.effects.walls[0].loss, 12.0);
+        QCOMPARE(s.effects.shadowing.distance, 120.0);
+        QCOMPARE(s.readers[0].pathLoss.offset, -6.0);
+        // The offset moves the whole law.
+        PathLoss law;
+        const double base = pathLossMean(law, 300);
+        law.offset = -6;
+        QCOMPARE(pathLossMean(law, 300), base - 6);
+        // Old scenarios have no site effects.
+        Scenario old;
+        QCOMPARE(parseScenario(R"({"readers": []})", &old), QString());
+        QVERIFY(old.effects.walls.isEmpty() && !old.effects.shadowing.any());
+
+        Scenario bad;
+        QVERIFY(parseScenario(R"({"walls": [[1, 2, 3, 4]], "readers": []})", &bad).contains("wall 1"));
+        QVERIFY(parseScenario(R"({"walls": [[1, 2, 3, 4, -1]], "readers": []})", &bad).contains("wall 1"));
+        QVERIFY(parseScenario(R"({"shadowing": {"distance": 0, "deviation": 4}, "readers": []})", &bad)
+                    .contains("distance"));
+    }
+
+    void shadowingIsSmoothSeededAndOfItsDeviation()
+    {
+        const ShadowingConfig config{120, 4};
+        const ShadowField a(config, 11, 1), again(config, 11, 1), other(config, 11, 2);
+        QCOMPARE(a.at({300, 200}), again.at({300, 200}));
+        QVERIFY(a.at({300, 200}) != other.at({300, 200}));
+        QCOMPARE(ShadowField(ShadowingConfig{}, 11, 1).at({300, 200}), 0.0); // off by default
+
+        // Over many readers' fields: deviation about 4, neighbours 10 px apart nearly equal,
+        // points 600 px apart unrelated.
+        double sum2 = 0, nearDiff2 = 0, farProduct = 0;
+        const int n = 400;
+        for (int r = 0; r < n; ++r) {
+            const ShadowField f(config, 7, r);
+            const double v = f.at({1000, 1000});
+            sum2 += v * v;
+            nearDiff2 += std::pow(v - f.at({1010, 1000}), 2);
+            farProduct += v * f.at({1600, 1000});
+        }
+        const double deviation = std::sqrt(sum2 / n);
+        QVERIFY2(deviation > 3.4 && deviation < 4.6, qPrintable(QString::number(deviation)));
+        QVERIFY(std::sqrt(nearDiff2 / n) < 0.5);
+        QVERIFY(std::abs(farProduct / n) < 2.5); // correlation below about 0.15
     }
 };
 

@@ -89,6 +89,7 @@ public:
     void setRunTagText(int listNumber, const QString &text) override;
     bool setPlanScale(double pixelsPerMetre, QString *error) override;
     bool editLayoutFile(const std::function<void(korvi::IniDocument &)> &edit, QString *error) override;
+    bool addReaderForEdit(QPoint markerTopLeft, QString *error) override;
 
     // --- The window's state, read-only, for tests ---
     // Program folder with one trailing '/' (`AppDir`), and the current layout file (`CurFile`).

@@ -12,6 +12,7 @@
 #include "record/unattendedrun.h"
 #include "serial/seriallinknotices.h"
 #include "serial/serialports.h"
+#include "survey/modelcommand.h"
 #include "session/runsession.h"
 #include "web/sharelayoutfile.h"
 #include "web/sharestate.h"
@@ -294,6 +295,11 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
 
 int main(int argc, char *argv[])
 {
+    // Predicted coverage from a survey, with no window: its own options.
+    if (const QStringList arguments = argumentList(argc, argv); korvi::isModelCommand(arguments)) {
+        QCoreApplication app(argc, argv);
+        return korvi::runModelCommand(arguments, stdout, stderr);
+    }
     // The options are read before any application object exists, so they need no display.
     const korvi::CommandLine options = korvi::parseCommandLine(argumentList(argc, argv));
     switch (options.action) {

@@ -110,6 +110,11 @@ public:
     // reference tags), every other byte of the file as it was; the snapshot stays as it is.
     // Refused as setPlanScale() is, with the reason in *error.
     virtual bool editLayoutFile(const std::function<void(IniDocument &)> &edit, QString *error) = 0;
+    // Adds a reader with its marker's top left corner at `markerTopLeft` as EDIT and then ADD
+    // would, with its position typed into X and Y: the window is left in edit mode, so the new
+    // reader is written to the layout only by Save (Cancel drops it). Refused, with the reason in
+    // *error, during a run, for a layout without a file and for a full table.
+    virtual bool addReaderForEdit(QPoint markerTopLeft, QString *error) = 0;
 
 signals:
     // The layout snapshot was made anew: after a load (and the reload after Save and Cancel),

@@ -194,6 +194,33 @@ void TfrmMain::edtYKeyPress(QChar key)
 
 void TfrmMain::imgMapDblClick() {}
 
+bool TfrmMain::addReaderForEdit(QPoint markerTopLeft, QString *error)
+{
+    if (Running) {
+        *error = tr("Stop the run before adding a reader to the layout");
+        return false;
+    }
+    if (!EditMode) {
+        if (CurFile.isEmpty() || UnitCount <= 0) {
+            *error = tr("Load or save the layout before adding a reader to it");
+            return false;
+        }
+        btn_EditClick();
+    }
+    const int before = UnitCount;
+    btn_ADDClick();
+    if (UnitCount == before) {
+        *error = tr("The layout has no free slot for another reader");
+        return false;
+    }
+    // As if the position were typed into X and Y.
+    edtX->setText(QString::number(std::max(0, markerTopLeft.x())));
+    applyPositionField(*this, edtX, true);
+    edtY->setText(QString::number(std::max(0, markerTopLeft.y())));
+    applyPositionField(*this, edtY, false);
+    return true;
+}
+
 // --- Marker selection and dragging ---
 
 void TfrmMain::UnitMouseDown(QObject *Sender, Qt::MouseButton, int, int)

@@ -1,4 +1,5 @@
 #include "survey/coveragewindow.h"
+#include "survey/predictedwindow.h"
 
 #include "app/filedialogs.h"
 #include "app/mapwindow.h"
@@ -304,6 +305,11 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     reportButton = new QPushButton(QStringLiteral("Survey report…"));
     reportButton->setObjectName(QStringLiteral("coverageReport"));
     second->addWidget(reportButton);
+    predictedButton = new QPushButton(tr("Predicted coverage…"));
+    predictedButton->setObjectName(QStringLiteral("coveragePredicted"));
+    predictedButton->setToolTip(tr("A model of each reader fitted from this survey: its map over the whole plan, "
+                                   "\"what if\" and where to add readers"));
+    second->addWidget(predictedButton);
 
     shareLabel = new QLabel;
     shareLabel->setObjectName(QStringLiteral("coverageShare"));
@@ -339,6 +345,17 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { view->setZoom(zoomStep(view->zoom(), -1, std::min(1.0, view->fitZoom()))); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { view->setZoom(1.0); });
 
+    connect(predictedButton, &QPushButton::clicked, this, [this] {
+        if (!m_predicted) {
+            m_predicted = new PredictedWindow(m_survey, m_window);
+            m_predicted->setParent(this, Qt::Window);
+            m_predicted->move(geometry().topRight() + QPoint(8, 0));
+        } else {
+            m_predicted->refresh();
+        }
+        m_predicted->show();
+        m_predicted->raise();
+    });
     connect(readerBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
     connect(thresholdBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
     connect(measureBox, &QComboBox::currentIndexChanged, this, &CoverageWindow::refresh);
@@ -648,6 +665,11 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
         in.readers.append(
             {d.UnitNo, d.DeviceName, QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});
     fillReaderTable(in, summary, layout);
+    // The predicted page: from the open prediction (with its suggestions), else fitted for it.
+    if (m_predicted)
+        in.prediction = m_predicted->reportPage(in.thresholdBand);
+    else if (!in.points.isEmpty())
+        in.prediction = PredictedWindow::reportPageFor(in.points, *m_window, in.thresholdBand);
 
     QString error;
     if (!writeSurveyReport(path, in, &error)) {

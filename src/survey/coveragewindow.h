@@ -17,6 +17,7 @@ class QScrollArea;
 namespace korvi {
 
 class MapWindow;
+class PredictedWindow;
 class SurveyController;
 
 // Paints a coverage scene at the floor plan's size times the zoom. Ctrl + wheel zooms around
@@ -93,6 +94,9 @@ public:
     QPushButton *reportButton = nullptr;
     QLabel *reportLabel = nullptr; // where the last report went
     CoverageView *view = nullptr;
+    // Opens the predicted coverage beside this window, fitted anew from the survey.
+    QPushButton *predictedButton = nullptr;
+    PredictedWindow *predictedWindow() const { return m_predicted; }
 
 private:
     void exportClicked();
@@ -116,6 +120,7 @@ private:
     QString m_comparedLayout; // the layout the compared survey was loaded against
     QList<SurveyPoint> m_comparedPoints;
     QDialog *m_reportDetails = nullptr;
+    PredictedWindow *m_predicted = nullptr; // a child window, made on first use
 };
 
 } // namespace korvi

@@ -224,6 +224,23 @@ public:
         m_y += fitted.height() + lineHeight(10) / 2;
     }
 
+    // The predicted map as map() draws a measured one, with the unsure veil and proposed readers.
+    void predictedMap(const PredictedScene &scene)
+    {
+        const QSize area = scene.coverage.area.expandedTo(QSize(1, 1));
+        const QSize fitted = area.scaled(QSize(m_page.width(), spaceLeft()), Qt::KeepAspectRatio);
+        m_painter.save();
+        m_painter.translate(m_page.left(), m_y);
+        m_painter.scale(double(fitted.width()) / area.width(), double(fitted.height()) / area.height());
+        m_painter.setClipRect(QRect(QPoint(0, 0), area));
+        paintPredicted(m_painter, scene);
+        m_painter.restore();
+        m_painter.setPen(QColor(160, 160, 160));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(QRect(QPoint(m_page.left(), m_y), fitted));
+        m_y += fitted.height() + lineHeight(10) / 2;
+    }
+
     // Room for a picture of at least this share of the page's height; else a new page.
     void needRoom(double pageShare)
     {
@@ -528,6 +545,19 @@ QByteArray surveyReportPdf(const SurveyReport &report)
         for (qsizetype i = 0; i < report.readerScenes.size(); ++i) {
             out.newPage();
             writeMapPage(out, report, report.readerScenes[i], sum.readers[i]);
+        }
+
+        // The predicted coverage and the suggestions.
+        if (in.prediction.valid) {
+            out.newPage();
+            out.heading(QStringLiteral("Predicted coverage: all readers (best)"));
+            out.fields(in.prediction.figures);
+            if (!in.prediction.suggestionRows.isEmpty()) {
+                out.space(0.5);
+                out.table(in.prediction.suggestionHeader, in.prediction.suggestionRows, {1, 2, 2, 2});
+            }
+            out.space(0.5);
+            out.predictedMap(in.prediction.scene);
         }
 
         // The reader table.

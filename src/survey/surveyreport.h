@@ -1,6 +1,7 @@
 #pragma once
 
 #include "survey/coveragepicture.h"
+#include "survey/predictedpicture.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -9,6 +10,17 @@
 #include <QStringList>
 
 namespace korvi {
+
+// The predicted coverage page: the best reader's predicted map (suggested readers on it as
+// proposed ones), the model's figures and the suggestions, when made.
+struct ReportPrediction
+{
+    bool valid = false;
+    PredictedScene scene;
+    QList<QPair<QString, QString>> figures;
+    QStringList suggestionHeader;
+    QList<QStringList> suggestionRows;
+};
 
 // Everything a survey report shows, as plain values: the window (or any caller) copies them out
 // of its layout, survey and run, and the report is built from nothing else.
@@ -35,6 +47,8 @@ struct SurveyReportInput
     QString readerTableTitle;
     QStringList readerTableHeader; // a "\n" breaks a header in two lines
     QList<QStringList> readerTableRows;
+
+    ReportPrediction prediction; // no page when not valid
 };
 
 // The share below the threshold on one map: the best of all readers (slot 0) or one reader.
