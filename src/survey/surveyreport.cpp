@@ -554,7 +554,7 @@ QByteArray surveyReportPdf(const SurveyReport &report)
             out.fields(in.prediction.figures);
             if (!in.prediction.suggestionRows.isEmpty()) {
                 out.space(0.5);
-                out.table(in.prediction.suggestionHeader, in.prediction.suggestionRows, {1, 2, 2, 2});
+                out.table(in.prediction.suggestionHeader, in.prediction.suggestionRows);
             }
             out.space(0.5);
             out.predictedMap(in.prediction.scene);
