@@ -6,6 +6,7 @@
 #include "layout/layoutcodec.h"
 #include "layout/layoutcommands.h"
 #include "survey/planscale.h"
+#include "survey/zones.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -118,6 +119,17 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
         return false;
     korvi::writeLayout(document, MapPictureName(), DeviceTable());
     WritePlanScale(document, m_layoutOnDisk.isOf(path));
+    // Zones are kept in the layout file alone: a layout saved under another name takes those of
+    // the file it was loaded from along. A file's own zones are never replaced here.
+    if (!m_layoutOnDisk.isOf(path) && !CurFile.isEmpty() && m_layoutOnDisk.isOf(CurFile) &&
+        !document.hasSection(korvi::kZonesSection)) {
+        korvi::IniDocument loaded(m_codePage);
+        if (loaded.load(CurFile, nullptr) && loaded.hasSection(korvi::kZonesSection)) {
+            korvi::ZoneSet zones = korvi::readZones(loaded);
+            if (!korvi::writeZones(document, zones, error))
+                return false;
+        }
+    }
     // A file without tag lists (a new one above all) gets the lists on screen: the reload would
     // otherwise empty them. A file's own lists are never replaced here.
     for (int k = 1; k <= 2; ++k) {
