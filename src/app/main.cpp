@@ -12,6 +12,8 @@
 #include "record/unattendedrun.h"
 #include "serial/seriallinknotices.h"
 #include "serial/serialports.h"
+#include "survey/certifycommand.h"
+#include <QGuiApplication>
 #include "survey/modelcommand.h"
 #include "session/runsession.h"
 #include "web/sharelayoutfile.h"
@@ -295,6 +297,12 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
 
 int main(int argc, char *argv[])
 {
+    // The hand-over certificate, with no window: a PDF needs fonts, so an offscreen Gui.
+    if (const QStringList arguments = argumentList(argc, argv); korvi::isCertifyCommand(arguments)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return korvi::runCertifyCommand(arguments, stdout, stderr);
+    }
     // Predicted coverage from a survey, with no window: its own options.
     if (const QStringList arguments = argumentList(argc, argv); korvi::isModelCommand(arguments)) {
         QCoreApplication app(argc, argv);
