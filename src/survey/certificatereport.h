@@ -34,10 +34,6 @@ struct CertificateDocument
 // The SHA-256 of a file's bytes in hex; empty (and *error set) when it cannot be read.
 QString fileSha256(const QString &path, QString *error = nullptr);
 
-// Outlines of the zones with their names, in floor-plan pixels; `scale` is how many device
-// pixels a plan pixel is painted at (so lines and names keep their size at any zoom).
-void paintZoneOutlines(QPainter &painter, const QList<Zone> &zones, double scale = 1);
-
 // The summary table's rows: zone, requirement, measured share, predicted share, result, fix.
 QStringList certificateTableHeader();
 QList<QStringList> certificateTableRows(const CertificateJudgement &judgement);

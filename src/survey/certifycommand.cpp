@@ -90,6 +90,88 @@ QString share(double percent)
 
 } // namespace
 
+// Throws BadInput with the one line to say.
+static CertificateDocument loadCertificate(const QString &layoutPath, const QString &surveyFile, const CodePage &codePage)
+{
+    CertificateDocument doc;
+    if (!QFileInfo(layoutPath).isFile())
+        throw BadInput{QStringLiteral("%1 is no layout file").arg(layoutPath)};
+    QString error;
+    IniDocument document(codePage);
+    if (!document.load(layoutPath, &error))
+        throw BadInput{error};
+    const std::optional<LayoutSnapshot> layout = readLayoutSnapshot(layoutPath, codePage, &error);
+    if (!layout)
+        throw BadInput{error};
+
+    CertificateInput &in = doc.input;
+    in.zones = readZones(document);
+    if (!in.zones.problems.isEmpty())
+        throw BadInput{QStringLiteral("%1: %2").arg(layoutPath, in.zones.problems.join(QStringLiteral("; ")))};
+    if (in.zones.zones.isEmpty())
+        throw BadInput{QStringLiteral("%1 has no zones (draw them with \"Zones…\" on the map menu)").arg(layoutPath)};
+    QList<SurveyReader> known;
+    for (const DeviceRecord &d : layout->devices) {
+        in.readers << ModelReader{d.UnitNo, d.DeviceName,
+                                  QPointF(d.SavedLeft + kMarkerSize / 2.0, d.SavedTop + kMarkerSize / 2.0)};
+        known << SurveyReader{d.UnitNo, d.DeviceName};
+    }
+    if (in.readers.isEmpty())
+        throw BadInput{QStringLiteral("%1 has no readers").arg(layoutPath)};
+    const QString surveyPath = surveyFile.isEmpty() ? chooseSurveyFile(layoutPath, known).path : surveyFile;
+    if (!QFileInfo(surveyPath).isFile())
+        throw BadInput{QStringLiteral("no survey: %1 does not exist").arg(surveyPath)};
+    const SurveyLoad load = loadSurveyFile(surveyPath, known);
+    if (!load.error.isEmpty())
+        throw BadInput{QStringLiteral("survey %1: %2").arg(surveyPath, load.error)};
+    if (load.points.isEmpty())
+        throw BadInput{QStringLiteral("survey %1 has no point of the layout's readers").arg(surveyPath)};
+    in.points = load.points;
+    in.pixelsPerMetre = layout->pixelsPerMetre;
+
+    if (!layout->pictureName.isEmpty()) {
+        QString file = findLayoutPicture(layout->pictureName, QString(), layoutPath);
+        if (file.isEmpty())
+            file = QDir(QCoreApplication::applicationDirPath()).filePath(layout->pictureName);
+        QImageReader reader(file);
+        doc.plan = reader.read();
+    }
+    in.plan = doc.plan.size();
+    if (in.plan.isEmpty()) {
+        // No plan picture: the points, readers and zones with a margin.
+        QRect box;
+        for (const SurveyPoint &p : in.points)
+            box |= QRect(p.pos, QSize(1, 1));
+        for (const ModelReader &r : in.readers)
+            box |= QRect(r.position.toPoint(), QSize(1, 1));
+        for (const Zone &z : in.zones.zones)
+            box |= polygonBounds(z.corners);
+        in.plan = QSize(std::max(1, box.right() + 60), std::max(1, box.bottom() + 60));
+    }
+
+    doc.judgement = judgeZones(in);
+    doc.site = QFileInfo(layoutPath).completeBaseName();
+    doc.layoutFile = QFileInfo(layoutPath).absoluteFilePath();
+    doc.surveyFile = QFileInfo(surveyPath).absoluteFilePath();
+    doc.layoutSha256 = fileSha256(layoutPath, &error);
+    doc.surveySha256 = fileSha256(surveyPath, &error);
+    if (doc.layoutSha256.isEmpty() || doc.surveySha256.isEmpty())
+        throw BadInput{error};
+    doc.date = QDateTime::currentDateTime();
+    return doc;
+}
+
+std::optional<CertificateDocument> prepareCertificate(const QString &layoutPath, const QString &surveyFile,
+                                                      const CodePage &codePage, QString *error)
+{
+    try {
+        return loadCertificate(layoutPath, surveyFile, codePage);
+    } catch (const BadInput &bad) {
+        *error = bad.line;
+        return std::nullopt;
+    }
+}
+
 bool isCertifyCommand(const QStringList &arguments)
 {
     return arguments.contains(QStringLiteral("--certify"));
@@ -99,72 +181,9 @@ int runCertifyCommand(const QStringList &arguments, FILE *out, FILE *err)
 {
     try {
         const Args a = parse(arguments);
-        if (!QFileInfo(a.layout).isFile())
-            throw BadInput{QStringLiteral("%1 is no layout file").arg(a.layout)};
         const CodePage codePage = CodePage::fromEnvironment();
+        CertificateDocument doc = loadCertificate(a.layout, a.survey, codePage);
         QString error;
-        IniDocument document(codePage);
-        if (!document.load(a.layout, &error))
-            throw BadInput{error};
-        const std::optional<LayoutSnapshot> layout = readLayoutSnapshot(a.layout, codePage, &error);
-        if (!layout)
-            throw BadInput{error};
-
-        CertificateDocument doc;
-        CertificateInput &in = doc.input;
-        in.zones = readZones(document);
-        if (!in.zones.problems.isEmpty())
-            throw BadInput{QStringLiteral("%1: %2").arg(a.layout, in.zones.problems.join(QStringLiteral("; ")))};
-        if (in.zones.zones.isEmpty())
-            throw BadInput{QStringLiteral("%1 has no zones (draw them with \"Zones…\" on the map menu)").arg(a.layout)};
-        QList<SurveyReader> known;
-        for (const DeviceRecord &d : layout->devices) {
-            in.readers << ModelReader{d.UnitNo, d.DeviceName,
-                                      QPointF(d.SavedLeft + kMarkerSize / 2.0, d.SavedTop + kMarkerSize / 2.0)};
-            known << SurveyReader{d.UnitNo, d.DeviceName};
-        }
-        if (in.readers.isEmpty())
-            throw BadInput{QStringLiteral("%1 has no readers").arg(a.layout)};
-        const QString surveyPath = a.survey.isEmpty() ? chooseSurveyFile(a.layout, known).path : a.survey;
-        if (!QFileInfo(surveyPath).isFile())
-            throw BadInput{QStringLiteral("no survey: %1 does not exist").arg(surveyPath)};
-        const SurveyLoad load = loadSurveyFile(surveyPath, known);
-        if (!load.error.isEmpty())
-            throw BadInput{QStringLiteral("survey %1: %2").arg(surveyPath, load.error)};
-        if (load.points.isEmpty())
-            throw BadInput{QStringLiteral("survey %1 has no point of the layout's readers").arg(surveyPath)};
-        in.points = load.points;
-        in.pixelsPerMetre = layout->pixelsPerMetre;
-
-        if (!layout->pictureName.isEmpty()) {
-            QString file = findLayoutPicture(layout->pictureName, QString(), a.layout);
-            if (file.isEmpty())
-                file = QDir(QCoreApplication::applicationDirPath()).filePath(layout->pictureName);
-            QImageReader reader(file);
-            doc.plan = reader.read();
-        }
-        in.plan = doc.plan.size();
-        if (in.plan.isEmpty()) {
-            // No plan picture: the points, readers and zones with a margin.
-            QRect box;
-            for (const SurveyPoint &p : in.points)
-                box |= QRect(p.pos, QSize(1, 1));
-            for (const ModelReader &r : in.readers)
-                box |= QRect(r.position.toPoint(), QSize(1, 1));
-            for (const Zone &z : in.zones.zones)
-                box |= polygonBounds(z.corners);
-            in.plan = QSize(std::max(1, box.right() + 60), std::max(1, box.bottom() + 60));
-        }
-
-        doc.judgement = judgeZones(in);
-        doc.site = QFileInfo(a.layout).completeBaseName();
-        doc.layoutFile = QFileInfo(a.layout).absoluteFilePath();
-        doc.surveyFile = QFileInfo(surveyPath).absoluteFilePath();
-        doc.layoutSha256 = fileSha256(a.layout, &error);
-        doc.surveySha256 = fileSha256(surveyPath, &error);
-        if (doc.layoutSha256.isEmpty() || doc.surveySha256.isEmpty())
-            throw BadInput{error};
-        doc.date = QDateTime::currentDateTime();
         doc.surveyor = a.surveyor;
         doc.customer = a.customer;
         if (!writeCertificate(a.out, doc, &error))
