@@ -7,6 +7,7 @@
 #include "serial/serialportswindow.h"
 #include "survey/planscaletool.h"
 #include "survey/surveycontroller.h"
+#include "survey/zonetool.h"
 #include "views/runviews.h"
 #include "web/sharewindow.h"
 
@@ -22,6 +23,7 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     features.survey = new SurveyController(window);
     // After the survey: while the plan's scale is measured, its clicks take no survey point.
     features.planScale = new PlanScaleTool(window);
+    features.zones = new ZoneTool(window);
     features.serialPorts = new SerialPortsControl(window);
     features.recording = new RecordingControl(window);
     // Sharing the live map; survey links take points through the survey.

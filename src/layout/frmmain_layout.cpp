@@ -119,6 +119,13 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
         return false;
     korvi::writeLayout(document, MapPictureName(), DeviceTable());
     WritePlanScale(document, m_layoutOnDisk.isOf(path));
+    // A file without tag lists (a new one above all) gets the lists on screen: the reload would
+    // otherwise empty them. A file's own lists are never replaced here.
+    for (int k = 1; k <= 2; ++k) {
+        const QStringList entries = tagEntries(k);
+        if (!entries.isEmpty() && !document.hasSection(korvi::tagSectionName(k)))
+            korvi::writeTagList(document, k, entries);
+    }
     // Zones are kept in the layout file alone: a layout saved under another name takes those of
     // the file it was loaded from along. A file's own zones are never replaced here.
     if (!m_layoutOnDisk.isOf(path) && !CurFile.isEmpty() && m_layoutOnDisk.isOf(CurFile) &&
@@ -129,13 +136,6 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
             if (!korvi::writeZones(document, zones, error))
                 return false;
         }
-    }
-    // A file without tag lists (a new one above all) gets the lists on screen: the reload would
-    // otherwise empty them. A file's own lists are never replaced here.
-    for (int k = 1; k <= 2; ++k) {
-        const QStringList entries = tagEntries(k);
-        if (!entries.isEmpty() && !document.hasSection(korvi::tagSectionName(k)))
-            korvi::writeTagList(document, k, entries);
     }
     if (!document.save(path, error))
         return false;

@@ -214,6 +214,14 @@ ZoneSet readZones(const IniDocument &document)
     return set;
 }
 
+ZoneSet loadZones(const QString &layoutPath, const CodePage &codePage, QString *error)
+{
+    IniDocument document(codePage);
+    if (layoutPath.isEmpty() || !document.load(layoutPath, error))
+        return {};
+    return readZones(document);
+}
+
 bool writeZones(IniDocument &document, ZoneSet &set, QString *error)
 {
     for (const Zone &zone : set.zones) {

@@ -30,6 +30,7 @@
 
 namespace korvi {
 
+class CodePage;
 class IniDocument;
 
 inline constexpr QStringView kZonesSection = u"ZONES";
@@ -77,6 +78,9 @@ struct ZoneSet
 
 // Reads section ZONES; a layout without it has no zones and the default requirement.
 ZoneSet readZones(const IniDocument &document);
+// The zones of a layout file; none for a file that cannot be read (the reason in *error).
+ZoneSet loadZones(const QString &layoutPath, const CodePage &codePage, QString *error = nullptr);
+
 // Writes `zones` into section ZONES: zones keep their key, new ones (key 0) get the first free
 // one, keys of zones no longer in the set are deleted, keys of damaged entries stay. A value that
 // already reads as what is written keeps its line byte for byte; nothing outside the section
