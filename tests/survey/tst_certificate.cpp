@@ -1,5 +1,7 @@
 // The hand-over certificate from the command line: the table, the exit code, and the PDF's text
 // as pdftotext reads it (every zone, figure and hash), on the hand-worked site.
+#include "survey/coveragepicture.h"
+#include "survey/surveyreport.h"
 #include "zonefixture.h"
 
 #include <QCryptographicHash>
@@ -105,6 +107,32 @@ private slots:
             QVERIFY2(text.contains(expected), qPrintable(expected));
     }
 
+    // The survey report's maps and the exported coverage picture outline the zones with their
+    // names.
+    void zonesOnTheReportAndThePicture()
+    {
+        const CertificateInput site = fixture();
+        SurveyReportInput in;
+        in.site = QStringLiteral("Flat");
+        in.date = QDateTime(QDate(2027, 1, 2), QTime(10, 0));
+        in.area = site.plan;
+        in.points = site.points;
+        in.readers = {{1, QStringLiteral("Hall"), QPoint(300, 300)}};
+        in.zones = site.zones.zones;
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(writeSurveyReport(dir.filePath("r.pdf"), in, &error), qPrintable(error));
+        const QString text = pdfText(dir.filePath("r.pdf"));
+        for (const char *name : {"Store", "Garage"})
+            QVERIFY2(text.count(QLatin1String(name)) >= 2, name); // on the best reader's map and the reader's
+
+        CoverageScene scene = makeCoverageScene(site.points, 0, site.plan);
+        const QImage without = renderCoveragePicture(scene, {});
+        scene.zones = site.zones.zones;
+        const QImage with = renderCoveragePicture(scene, {});
+        QVERIFY(without != with);
+    }
+
     void everyZonePassingExitsZero()
     {
         QTemporaryDir dir;
@@ -156,5 +184,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCertificate)
+QTEST_MAIN(TstCertificate)
 #include "tst_certificate.moc"

@@ -10,6 +10,9 @@
 #include "layout/layoutsnapshot.h"
 #include "record/mapnote.h"
 #include "survey/zonetool.h"
+#include "zonefixture.h"
+
+#include <QProcess>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -218,6 +221,37 @@ private slots:
         QVERIFY(s.answers->errors[0].contains("changed on disk"));
         QCOMPARE(readBytes(layout), kLayout + "; edited elsewhere\r\n");
         QVERIFY(s.tool->zones().zones.isEmpty());
+    }
+
+    // "Hand-over certificate…" asks before it replaces a file, "Don't replace" by default, and
+    // writes the PDF of the layout's zones and survey.
+    void certificateAsksBeforeReplacing()
+    {
+        QTemporaryDir dir;
+        const QString layout = dir.filePath("site.ini");
+        QVERIFY(writeBytes(layout, zonefixture::layoutBytes(zonefixture::fixture().zones.zones)));
+        QVERIFY(writeBytes(dir.filePath("site.survey.csv"), korvi::surveyFileBytes(zonefixture::fixture().points)));
+        const QString pdf = dir.filePath("site-certificate.pdf");
+        QVERIFY(writeBytes(pdf, "an earlier certificate"));
+        Site s(layout);
+        QVERIFY(QTest::qWaitForWindowExposed(s.w));
+        QCOMPARE(s.tool->zones().zones.size(), 3);
+        // Not replaced: the dialog comes again, and cancelled, nothing is written.
+        s.answers->answers = {pdf};
+        QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Hand-over certificate…"));
+        QCOMPARE(s.answers->questions.size(), 1);
+        QCOMPARE(readBytes(pdf), QByteArray("an earlier certificate"));
+        s.answers->answers = {pdf};
+        s.answers->replies = {true};
+        QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Hand-over certificate…"));
+        QVERIFY2(s.answers->errors.isEmpty(), qPrintable(s.answers->errors.join("\n")));
+        QVERIFY(readBytes(pdf).startsWith("%PDF"));
+        QProcess text;
+        text.start("pdftotext", {"-raw", pdf, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY(out.contains("Zone: Garage"));
+        QVERIFY(out.contains("pass by prediction"));
     }
 };
 
