@@ -16,6 +16,7 @@ namespace {
 
 // Shares are compared in percent; a share that equals the requirement meets it.
 constexpr double kShareSlack = 1e-9;
+constexpr double kMaxJudgingCells = 250000;
 
 QString placeText(QPointF p, double ppm)
 {
@@ -198,7 +199,9 @@ CertificateJudgement judgeZones(const CertificateInput &input)
         for (const ModelReader &r : input.readers)
             mapSlots << r.slot;
     CoverageOptions options;
-    options.cellSize = std::max(1, input.cellSize);
+    // A large plan is judged on larger cells, so the maps of many readers stay in memory.
+    options.cellSize = std::max({1, input.cellSize,
+                                 int(std::ceil(std::sqrt(double(plan.width()) * plan.height() / kMaxJudgingCells)))});
     options.reach = ppm > 0 ? coverageReachPixels(ppm, input.reachMetres) : kDefaultReachPixels;
     options.measure = input.measure;
     const std::vector<CoverageGrid> measured = computeCoverageMaps(input.points, mapSlots, plan, options);

@@ -50,7 +50,7 @@ struct CertificateInput
     // Nothing: no positioning requirement can be judged.
     std::optional<PositioningFigures> positioning;
     double reachMetres = kDefaultReachMetres; // on a scaled plan; else kDefaultReachPixels
-    int cellSize = 4;                         // judging cell, plan pixels
+    int cellSize = 4; // judging cell, plan pixels (larger on a plan of more than 250,000 such cells)
     SurveyMeasure measure = SurveyMeasure::Mean;
 };
 
