@@ -183,8 +183,10 @@ ZoneSet readZones(const IniDocument &document)
     ZoneRequirement defaults;
     if (readRequirement(document, QString(), defaults, &any, &problem))
         set.defaults = defaults;
-    else
+    else {
         set.problems << problem + QStringLiteral(" (the built-in default requirement is used)");
+        set.defaultsUnreadable = true;
+    }
     for (int key = 1; key <= kMaxZones; ++key) {
         const QString name = document.readString(kZonesSection, zoneKey(key)).trimmed();
         const bool hasCorners = document.hasKey(kZonesSection, zoneKey(key, u"Corners"));
@@ -259,7 +261,8 @@ bool writeZones(IniDocument &document, ZoneSet &set, QString *error)
         zone.key = next;
         used << next;
     }
-    writeRequirement(document, QString(), set.defaults, nullptr);
+    if (!set.defaultsUnreadable)
+        writeRequirement(document, QString(), set.defaults, nullptr);
     for (int key = 1; key <= kMaxZones; ++key) {
         if (set.damagedKeys.contains(key))
             continue;

@@ -69,6 +69,9 @@ struct ZoneSet
     // keys are left as they are by writeZones().
     QStringList problems;
     QList<int> damagedKeys;
+    // The default requirement's keys could not be read: writeZones() leaves them as they are
+    // until the defaults are set anew (clear this then).
+    bool defaultsUnreadable = false;
 
     const ZoneRequirement &requirementOf(const Zone &zone) const
     {

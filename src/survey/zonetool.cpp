@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -90,6 +91,9 @@ QSettings userSettings()
                      QStringLiteral("korvi-signal-test"));
 }
 
+const QString kSurveyorKey = QStringLiteral("SurveyReport/Surveyor");
+const QString kCustomerKey = QStringLiteral("SurveyReport/Customer");
+
 } // namespace
 
 ZoneTool::ZoneTool(MapWindow &window) : QObject(&window), m_window(window)
@@ -107,6 +111,11 @@ ZoneTool::ZoneTool(MapWindow &window) : QObject(&window), m_window(window)
     m_close->setEnabled(false);
     connect(m_close, &QShortcut::activated, this, &ZoneTool::finishDrawing);
     connect(&m_window, &MapWindow::layoutLoaded, this, &ZoneTool::reload);
+    // Zones are edited outside a run: at its start, the plan's clicks are the survey's again.
+    connect(&m_window, &MapWindow::layoutSnapshotChanged, this, [this] {
+        if (m_window.showsRun() && m_dialog)
+            m_dialog->close();
+    });
     reload();
 }
 
@@ -285,6 +294,7 @@ void ZoneTool::apply()
     const int index = selectedZone();
     if (index < 0) {
         changed.defaults = r;
+        changed.defaultsUnreadable = false;
     } else {
         Zone &z = changed.zones[index];
         z.name = m_name->text().trimmed();
@@ -440,6 +450,44 @@ void ZoneTool::writeCertificate()
                                                    "file and its survey."));
         return;
     }
+    if (m_details) {
+        m_details->raise();
+        m_details->activateWindow();
+        return;
+    }
+    // Who surveyed for whom: the survey report's, remembered for both.
+    auto *dialog = new QDialog(&m_window);
+    dialog->setObjectName(QStringLiteral("certificateDetails"));
+    dialog->setWindowTitle(tr("Hand-over certificate"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QSettings settings = userSettings();
+    auto *surveyor = new QLineEdit(settings.value(kSurveyorKey).toString());
+    surveyor->setObjectName(QStringLiteral("certificateSurveyor"));
+    auto *customer = new QLineEdit(settings.value(kCustomerKey).toString());
+    customer->setObjectName(QStringLiteral("certificateCustomer"));
+    auto *form = new QFormLayout(dialog);
+    form->addRow(tr("Surveyor:"), surveyor);
+    form->addRow(tr("Customer:"), customer);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("Write certificate…"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::accepted, this, [this, surveyor, customer] {
+        QSettings remembered = userSettings();
+        remembered.setValue(kSurveyorKey, surveyor->text().trimmed());
+        remembered.setValue(kCustomerKey, customer->text().trimmed());
+        writeCertificateFor(surveyor->text().trimmed(), customer->text().trimmed());
+    });
+    m_details = dialog;
+    dialog->open();
+}
+
+void ZoneTool::writeCertificateFor(const QString &surveyor, const QString &customer)
+{
+    const LayoutSnapshot &layout = m_window.layoutSnapshot();
+    if (layout.file.isEmpty())
+        return;
     QString error;
     std::optional<CertificateDocument> doc = prepareCertificate(layout.file, QString(), layout.codePage, &error);
     if (!doc) {
@@ -466,10 +514,8 @@ void ZoneTool::writeCertificate()
     }
     if (!path)
         return;
-    // The surveyor and customer of the survey report, as remembered there.
-    const QSettings settings = userSettings();
-    doc->surveyor = settings.value(QStringLiteral("SurveyReport/Surveyor")).toString();
-    doc->customer = settings.value(QStringLiteral("SurveyReport/Customer")).toString();
+    doc->surveyor = surveyor;
+    doc->customer = customer;
     doc->date = m_window.clock().localTime();
     if (!korvi::writeCertificate(*path, *doc, &error))
         m_window.dialogs().showError(&m_window, tr("The hand-over certificate was not written: %1").arg(error));

@@ -41,6 +41,7 @@ public:
 
     void openZones();
     void writeCertificate();
+    QDialog *certificateDetails() const { return m_details; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -49,6 +50,7 @@ private:
     enum class Mode { None, Drawing, MovingFrom, MovingTo };
 
     void addMenuEntries(QMenu *menu);
+    void writeCertificateFor(const QString &surveyor, const QString &customer);
     void reload();
     bool store(ZoneSet changed);
     void refreshList(int select);
@@ -73,6 +75,7 @@ private:
     QShortcut *m_close = nullptr;
 
     QPointer<QDialog> m_dialog;
+    QPointer<QDialog> m_details;
     QListWidget *m_list = nullptr;
     QLineEdit *m_name = nullptr;
     QCheckBox *m_own = nullptr;

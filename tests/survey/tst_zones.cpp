@@ -91,9 +91,10 @@ private slots:
         QCOMPARE(set.zones.size(), 1);
         QCOMPARE(set.zones[0].key, 4);
         set.zones << zone(QStringLiteral("New"), QRect(0, 0, 5, 5));
-        set.defaults.share = 150; // as read: the bad value is rewritten only when the user sets one
         QVERIFY(writeZones(d, set));
         const QByteArray out = d.toBytes();
+        // The unreadable default stays for a person to mend, until the defaults are set anew.
+        QVERIFY(out.contains("[ZONES]\r\nShare=150\r\nZone1=Bad"));
         QVERIFY(out.contains("Zone1=Bad\r\nZone1.Corners=1,2 3\r\n"));
         QVERIFY(out.contains("Zone2.Band=nine\r\n"));
         QVERIFY(out.contains("Zone3=New\r\n")); // the first free number

@@ -236,14 +236,23 @@ private slots:
         Site s(layout);
         QVERIFY(QTest::qWaitForWindowExposed(s.w));
         QCOMPARE(s.tool->zones().zones.size(), 3);
-        // Not replaced: the dialog comes again, and cancelled, nothing is written.
+        // Who surveyed for whom, then the file: not replaced, the file dialog comes again, and
+        // cancelled, nothing is written.
+        const auto details = [&](const QString &surveyor) {
+            if (!chooseFromMapMenu(s.w, {300, 300}, "Hand-over certificate…") ||
+                !QTest::qWaitForWindowExposed(s.tool->certificateDetails()))
+                return false;
+            ui::replaceText(s.tool->certificateDetails()->findChild<QLineEdit *>("certificateSurveyor"), surveyor);
+            ui::key(s.tool->certificateDetails(), Qt::Key_Return);
+            return QTest::qWaitFor([&] { return !s.tool->certificateDetails(); }, 5000);
+        };
         s.answers->answers = {pdf};
-        QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Hand-over certificate…"));
+        QVERIFY(details("Li Wei"));
         QCOMPARE(s.answers->questions.size(), 1);
         QCOMPARE(readBytes(pdf), QByteArray("an earlier certificate"));
         s.answers->answers = {pdf};
         s.answers->replies = {true};
-        QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Hand-over certificate…"));
+        QVERIFY(details("Li Wei"));
         QVERIFY2(s.answers->errors.isEmpty(), qPrintable(s.answers->errors.join("\n")));
         QVERIFY(readBytes(pdf).startsWith("%PDF"));
         QProcess text;
@@ -252,6 +261,7 @@ private slots:
         const QString out = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY(out.contains("Zone: Garage"));
         QVERIFY(out.contains("pass by prediction"));
+        QVERIFY(out.contains("Li Wei"));
     }
 };
 
