@@ -10,6 +10,7 @@
 #include "layout/layoutsnapshot.h"
 #include "record/mapnote.h"
 #include "survey/zonetool.h"
+#include "views/mappicture.h"
 #include "zonefixture.h"
 
 #include <QProcess>
@@ -139,6 +140,10 @@ private slots:
             outlined = outlined || (c.blue() > 120 && c.red() < 80 && c.green() < 80);
         }
         QVERIFY(outlined);
+        // And on the map picture, in plan pixels.
+        const QImage picture = korvi::MapPicture(*s.w, {"site.ini", kTag1, QString(), QDateTime::currentDateTime()}).toImage();
+        const QColor onEdge = picture.pixelColor(middle + QPoint(0, -40));
+        QVERIFY2(onEdge.blue() > 120 && onEdge.red() < 80, qPrintable(onEdge.name()));
 
         // Its own requirement: band 5, 2 readers.
         QVERIFY(ui::activate(s.tool->dialog()));
