@@ -239,57 +239,67 @@ CertificateJudgement judgeZones(const CertificateInput &input)
         QHash<qsizetype, int> predictedAbove; // predicted cell -> readers at the band
         double measuredGood = 0, predictedGood = 0, unmeasured = 0;
         const int cs = best.cellSize();
-        for (int r = std::max(0, box.top() / cs); r <= std::min(best.rows() - 1, box.bottom() / cs); ++r) {
-            QRect run;
-            for (int c = std::max(0, box.left() / cs); c <= std::min(best.columns() - 1, box.right() / cs); ++c) {
-                const QPointF centre = best.cellCentre(c, r);
-                if (!polygonContains(zone.corners, centre))
-                    continue;
-                const QRectF cell = best.cellRect(c, r);
-                const double weight = cell.width() * cell.height();
-                j.area += weight;
-                bool ok = false;
-                if (best.hasValue(c, r)) {
-                    int above = 0;
-                    if (readers > 1)
-                        for (size_t m = 1; m < measured.size(); ++m)
-                            above += measured[m].hasValue(c, r) && measured[m].value(c, r) >= float(threshold);
-                    ok = meets(best.value(c, r), above, threshold, readers);
-                    measuredGood += ok ? weight : 0;
-                } else {
-                    unmeasured += weight;
-                    const int pc = std::min(predicted.columns() - 1, int(centre.x() / predicted.cell()));
-                    const int pr = std::min(predicted.rows() - 1, int(centre.y() / predicted.cell()));
-                    int above = 0;
-                    if (readers > 1) {
-                        const qsizetype key = qsizetype(pr) * predicted.columns() + pc;
-                        auto it = predictedAbove.constFind(key);
-                        if (it == predictedAbove.constEnd()) {
-                            int n = 0;
-                            for (const int s : predictedSlots)
-                                n += predicted.value(s, pc, pr) >= float(threshold);
-                            it = predictedAbove.insert(key, n);
-                        }
-                        above = *it;
-                    }
-                    ok = meets(predicted.value(0, pc, pr), above, threshold, readers);
-                    predictedGood += ok ? weight : 0;
-                }
-                // Failing cells next to each other in a row are one rectangle.
-                const QRect square(int(cell.left()), int(cell.top()), int(std::ceil(cell.width())), int(std::ceil(cell.height())));
-                if (!ok) {
-                    if (!run.isNull() && run.right() + 1 == square.left())
-                        run.setRight(square.right());
-                    else {
-                        if (!run.isNull())
-                            j.failingCells << run;
-                        run = square;
-                    }
-                }
-            }
-            if (!run.isNull())
-                j.failingCells << run;
+        // The cells whose centre is in the zone; a zone smaller than a cell is judged on the cell
+        // under its middle.
+        std::vector<QPoint> cells;
+        for (int r = std::max(0, box.top() / cs); r <= std::min(best.rows() - 1, box.bottom() / cs); ++r)
+            for (int c = std::max(0, box.left() / cs); c <= std::min(best.columns() - 1, box.right() / cs); ++c)
+                if (polygonContains(zone.corners, best.cellCentre(c, r)))
+                    cells.push_back({c, r});
+        if (cells.empty() && best.columns() > 0 && best.rows() > 0) {
+            const QPointF mid = QRectF(box).center();
+            const QPoint cell(int(mid.x() / cs), int(mid.y() / cs));
+            if (mid.x() >= 0 && mid.y() >= 0 && cell.x() < best.columns() && cell.y() < best.rows())
+                cells.push_back(cell);
         }
+        QRect run;
+        for (const QPoint &at : cells) {
+            const int c = at.x(), r = at.y();
+            const QPointF centre = best.cellCentre(c, r);
+            const QRectF cell = best.cellRect(c, r);
+            const double weight = cell.width() * cell.height();
+            j.area += weight;
+            bool ok = false;
+            if (best.hasValue(c, r)) {
+                int above = 0;
+                if (readers > 1)
+                    for (size_t m = 1; m < measured.size(); ++m)
+                        above += measured[m].hasValue(c, r) && measured[m].value(c, r) >= float(threshold);
+                ok = meets(best.value(c, r), above, threshold, readers);
+                measuredGood += ok ? weight : 0;
+            } else {
+                unmeasured += weight;
+                const int pc = std::min(predicted.columns() - 1, int(centre.x() / predicted.cell()));
+                const int pr = std::min(predicted.rows() - 1, int(centre.y() / predicted.cell()));
+                int above = 0;
+                if (readers > 1) {
+                    const qsizetype key = qsizetype(pr) * predicted.columns() + pc;
+                    auto it = predictedAbove.constFind(key);
+                    if (it == predictedAbove.constEnd()) {
+                        int n = 0;
+                        for (const int s : predictedSlots)
+                            n += predicted.value(s, pc, pr) >= float(threshold);
+                        it = predictedAbove.insert(key, n);
+                    }
+                    above = *it;
+                }
+                ok = meets(predicted.value(0, pc, pr), above, threshold, readers);
+                predictedGood += ok ? weight : 0;
+            }
+            if (ok)
+                continue;
+            // Failing cells next to each other in a row are one rectangle.
+            const QRect square(int(cell.left()), int(cell.top()), int(std::ceil(cell.width())), int(std::ceil(cell.height())));
+            if (!run.isNull() && run.top() == square.top() && run.right() + 1 == square.left()) {
+                run.setRight(square.right());
+            } else {
+                if (!run.isNull())
+                    j.failingCells << run;
+                run = square;
+            }
+        }
+        if (!run.isNull())
+            j.failingCells << run;
         if (j.area > 0) {
             j.measuredShare = 100 * measuredGood / j.area;
             j.predictedShare = 100 * predictedGood / j.area;

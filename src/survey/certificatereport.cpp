@@ -404,6 +404,9 @@ QByteArray certificatePdf(const CertificateDocument &doc)
                                                    .arg(in.points.size())
                                                    .arg(ppm > 0 ? QStringLiteral("%1 m").arg(formatZoneNumber(in.reachMetres))
                                                                 : QStringLiteral("%1 px").arg(kDefaultReachPixels))},
+                    {QStringLiteral("Left out"), doc.surveyLeftOut.isEmpty()
+                                                     ? QStringLiteral("nothing of the survey file")
+                                                     : doc.surveyLeftOut.join(QStringLiteral("; "))},
                     {QStringLiteral("Result"),
                      failed ? QStringLiteral("%1 of %2 zones fail").arg(failed).arg(j.zones.size())
                             : byPrediction ? QStringLiteral("every zone passes, %1 of them by prediction").arg(byPrediction)

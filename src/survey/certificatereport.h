@@ -27,6 +27,8 @@ struct CertificateDocument
     QString surveyor;
     QString customer;
     QImage plan; // null: a plain background
+    // What loading the survey left out (rows of readers renamed or removed, damaged lines).
+    QStringList surveyLeftOut;
     CertificateInput input;
     CertificateJudgement judgement;
 };

@@ -127,6 +127,7 @@ static CertificateDocument loadCertificate(const QString &layoutPath, const QStr
     if (load.points.isEmpty())
         throw BadInput{QStringLiteral("survey %1 has no point of the layout's readers").arg(surveyPath)};
     in.points = load.points;
+    doc.surveyLeftOut = load.skipped + load.damaged;
     in.pixelsPerMetre = layout->pixelsPerMetre;
 
     if (!layout->pictureName.isEmpty()) {

@@ -147,6 +147,17 @@ private slots:
         QVERIFY(!j.allPass());
     }
 
+    // A zone thinner than a cell (three corners on a line, a sliver) is still judged, on the cell
+    // under its middle, instead of failing with no area.
+    void aSliverIsJudgedOnTheCellUnderIt()
+    {
+        CertificateInput in = fixture();
+        in.zones.zones = {Zone{QStringLiteral("Sliver"), {QPoint(250, 250), QPoint(260, 250), QPoint(270, 250)}, {}, 0}};
+        const CertificateJudgement j = judgeZones(in);
+        QCOMPARE(j.zones[0].area, 16.0);
+        QCOMPARE(j.zones[0].result, ZoneResult::Pass);
+    }
+
     // Redundancy and positioning requirements, each in a row of its own.
     void otherRequirements_data()
     {
