@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -126,15 +127,16 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
         if (!entries.isEmpty() && !document.hasSection(korvi::tagSectionName(k)))
             korvi::writeTagList(document, k, entries);
     }
-    // Zones are kept in the layout file alone: a layout saved under another name takes those of
-    // the file it was loaded from along. A file's own zones are never replaced here.
+    // Zones are kept in the layout file alone: a layout saved under another name takes the
+    // section of the file it was loaded from along, byte for byte. A file's own zones are never
+    // replaced here.
     if (!m_layoutOnDisk.isOf(path) && !CurFile.isEmpty() && m_layoutOnDisk.isOf(CurFile) &&
         !document.hasSection(korvi::kZonesSection)) {
-        korvi::IniDocument loaded(m_codePage);
-        if (loaded.load(CurFile, nullptr) && loaded.hasSection(korvi::kZonesSection)) {
-            korvi::ZoneSet zones = korvi::readZones(loaded);
-            if (!korvi::writeZones(document, zones, error))
-                return false;
+        QFile loaded(CurFile);
+        if (loaded.open(QIODevice::ReadOnly) && loaded.size() <= korvi::IniDocument::kMaxFileSize) {
+            const QByteArray zones = korvi::zonesSectionBytes(loaded.readAll());
+            if (!zones.isEmpty())
+                document = korvi::IniDocument::fromBytes(korvi::withZonesSection(document.toBytes(), zones), m_codePage);
         }
     }
     if (!document.save(path, error))

@@ -216,6 +216,67 @@ ZoneSet readZones(const IniDocument &document)
     return set;
 }
 
+namespace {
+
+// The section name of a header line ("[ZONES]", blanks allowed), else nothing.
+std::optional<QByteArray> headerName(QByteArrayView line)
+{
+    const QByteArrayView content = line.trimmed();
+    if (!content.startsWith('['))
+        return std::nullopt;
+    const qsizetype close = content.lastIndexOf(']');
+    if (close < 0)
+        return std::nullopt;
+    return content.sliced(1, close - 1).trimmed().toByteArray().toUpper();
+}
+
+} // namespace
+
+QByteArray zonesSectionBytes(const QByteArray &file)
+{
+    QByteArray out;
+    bool inside = false;
+    bool done = false;
+    qsizetype start = 0;
+    // A UTF-8 byte order mark is no part of the first line.
+    if (file.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    while (start < file.size() && !done) {
+        qsizetype end = start;
+        while (end < file.size() && file[end] != '\n' && file[end] != '\r')
+            ++end;
+        qsizetype next = end;
+        if (next < file.size() && file[next] == '\r')
+            ++next;
+        if (next < file.size() && file[next] == '\n' && (next == end || file[end] == '\r'))
+            ++next;
+        const QByteArrayView line(file.constData() + start, end - start);
+        if (const auto name = headerName(line)) {
+            if (inside)
+                done = true;
+            else
+                inside = *name == QByteArrayLiteral("ZONES");
+        }
+        if (inside && !done)
+            out += QByteArrayView(file.constData() + start, next - start);
+        start = next;
+    }
+    return out;
+}
+
+QByteArray withZonesSection(const QByteArray &file, const QByteArray &section)
+{
+    if (section.isEmpty())
+        return file;
+    QByteArray out = file;
+    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+        out += out.contains("\r\n") || !out.contains('\n') ? "\r\n" : "\n";
+    out += section;
+    if (!out.endsWith('\n') && !out.endsWith('\r'))
+        out += section.contains("\r\n") || !section.contains('\n') ? "\r\n" : "\n";
+    return out;
+}
+
 ZoneSet loadZones(const QString &layoutPath, const CodePage &codePage, QString *error)
 {
     IniDocument document(codePage);

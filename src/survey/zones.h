@@ -91,6 +91,13 @@ ZoneSet loadZones(const QString &layoutPath, const CodePage &codePage, QString *
 // with fewer than three corners, with the reason in *error.
 bool writeZones(IniDocument &document, ZoneSet &zones, QString *error = nullptr);
 
+// The lines of the first section ZONES of a file's bytes as they stand (header, keys, comments,
+// line breaks), up to the next section; empty when there is none. A layout saved under another
+// name takes them along byte for byte.
+QByteArray zonesSectionBytes(const QByteArray &file);
+// `file` with `section` (from zonesSectionBytes()) added at its end, a line break between.
+QByteArray withZonesSection(const QByteArray &file, const QByteArray &section);
+
 // The text of a requirement's keys, as written.
 QString formatZoneNumber(double value);
 QString formatCorners(const QList<QPoint> &corners);

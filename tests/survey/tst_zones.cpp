@@ -77,6 +77,18 @@ private slots:
                                            "Zone2=Hall\r\nZone2.Corners=0,0 50,0 50,50 0,50\r\n");
     }
 
+    // The section's own bytes, to take along into another file: up to the next section, in any
+    // line ends; added after a last line without a line break.
+    void sectionBytesAsTheyStand()
+    {
+        const QByteArray zones = "[ ZONES ]\n; kept\nZone1=A\rZone1.Corners=0,0 1,0 1,1\r\n";
+        QCOMPARE(zonesSectionBytes("[KORVI]\nPicture=a.jpg\n" + zones + "[TAG01]\n01=x\n"), zones);
+        QCOMPARE(zonesSectionBytes("\xEF\xBB\xBF" + zones), zones);
+        QCOMPARE(zonesSectionBytes(kLayout), QByteArray());
+        QCOMPARE(withZonesSection("[KORVI]\r\nPicture=a.jpg", "[ZONES]\r\nZone1=A"),
+                 QByteArray("[KORVI]\r\nPicture=a.jpg\r\n[ZONES]\r\nZone1=A\r\n"));
+    }
+
     // Entries a person broke are reported and left alone by a later write; nothing unholdable
     // or shapeless is written.
     void damagedEntriesAreReportedAndKept()

@@ -196,6 +196,30 @@ private slots:
         QVERIFY(s.tool->zones().zones.isEmpty());
     }
 
+    // A section a person wrote (a comment, blanks around '=', lower case) goes along with a layout
+    // saved under another name as it is, and Save over the file leaves it alone.
+    void handWrittenZonesTravelByteForByte()
+    {
+        QTemporaryDir dir;
+        const QString layout = dir.filePath("site.ini");
+        const QByteArray zones = "[zones]\r\n; floor 2, as agreed with the customer\r\nzone1 = Room 1\r\n"
+                                 "Zone1.Corners=0,0 50,0 50,50\r\n\r\n";
+        QVERIFY(writeBytes(layout, kLayout + zones));
+        Site s(layout);
+        QVERIFY(QTest::qWaitForWindowExposed(s.w));
+        QCOMPARE(s.tool->zones().zones.size(), 1);
+        ui::click(s.w->btn_Edit);
+        s.answers->answers = {layout};
+        ui::click(s.w->btn_Save);
+        QCOMPARE(readBytes(layout), kLayout + zones);
+        ui::click(s.w->btn_Edit);
+        s.answers->answers = {dir.filePath("copy.ini")};
+        ui::click(s.w->btn_Save);
+        const QByteArray copy = readBytes(dir.filePath("copy.ini"));
+        QVERIFY2(copy.endsWith("\r\n" + zones), copy.constData());
+        QCOMPARE(s.tool->zones().zones.value(0).name, QStringLiteral("Room 1"));
+    }
+
     // Esc gives up a zone half drawn; a click takes no corner then. A layout changed by another
     // program is not written.
     void escGivesUpAndAnotherWriterIsRefused()
