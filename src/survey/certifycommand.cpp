@@ -127,6 +127,8 @@ static CertificateDocument loadCertificate(const QString &layoutPath, const QStr
     if (load.points.isEmpty())
         throw BadInput{QStringLiteral("survey %1 has no point of the layout's readers").arg(surveyPath)};
     in.points = load.points;
+    // The site's positioning figures (the tag locator's) go into in.positioning; without them a
+    // positioning requirement reads "not judged".
     doc.surveyLeftOut = load.skipped + load.damaged;
     in.pixelsPerMetre = layout->pixelsPerMetre;
 
