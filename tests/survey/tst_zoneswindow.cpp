@@ -189,7 +189,9 @@ private slots:
         // Deleted (after a yes): only its keys go.
         QVERIFY(chooseFromMapMenu(s.w, middle, "Zones…"));
         QVERIFY(QTest::qWaitForWindowExposed(s.tool->dialog()));
-        s.field<QListWidget>("zoneList")->setCurrentRow(1);
+        QListWidget *list = s.field<QListWidget>("zoneList");
+        ui::click(list->viewport(), list->visualItemRect(list->item(1)).center());
+        QCOMPARE(list->currentRow(), 1);
         s.answers->replies = {true};
         ui::click(s.field<QPushButton>("zoneDelete"));
         QCOMPARE(readBytes(layout), kLayout + "[ZONES]\r\nBand=4\r\nShare=95\r\nReaders=1\r\n");
