@@ -119,6 +119,11 @@ ZoneTool::ZoneTool(MapWindow &window) : QObject(&window), m_window(window)
     reload();
 }
 
+ZoneTool::~ZoneTool()
+{
+    delete m_overlay.data();
+}
+
 void ZoneTool::addMenuEntries(QMenu *menu)
 {
     // Zones belong to the layout, not to a run.
@@ -139,7 +144,8 @@ void ZoneTool::reload()
                                                    "the file:\n\n%2")
                                                     .arg(QDir::toNativeSeparators(layout.file),
                                                          m_zones.problems.join(u'\n')));
-    m_overlay->update();
+    if (m_overlay)
+        m_overlay->update();
     if (m_dialog)
         refreshList(0);
 }
@@ -156,7 +162,8 @@ bool ZoneTool::store(ZoneSet changed)
         return false;
     }
     m_zones = changed;
-    m_overlay->update();
+    if (m_overlay)
+        m_overlay->update();
     return true;
 }
 
@@ -345,7 +352,8 @@ void ZoneTool::cancelPicking()
     m_cancel->setEnabled(false);
     m_close->setEnabled(false);
     showPrompt(QString());
-    m_overlay->update();
+    if (m_overlay)
+        m_overlay->update();
 }
 
 void ZoneTool::finishDrawing()
@@ -411,7 +419,8 @@ void ZoneTool::planClicked(QPoint planPos)
             }
         }
         m_corners << planPos;
-        m_overlay->update();
+        if (m_overlay)
+            m_overlay->update();
         showPrompt(tr("Zone: %1 corners; click the next, or the first again (or Enter) to close it. Esc cancels.")
                        .arg(m_corners.size()));
         return;

@@ -34,6 +34,7 @@ class ZoneTool : public QObject
     Q_OBJECT
 public:
     explicit ZoneTool(MapWindow &window); // owned by the window
+    ~ZoneTool() override;
 
     const ZoneSet &zones() const { return m_zones; }
     bool isPicking() const { return m_mode != Mode::None; }
@@ -67,7 +68,8 @@ private:
 
     MapWindow &m_window;
     ZoneSet m_zones;
-    ZoneOverlay *m_overlay = nullptr;
+    // Paints this tool's zones: it goes with the tool, or with the canvas when that goes first.
+    QPointer<ZoneOverlay> m_overlay;
     Mode m_mode = Mode::None;
     QList<QPoint> m_corners; // of the zone being drawn
     QPoint m_moveFrom;
