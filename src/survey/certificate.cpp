@@ -252,7 +252,17 @@ CertificateJudgement judgeZones(const CertificateInput &input)
             if (mid.x() >= 0 && mid.y() >= 0 && cell.x() < best.columns() && cell.y() < best.rows())
                 cells.push_back(cell);
         }
-        QRect run;
+        // Cells next to each other in a row are one rectangle.
+        QRect run, predictedRun;
+        const auto extend = [](QRect &r, const QRect &square, QList<QRect> &into) {
+            if (!r.isNull() && r.top() == square.top() && r.right() + 1 == square.left()) {
+                r.setRight(square.right());
+            } else {
+                if (!r.isNull())
+                    into << r;
+                r = square;
+            }
+        };
         for (const QPoint &at : cells) {
             const int c = at.x(), r = at.y();
             const QPointF centre = best.cellCentre(c, r);
@@ -286,20 +296,16 @@ CertificateJudgement judgeZones(const CertificateInput &input)
                 ok = meets(predicted.value(0, pc, pr), above, threshold, readers);
                 predictedGood += ok ? weight : 0;
             }
-            if (ok)
-                continue;
-            // Failing cells next to each other in a row are one rectangle.
             const QRect square(int(cell.left()), int(cell.top()), int(std::ceil(cell.width())), int(std::ceil(cell.height())));
-            if (!run.isNull() && run.top() == square.top() && run.right() + 1 == square.left()) {
-                run.setRight(square.right());
-            } else {
-                if (!run.isNull())
-                    j.failingCells << run;
-                run = square;
-            }
+            if (!ok)
+                extend(run, square, j.failingCells);
+            else if (!best.hasValue(c, r))
+                extend(predictedRun, square, j.predictedCells);
         }
         if (!run.isNull())
             j.failingCells << run;
+        if (!predictedRun.isNull())
+            j.predictedCells << predictedRun;
         if (j.area > 0) {
             j.measuredShare = 100 * measuredGood / j.area;
             j.predictedShare = 100 * predictedGood / j.area;

@@ -83,7 +83,8 @@ struct ZoneJudgement
     QString positioning;
     bool positioningFailed = false;
     ZoneResult result = ZoneResult::Fail; // coverage, and failed by positioning
-    QList<QRect> failingCells; // plan pixels: runs of judging cells in a row
+    QList<QRect> failingCells;   // plan pixels: runs of judging cells in a row
+    QList<QRect> predictedCells; // the same for cells beyond the survey's reach predicted to meet it
     std::optional<ZoneFix> fix;
 };
 

@@ -456,8 +456,9 @@ QByteArray certificatePdf(const CertificateDocument &doc)
                                                        : z.result == ZoneResult::Fail ? QStringLiteral("none found by the model")
                                                                                       : QStringLiteral("none needed")};
             out.fields(rows);
-            out.line(QStringLiteral("The map: the measured coverage of the best reader; failing cells in red; "
-                                    "a fix's place as a hollow square."),
+            out.line(QStringLiteral("The map: the measured coverage of the best reader; failing cells in red; cells "
+                                    "beyond the survey's reach predicted to meet the requirement dotted blue; a "
+                                    "fix's place as a hollow square."),
                      9);
             CoverageScene zoneScene = scene;
             zoneScene.thresholdBand = z.requirement.band - 1;
@@ -466,6 +467,9 @@ QByteArray certificatePdf(const CertificateDocument &doc)
                 p.setPen(Qt::NoPen);
                 p.setBrush(QColor(220, 0, 0, 110));
                 for (const QRect &r : z.failingCells)
+                    p.drawRect(r);
+                p.setBrush(QBrush(QColor(0, 60, 200, 200), Qt::Dense6Pattern));
+                for (const QRect &r : z.predictedCells)
                     p.drawRect(r);
                 p.restore();
                 paintZoneOutlines(p, {z.zone});

@@ -141,6 +141,12 @@ private slots:
         QVERIFY2(std::abs(store->measuredShare - 80) < 1, qPrintable(QString::number(store->measuredShare)));
         QVERIFY2(std::abs(store->predictedShare - 20) < 1, qPrintable(QString::number(store->predictedShare)));
         QCOMPARE(store->area, 100.0 * 120);
+        // The predicted cells are the zone's strip beyond x 480.
+        QRect predictedBox;
+        for (const QRect &r : store->predictedCells)
+            predictedBox |= r;
+        QVERIFY2(std::abs(predictedBox.left() - 480) <= 4 && predictedBox.right() == 499, qPrintable(QString::number(predictedBox.left())));
+        QVERIFY(store->failingCells.isEmpty());
         QVERIFY(!store->fix);
 
         QCOMPARE(garage->result, ZoneResult::Fail);
