@@ -13,6 +13,8 @@
 #include "record/unattendedrun.h"
 #include "serial/seriallinknotices.h"
 #include "serial/serialports.h"
+#include "survey/certifycommand.h"
+#include <QGuiApplication>
 #include "survey/modelcommand.h"
 #include "session/runsession.h"
 #include "web/sharelayoutfile.h"
@@ -305,6 +307,12 @@ int main(int argc, char *argv[])
     // The broker password is taken out of the environment before anything can start a program
     // that would inherit it.
     korvi::takeEnvironmentMqttPassword();
+    // The hand-over certificate, with no window: a PDF needs fonts, so an offscreen Gui.
+    if (const QStringList arguments = argumentList(argc, argv); korvi::isCertifyCommand(arguments)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return korvi::runCertifyCommand(arguments, stdout, stderr);
+    }
     // Predicted coverage from a survey, with no window: its own options.
     if (const QStringList arguments = argumentList(argc, argv); korvi::isModelCommand(arguments)) {
         QCoreApplication app(argc, argv);

@@ -7,6 +7,7 @@
 #include "serial/serialportswindow.h"
 #include "survey/planscaletool.h"
 #include "survey/surveycontroller.h"
+#include "survey/zonetool.h"
 #include "views/runviews.h"
 #include "web/sharewindow.h"
 
@@ -18,13 +19,14 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
 {
     RunFeatures features;
     features.views = new RunViews(window);
-    // The coverage survey works beside the window, from its map menu. A watch has none: a survey
-    // and a plan scale live in and beside the layout file, and a watch's layout is the site's,
-    // kept nowhere the user could find it.
+    // The coverage survey works beside the window, from its map menu. A watch has none: a survey,
+    // a plan scale and zones live in and beside the layout file, and a watch's layout is the
+    // site's, kept nowhere the user could find it.
     if (!options.watch) {
         features.survey = new SurveyController(window);
         // After the survey: while the plan's scale is measured, its clicks take no survey point.
         features.planScale = new PlanScaleTool(window);
+        features.zones = new ZoneTool(window);
     }
     features.serialPorts = new SerialPortsControl(window);
     features.recording = new RecordingControl(window);

@@ -15,6 +15,7 @@ class RunViews;
 class SerialPortsControl;
 class ShareControl;
 class PlanScaleTool;
+class ZoneTool;
 class SurveyController;
 
 // What the program adds beside its main window.
@@ -41,6 +42,7 @@ struct RunFeatures
     RunViews *views = nullptr;
     SurveyController *survey = nullptr; // none in a watch
     PlanScaleTool *planScale = nullptr; // none in a watch
+    ZoneTool *zones = nullptr;          // the layout's zones and the hand-over certificate; none in a watch
     RecordingControl *recording = nullptr;
     SerialPortsControl *serialPorts = nullptr;
     // Why publishing to the broker of RunFeatureOptions::mqtt could not be set up; empty when it

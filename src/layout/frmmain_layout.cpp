@@ -6,11 +6,13 @@
 #include "layout/layoutcodec.h"
 #include "layout/layoutcommands.h"
 #include "survey/planscale.h"
+#include "survey/zones.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -125,6 +127,18 @@ bool TfrmMain::WriteLayout(const QString &path, QString *error)
         const QStringList entries = tagEntries(k);
         if (!entries.isEmpty() && !document.hasSection(korvi::tagSectionName(k)))
             korvi::writeTagList(document, k, entries);
+    }
+    // Zones are kept in the layout file alone: a layout saved under another name takes the
+    // section of the file it was loaded from along, byte for byte. A file's own zones are never
+    // replaced here.
+    if (!m_layoutOnDisk.isOf(path) && !CurFile.isEmpty() && m_layoutOnDisk.isOf(CurFile) &&
+        !document.hasSection(korvi::kZonesSection)) {
+        QFile loaded(CurFile);
+        if (loaded.open(QIODevice::ReadOnly) && loaded.size() <= korvi::IniDocument::kMaxFileSize) {
+            const QByteArray zones = korvi::zonesSectionBytes(loaded.readAll());
+            if (!zones.isEmpty())
+                document = korvi::IniDocument::fromBytes(korvi::withZonesSection(document.toBytes(), zones), m_codePage);
+        }
     }
     if (!document.save(path, error))
         return false;

@@ -1,4 +1,5 @@
 #include "survey/coveragepicture.h"
+#include "survey/zonepicture.h"
 
 #include "monitor/colourscale.h"
 #include "survey/planscale.h"
@@ -295,6 +296,8 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
         p.drawText(dot, Qt::AlignCenter, QString::number(pt.number));
     }
     drawScaleBar(p, area, scene.pixelsPerMetre);
+    // The zones over everything but the scale bar's corner.
+    paintZoneOutlines(p, scene.zones);
 }
 
 QString thresholdText(int thresholdBand)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "survey/coverage.h"
+#include "survey/zones.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -32,6 +33,7 @@ struct CoverageScene
     QList<SurveyPoint> points;
     QList<CoverageReaderMark> readers;
     int highlightSlot = 0; // the reader whose map this is (0: the best of all)
+    QList<Zone> zones; // the layout's zones, outlined with their names
     double pixelsPerMetre = 0; // the plan's scale; 0 for none (no scale bar)
     // A map of the change between two surveys: `grid` holds after minus before in signal units,
     // `points` are those of the later survey.

@@ -454,6 +454,7 @@ void CoverageWindow::refresh()
     m_scene.plan = plan.picture;
     m_scene.thresholdBand = thresholdBox->currentData().toInt();
     m_scene.pixelsPerMetre = m_window->layoutSnapshot().pixelsPerMetre;
+    m_scene.zones = loadZones(m_window->layoutSnapshot().file, m_window->layoutSnapshot().codePage).zones;
     for (const DeviceRecord &d : m_window->layoutSnapshot().devices)
         m_scene.readers.append({d.UnitNo, d.DeviceName,
                                 QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});
@@ -661,6 +662,7 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
     in.options = options();
     in.thresholdBand = thresholdBox->currentData().toInt();
     in.points = m_survey->points();
+    in.zones = loadZones(layout.file, layout.codePage).zones;
     for (const DeviceRecord &d : layout.devices)
         in.readers.append(
             {d.UnitNo, d.DeviceName, QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});

@@ -341,6 +341,7 @@ void PredictedWindow::rebuildScene()
     m_scene = makePredictedScene(m_map, slot, m_survey->points(), readerMarks(), thresholdBox->currentData().toInt());
     m_scene.coverage.plan = m_window->floorPlan().picture;
     m_scene.coverage.pixelsPerMetre = m_window->layoutSnapshot().pixelsPerMetre;
+    m_scene.coverage.zones = loadZones(m_window->layoutSnapshot().file, m_window->layoutSnapshot().codePage).zones;
     view->setScene(&m_scene);
     showFigures();
 }
@@ -555,6 +556,7 @@ ReportPrediction makePage(const PageInput &in)
     page.scene.coverage.plan = in.window.floorPlan().picture;
     const double ppm = in.window.layoutSnapshot().pixelsPerMetre;
     page.scene.coverage.pixelsPerMetre = ppm;
+    page.scene.coverage.zones = loadZones(in.window.layoutSnapshot().file, in.window.layoutSnapshot().codePage).zones;
     const int threshold = bandLowerBound(in.thresholdBand);
     page.figures.append({PredictedWindow::tr("Model"),
                          PredictedWindow::tr("a distance law per reader with its own offset and slope, fitted to the "

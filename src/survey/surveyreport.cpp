@@ -429,6 +429,7 @@ SurveyReport buildSurveyReport(SurveyReportInput input)
         s.highlightSlot = slot;
         s.grid = grid;
         s.plan = in.plan;
+        s.zones = in.zones;
         s.thresholdBand = in.thresholdBand;
         s.readers = in.readers;
         s.pixelsPerMetre = in.pixelsPerMetre;

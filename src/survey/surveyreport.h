@@ -49,6 +49,7 @@ struct SurveyReportInput
     QList<QStringList> readerTableRows;
 
     ReportPrediction prediction; // no page when not valid
+    QList<Zone> zones;           // outlined on every map
 };
 
 // The share below the threshold on one map: the best of all readers (slot 0) or one reader.

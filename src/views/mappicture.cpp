@@ -5,6 +5,7 @@
 #include "layout/layoutsnapshot.h"
 #include "monitor/colourscale.h"
 #include "survey/planscale.h"
+#include "survey/zonepicture.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -55,6 +56,9 @@ void MapPicture::paint(QPainter &painter) const
     const MapWindow::FloorPlan plan = m_window.floorPlan();
     if (!plan.picture.isNull())
         painter.drawImage(plan.area.topLeft(), plan.picture);
+    // The layout's zones, as the map outlines them.
+    const LayoutSnapshot &layout = m_window.layoutSnapshot();
+    paintZoneOutlines(painter, loadZones(layout.file, layout.codePage).zones);
 
     const QFontMetrics fm(painter.font());
     for (int slot = 1; slot <= kMaxSlot; ++slot) {

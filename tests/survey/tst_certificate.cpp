@@ -1,0 +1,188 @@
+// The hand-over certificate from the command line: the table, the exit code, and the PDF's text
+// as pdftotext reads it (every zone, figure and hash), on the hand-worked site.
+#include "survey/coveragepicture.h"
+#include "survey/surveyreport.h"
+#include "zonefixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvi;
+using namespace zonefixture;
+
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString sha256(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+struct Run
+{
+    int code = -1;
+    QString out, err;
+};
+
+Run certify(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(KORVI_APP_PATH), arguments);
+    Run r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The PDF's text in drawing order, one string.
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The site of the fixture written into `dir`: site.ini and site.survey.csv.
+void writeSite(const QTemporaryDir &dir, const QList<Zone> &zones)
+{
+    QVERIFY(writeBytes(dir.filePath("site.ini"), layoutBytes(zones)));
+    QVERIFY(writeBytes(dir.filePath("site.survey.csv"), surveyFileBytes(fixture().points)));
+}
+
+} // namespace
+
+class TstCertificate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QFAIL("pdftotext is missing: scripts/install-deps.sh installs it (poppler-utils)");
+    }
+
+    // One zone fails: exit 1, the table says which and how to fix it, and the PDF holds every
+    // zone with its figures, the fix and both files' hashes, each whole.
+    void certificateOfTheHandWorkedSite()
+    {
+        QTemporaryDir dir;
+        writeSite(dir, fixture().zones.zones);
+        const QString pdf = dir.filePath("hand-over.pdf");
+        const Run r = certify({"--certify", dir.filePath("site.ini"), "--out", pdf, "--csv", "--surveyor",
+                               "Wang Surveys", "--customer", "St. Mary 病院"});
+        QCOMPARE(r.code, 1);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], "zone,requirement,measured,predicted,result,fix");
+        QCOMPARE(lines[1], "Hall,\"band 4 (141~160) or better, 95 % of the area\",100.0,0.0,pass,");
+        QVERIFY2(lines[2].startsWith("Store,\"band 4 (141~160) or better, 95 % of the area\",80.0,20.0,pass by prediction,"),
+                 qPrintable(lines[2]));
+        QVERIFY2(lines[3].contains(",0.0,0.0,fail,\"add a reader at ("), qPrintable(lines[3]));
+
+        const QString text = pdfText(pdf);
+        for (const QString &expected :
+             {QStringLiteral("Hand-over certificate"), QStringLiteral("Wang Surveys"), QStringLiteral("St. Mary 病院"),
+              QStringLiteral("Zone: Hall"), QStringLiteral("Zone: Store"), QStringLiteral("Zone: Garage"),
+              QStringLiteral("Store band 4 (141~160) or better, 95 % of the area 80.0 % 20.0 % pass by prediction"),
+              QStringLiteral("Garage band 4 (141~160) or better, 95 % of the area 0.0 % 0.0 % fail"),
+              QStringLiteral("1 of 3 zones fail"), QStringLiteral("add a reader at ("),
+              QStringLiteral("Layout file SHA-256: ") + sha256(dir.filePath("site.ini")),
+              QStringLiteral("Survey file SHA-256: ") + sha256(dir.filePath("site.survey.csv"))})
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+    }
+
+    // The survey report's maps and the exported coverage picture outline the zones with their
+    // names.
+    void zonesOnTheReportAndThePicture()
+    {
+        const CertificateInput site = fixture();
+        SurveyReportInput in;
+        in.site = QStringLiteral("Flat");
+        in.date = QDateTime(QDate(2027, 1, 2), QTime(10, 0));
+        in.area = site.plan;
+        in.points = site.points;
+        in.readers = {{1, QStringLiteral("Hall"), QPoint(300, 300)}};
+        in.zones = site.zones.zones;
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(writeSurveyReport(dir.filePath("r.pdf"), in, &error), qPrintable(error));
+        const QString text = pdfText(dir.filePath("r.pdf"));
+        for (const char *name : {"Store", "Garage"})
+            QVERIFY2(text.count(QLatin1String(name)) >= 2, name); // on the best reader's map and the reader's
+
+        CoverageScene scene = makeCoverageScene(site.points, 0, site.plan);
+        const QImage without = renderCoveragePicture(scene, {});
+        scene.zones = site.zones.zones;
+        const QImage with = renderCoveragePicture(scene, {});
+        QVERIFY(without != with);
+    }
+
+    void everyZonePassingExitsZero()
+    {
+        QTemporaryDir dir;
+        writeSite(dir, fixture().zones.zones.mid(0, 2));
+        const Run r = certify({"--certify", dir.filePath("site.ini"), "--out", dir.filePath("c.pdf")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains("pass by prediction"));
+        QVERIFY(QFile::exists(dir.filePath("c.pdf")));
+    }
+
+    // Bad input: one line on stderr, exit 2, no file.
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no --out") << "no out" << "--certify needs --out FILE.pdf";
+        QTest::newRow("no layout") << "no layout" << "is no layout file";
+        QTest::newRow("no zones") << "no zones" << "has no zones";
+        QTest::newRow("a broken zone") << "broken zone" << "Zone9 (\"Bad\"): its corners are no list";
+        QTest::newRow("no survey") << "no survey" << "no survey:";
+        QTest::newRow("folder gone") << "folder gone" << "the certificate could not be written";
+    }
+    void badInput()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QList<Zone> zones = fixture().zones.zones;
+        if (what == "no zones")
+            zones.clear();
+        writeSite(dir, zones);
+        QString layout = dir.filePath("site.ini");
+        if (what == "broken zone")
+            QVERIFY(writeBytes(layout, layoutBytes(zones) + "Zone9=Bad\r\nZone9.Corners=1,1\r\n"));
+        if (what == "no survey")
+            QVERIFY(QFile::remove(dir.filePath("site.survey.csv")));
+        if (what == "no layout")
+            layout = dir.filePath("none.ini");
+        QString out = what == "folder gone" ? dir.filePath("gone/c.pdf") : dir.filePath("c.pdf");
+        QStringList arguments{"--certify", layout};
+        if (what != "no out")
+            arguments << "--out" << out;
+        const Run r = certify(arguments);
+        QCOMPARE(r.code, 2);
+        const QStringList errLines = r.err.split('\n', Qt::SkipEmptyParts).filter("korvi-signal-test:");
+        QCOMPARE(errLines.size(), 1);
+        QVERIFY2(errLines[0].contains(message), qPrintable(errLines[0]));
+        QVERIFY(!QFile::exists(out));
+    }
+};
+
+QTEST_MAIN(TstCertificate)
+#include "tst_certificate.moc"
