@@ -12,6 +12,7 @@
 #include "record/unattendedrun.h"
 #include "serial/seriallinknotices.h"
 #include "serial/serialports.h"
+#include "survey/locatecommand.h"
 #include "survey/modelcommand.h"
 #include "session/runsession.h"
 #include "web/sharelayoutfile.h"
@@ -299,6 +300,11 @@ int main(int argc, char *argv[])
     if (const QStringList arguments = argumentList(argc, argv); korvi::isModelCommand(arguments)) {
         QCoreApplication app(argc, argv);
         return korvi::runModelCommand(arguments, stdout, stderr);
+    }
+    // Positioning from a survey, with no window: its own options too.
+    if (const QStringList arguments = argumentList(argc, argv); korvi::isLocateCommand(arguments)) {
+        QCoreApplication app(argc, argv);
+        return korvi::runLocateCommand(arguments, stdout, stderr);
     }
     // The options are read before any application object exists, so they need no display.
     const korvi::CommandLine options = korvi::parseCommandLine(argumentList(argc, argv));
