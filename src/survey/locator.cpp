@@ -244,13 +244,17 @@ TagPosition Locator::locate(const std::vector<LocatorInput> &inputs, const TagPo
         QPointF at;
         double logLikelihood;
     };
-    std::vector<Cell> cells;
-    cells.reserve(size_t(c1 - c0 + 1) * size_t(r1 - r0 + 1));
+    // One buffer per thread: an estimate is made many times a second.
+    thread_local std::vector<Cell> cells;
+    cells.clear();
+    const double search2 = search * search;
     double best = -std::numeric_limits<double>::infinity();
     for (int row = r0; row <= r1; ++row) {
+        const double y = m_area.top() + (row + 0.5) * m_cell;
         for (int column = c0; column <= c1; ++column) {
-            const QPointF at = m_area.topLeft() + QPointF((column + 0.5) * m_cell, (row + 0.5) * m_cell);
-            if (QLineF(at, centre).length() > search)
+            const double x = m_area.left() + (column + 0.5) * m_cell;
+            const double dx = x - centre.x(), dy = y - centre.y();
+            if (dx * dx + dy * dy > search2)
                 continue;
             const size_t i = size_t(row) * size_t(m_columns) + size_t(column);
             double ll = 0;
@@ -275,10 +279,10 @@ TagPosition Locator::locate(const std::vector<LocatorInput> &inputs, const TagPo
                          (2 * (DefaultDeviation * DefaultDeviation / n + DefaultOffsetDeviation * DefaultOffsetDeviation));
             }
             if (pull) {
-                const QPointF d = at - previous->pos;
-                ll -= QPointF::dotProduct(d, d) / (2 * pullSigma * pullSigma);
+                const double px = x - previous->pos.x(), py = y - previous->pos.y();
+                ll -= (px * px + py * py) / (2 * pullSigma * pullSigma);
             }
-            cells.push_back({at, ll});
+            cells.push_back({QPointF(x, y), ll});
             best = std::max(best, ll);
         }
     }

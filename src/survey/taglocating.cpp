@@ -27,6 +27,17 @@ void TagLocating::setLocator(std::shared_ptr<const Locator> locator)
 void TagLocating::attach(RunEventSource *source)
 {
     connect(source, &RunEventSource::runStarted, this, &TagLocating::onStarted);
+    connectTo(source);
+}
+
+void TagLocating::attachRunning(RunEventSource *source, const QString &tag1, const QString &tag2, qint64 wallMs)
+{
+    connectTo(source);
+    begin(tag1, tag2, wallMs);
+}
+
+void TagLocating::connectTo(RunEventSource *source)
+{
     connect(source, &RunEventSource::readingDecoded, this, &TagLocating::onReading);
     connect(source, &RunEventSource::runStopped, this, [this] {
         m_timer.stop();
@@ -36,16 +47,21 @@ void TagLocating::attach(RunEventSource *source)
 
 void TagLocating::onStarted(const RunStarted &e)
 {
+    begin(e.tag1, e.tag2, e.time.wallMs);
+}
+
+void TagLocating::begin(const QString &tag1, const QString &tag2, qint64 wallMs)
+{
     m_tracker = std::make_unique<TagTracker>(m_locator);
     m_state.clear();
-    m_tag1 = e.tag1.toLatin1();
-    m_tag2 = e.tag2.toLatin1();
+    m_tag1 = tag1.toLatin1();
+    m_tag2 = tag2.toLatin1();
     m_order.clear();
     for (const QByteArray &t : QList<QByteArray>{m_tag1, m_tag2} + m_extra) {
         if (!t.isEmpty() && !m_order.contains(t))
             m_order.append(t);
     }
-    m_runMs = e.time.wallMs;
+    m_runMs = wallMs;
     m_timer.start();
     emit runStarted();
 }
