@@ -6,6 +6,8 @@ namespace {
 // A tag without readings is looked at again this often (in the run's time), so it loses its
 // position once its readers have been silent long enough.
 constexpr qint64 RecheckMs = 500;
+// A tag heard by no reader this long after the start is said to be so.
+constexpr qint64 kFirstSayMs = 2000;
 } // namespace
 
 TagLocating::TagLocating(std::shared_ptr<const Locator> locator, QObject *parent)
@@ -61,7 +63,10 @@ void TagLocating::begin(const QString &tag1, const QString &tag2, qint64 wallMs)
         if (!t.isEmpty() && !m_order.contains(t))
             m_order.append(t);
     }
-    m_runMs = wallMs;
+    m_runMs = m_startMs = wallMs;
+    // Each tag followed gets a first estimate, so one that no reader hears is said to be so.
+    for (const QByteArray &t : std::as_const(m_order))
+        m_state.insert(t, State());
     m_timer.start();
     emit runStarted();
 }
@@ -78,11 +83,13 @@ int TagLocating::boxOf(const QByteArray &tag) const
 
 void TagLocating::onReading(const Reading &r)
 {
-    if (!m_tracker || !follows(r.tag))
+    if (!m_tracker)
+        return;
+    m_runMs = std::max(m_runMs, r.time.wallMs);
+    if (!follows(r.tag))
         return;
     if (m_all && !m_order.contains(r.tag))
         m_order.append(r.tag);
-    m_runMs = std::max(m_runMs, r.time.wallMs);
     m_tracker->add(r.tag, r.slot, r.value, r.time.wallMs);
     State &s = m_state[r.tag];
     s.newestMs = r.time.wallMs;
@@ -96,7 +103,10 @@ void TagLocating::flush()
 {
     for (auto it = m_state.begin(); it != m_state.end(); ++it) {
         State &s = it.value();
-        if (s.pending) {
+        if (!s.since.isValid()) {
+            if (m_runMs - m_startMs >= kFirstSayMs)
+                update(it.key(), m_runMs); // heard by no reader since the start
+        } else if (s.pending) {
             if (s.since.elapsed() >= kMinIntervalMs)
                 update(it.key(), s.newestMs);
         } else if (m_runMs - s.lastUpdateMs >= RecheckMs && m_tracker->last(it.key()).valid) {

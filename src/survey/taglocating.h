@@ -75,6 +75,7 @@ private:
     };
     QHash<QByteArray, State> m_state;
     qint64 m_runMs = 0; // newest reading of the run
+    qint64 m_startMs = 0;
     QTimer m_timer;
 };
 
