@@ -159,8 +159,9 @@ void Locator::prepare(Reader &r, const ReaderFit *fit) const
 Locator Locator::forSite(const LayoutSnapshot &layout, const QList<SurveyPoint> &points)
 {
     const QList<ModelReader> readers = locatorReaders(layout);
+    // Within the floor plan when there is one; without, the map's size says nothing of the site.
     const QRectF area = searchArea(readers, points, layout.pixelsPerMetre > 0 ? layout.pixelsPerMetre : 30,
-                                   layout.pictureSize);
+                                   layout.pictureName.isEmpty() ? QSize() : layout.pictureSize);
     if (points.isEmpty())
         return Locator(readers, layout.pixelsPerMetre, nullptr, area);
     ModelOptions options;

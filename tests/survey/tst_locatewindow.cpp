@@ -9,12 +9,16 @@
 #include "record/recordformat.h"
 #include "record/recordingcontrol.h"
 #include "survey/locatecontrol.h"
+#include "survey/coveragewindow.h"
 #include "survey/surveycontroller.h"
+#include "survey/surveyfile.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QMenu>
 #include <QScrollArea>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace recordtest;
@@ -79,9 +83,10 @@ struct LocateWindow
     explicit LocateWindow(const QString &layout)
     {
         w.setFileDialogs(std::make_unique<ScriptedDialogs>());
-        w.OpenLayoutAtStart(layout);
+        // Before the layout, as the program adds them: the survey comes with the layout.
         survey = new korvi::SurveyController(w);
         locate = new korvi::LocateControl(w, survey);
+        w.OpenLayoutAtStart(layout);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
@@ -152,6 +157,52 @@ private slots:
         QVERIFY(!lw.locate->isOn());
         QVERIFY(!lw.locate->marker(1) && !lw.locate->marker(2));
         QVERIFY(!lw.w.findChild<QWidget *>(QStringLiteral("tagPosition2")));
+    }
+
+    void coverageWindowSaysTheSitesAccuracy()
+    {
+        // A survey of the square beside its layout: 8 x 8 points, each heard by the four readers
+        // by a law of their own; located from it, the site's figures are in the coverage window.
+        QTemporaryDir dir;
+        const QString layout = writeSquare(dir);
+        QList<korvi::SurveyPoint> points;
+        const QPointF readers[] = {{100, 100}, {400, 100}, {100, 400}, {400, 400}};
+        int n = 0;
+        for (int y = 40; y <= 460; y += 60)
+            for (int x = 40; x <= 460; x += 60) {
+                korvi::SurveyPoint p;
+                p.number = ++n;
+                p.pos = QPoint(x, y);
+                p.wallMs = kT0 + n * 1000;
+                for (int slot = 1; slot <= 4; ++slot) {
+                    const double d = std::max(30.0, QLineF(readers[slot - 1], QPointF(x, y)).length());
+                    korvi::SurveyReading r;
+                    r.slot = slot;
+                    r.reader = QStringLiteral("R%1").arg(slot);
+                    r.value = int(std::lround(210 - 100 * std::log10(d / 30)));
+                    r.mean = r.value;
+                    r.lowest = r.highest = r.value;
+                    r.reports = 3;
+                    p.readings.append(r);
+                }
+                points.append(p);
+            }
+        QFile survey(dir.filePath(QStringLiteral("square.survey.csv")));
+        QVERIFY(survey.open(QIODevice::WriteOnly));
+        survey.write(korvi::surveyFileBytes(points, 30));
+        survey.close();
+        LocateWindow lw(layout);
+        QCOMPARE(lw.survey->points().size(), points.size());
+        QVERIFY(lw.fromMapMenu(QStringLiteral("Coverage map")).has_value());
+        korvi::CoverageWindow *coverage = nullptr;
+        QTRY_VERIFY((coverage = lw.survey->coverageWindow()) && coverage->isVisible());
+        auto *label = coverage->findChild<QLabel *>(QStringLiteral("coverageLocating"));
+        QVERIFY(label);
+        QRegularExpression said(QStringLiteral("^positioning on this site: median (\\d+\\.\\d) m, p90 (\\d+\\.\\d) m, from 64 points$"));
+        QRegularExpressionMatch m;
+        QTRY_VERIFY2_WITH_TIMEOUT((m = said.match(label->text())).hasMatch(), qPrintable(label->text()), 30000);
+        QVERIFY2(m.captured(1).toDouble() < 1.0 && m.captured(1).toDouble() <= m.captured(2).toDouble(),
+                 qPrintable(label->text()));
     }
 };
 
