@@ -3,7 +3,8 @@
 // locator is told), after a survey of the flat and without one; the leave-one-out figures of
 // that survey beside the live ones; and the time from a report to its estimate and the CPU the
 // locator costs in a run of 100 readers hearing 50 tags 10 times a second each.
-//   build/bench/bench_locate [--timings-only] [--keep DIR [--reuse]] [--seconds N]
+//   build/bench/bench_locate [--timings-only | --accuracy-only] [--keep DIR [--reuse]] [--seconds N]
+//                            [--picture FILE.png]
 #include "benchsupport.h"
 
 #include "layout/layoutsnapshot.h"
@@ -12,7 +13,9 @@
 #include "survey/surveyfile.h"
 #include "survey/taglocating.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -178,7 +181,8 @@ std::optional<QPointF> truthAt(const Walk &w, double ms)
 // The walk's reports fed to a tracker in their order, an estimate every tenth of a second (as
 // the run's listener makes them at most), each against where the walker was then. Errors in
 // metres; the first two seconds (no estimate has a second of values yet) are left out.
-std::vector<double> liveErrors(const Walk &w, std::shared_ptr<const Locator> locator, int *noPosition)
+std::vector<double> liveErrors(const Walk &w, std::shared_ptr<const Locator> locator, int *noPosition,
+                               std::vector<QPointF> *estimates = nullptr)
 {
     TagTracker tracker(locator);
     std::vector<double> errors;
@@ -191,8 +195,11 @@ std::vector<double> liveErrors(const Walk &w, std::shared_ptr<const Locator> loc
             if (next >= start + 2000) {
                 const TagPosition p = tracker.update(tag, qint64(next));
                 if (const auto truth = truthAt(w, next)) {
-                    if (p.valid)
+                    if (p.valid) {
                         errors.push_back(QLineF(p.pos, *truth).length() / kPixelsPerMetre);
+                        if (estimates)
+                            estimates->push_back(p.pos);
+                    }
                     else
                         ++*noPosition;
                 }
@@ -205,6 +212,63 @@ std::vector<double> liveErrors(const Walk &w, std::shared_ptr<const Locator> loc
 }
 
 bool agree(double loo, double live) { return std::abs(loo - live) <= 0.3 * live; }
+
+// The README's picture: the plan, the readers, the walker's true path and the live estimates
+// after the survey and without one.
+void drawPicture(const QString &path, const Walk &live, const std::vector<QPointF> &surveyed,
+                 const std::vector<QPointF> &bare, const LayoutSnapshot &layout)
+{
+    QImage plan(QStringLiteral(KORVI_SOURCE_DIR "/resources/floorplan.jpg"));
+    QImage picture(plan.size() + QSize(0, 40), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(0, 0, plan);
+    p.fillRect(QRect(QPoint(0, 0), plan.size()), QColor(255, 255, 255, 120));
+    QPolygonF truth;
+    for (const auto &[ms, at] : live.truth)
+        truth << at;
+    p.setPen(QPen(QColor(0, 150, 0), 3));
+    p.drawPolyline(truth);
+    const auto dots = [&p](const std::vector<QPointF> &points, QColor colour) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (size_t i = 0; i < points.size(); i += 2)
+            p.drawEllipse(points[i], 2.5, 2.5);
+    };
+    dots(bare, QColor(230, 120, 0, 150));
+    dots(surveyed, QColor(20, 60, 220, 200));
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(255, 220, 0));
+    for (const ModelReader &r : locatorReaders(layout))
+        p.drawRect(QRectF(r.position - QPointF(6, 6), QSizeF(12, 12)));
+    QFont font = p.font();
+    font.setPixelSize(14);
+    p.setFont(font);
+    const int y = plan.height() + 26;
+    p.setPen(QPen(QColor(0, 150, 0), 3));
+    p.drawLine(10, y - 5, 40, y - 5);
+    p.setPen(Qt::black);
+    p.drawText(46, y, QStringLiteral("true path"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 60, 220));
+    p.drawEllipse(QPointF(145, y - 5), 4, 4);
+    p.setPen(Qt::black);
+    p.drawText(154, y, QStringLiteral("estimate after the survey"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 120, 0));
+    p.drawEllipse(QPointF(350, y - 5), 4, 4);
+    p.setPen(Qt::black);
+    p.drawText(359, y, QStringLiteral("without a survey"));
+    p.setBrush(QColor(255, 220, 0));
+    p.drawRect(QRectF(500, y - 11, 12, 12));
+    p.drawText(518, y, QStringLiteral("reader"));
+    p.end();
+    if (!picture.save(path))
+        std::fprintf(stderr, "bench_locate: cannot write %s\n", qPrintable(path));
+}
+
+QString g_picture; // --picture FILE.png
 
 bool accuracy(const QString &keep)
 {
@@ -234,8 +298,11 @@ bool accuracy(const QString &keep)
     const auto surveyed = std::make_shared<const Locator>(Locator::forSite(*layout, survey.points));
     const auto bare = std::make_shared<const Locator>(Locator::forSite(*layout, {}));
     int noPosSurveyed = 0, noPosBare = 0;
-    const std::vector<double> withSurvey = liveErrors(live, surveyed, &noPosSurveyed);
-    const std::vector<double> without = liveErrors(live, bare, &noPosBare);
+    std::vector<QPointF> surveyedPath, barePath;
+    const std::vector<double> withSurvey = liveErrors(live, surveyed, &noPosSurveyed, &surveyedPath);
+    const std::vector<double> without = liveErrors(live, bare, &noPosBare, &barePath);
+    if (!g_picture.isEmpty())
+        drawPicture(g_picture, live, surveyedPath, barePath, *layout);
     const double median = percentile(withSurvey, 0.5), p90 = percentile(withSurvey, 0.9);
     const double medianBare = percentile(without, 0.5), p90Bare = percentile(without, 0.9);
     std::printf("\nLive estimate against the walker's true position (%d survey samples; %zu estimates, every 0.1 s "
@@ -434,8 +501,12 @@ bool timings(int seconds)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the picture's text
     const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf("--picture"); at > 0)
+        g_picture = args.value(at + 1);
     const qsizetype keep = args.indexOf("--keep");
     g_reuse = args.contains("--reuse") && keep > 0;
     const qsizetype secondsAt = args.indexOf("--seconds");
@@ -443,6 +514,7 @@ int main(int argc, char *argv[])
     bool ok = true;
     if (!args.contains("--timings-only"))
         ok = accuracy(keep > 0 ? args.value(keep + 1) : QString());
-    ok = timings(seconds) && ok;
+    if (!args.contains("--accuracy-only"))
+        ok = timings(seconds) && ok;
     return ok ? 0 : 1;
 }

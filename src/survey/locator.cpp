@@ -79,6 +79,24 @@ QRectF searchArea(const QList<ModelReader> &readers, const QList<SurveyPoint> &p
     return area;
 }
 
+// Searched around the readers that hear the tag best: their centre, each weighed by how close
+// its value is to the strongest (ties weigh alike, so no reader is preferred by its slot).
+// `heard`: (place, value) of the readers that hear it.
+QPointF searchCentre(std::vector<std::pair<QPointF, double>> heard)
+{
+    std::sort(heard.begin(), heard.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    if (heard.size() > size_t(MaxHeard))
+        heard.resize(size_t(MaxHeard));
+    QPointF centre;
+    double weight = 0;
+    for (const auto &[at, value] : heard) {
+        const double w = std::pow(10.0, (value - heard.front().second) / 40);
+        centre += w * at;
+        weight += w;
+    }
+    return weight > 0 ? centre / weight : centre;
+}
+
 } // namespace
 
 QList<ModelReader> locatorReaders(const LayoutSnapshot &layout)
@@ -208,16 +226,10 @@ TagPosition Locator::locate(const std::vector<LocatorInput> &inputs, const TagPo
     std::sort(heard.begin(), heard.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     if (heard.size() > size_t(MaxHeard))
         heard.resize(size_t(MaxHeard));
-    // Searched around the readers that hear it best: their centre, each weighed by how close its
-    // value is to the strongest (ties weigh alike, so no reader is preferred by its slot).
-    QPointF centre;
-    double centreWeight = 0;
-    for (const auto &[r, value] : heard) {
-        const double w = std::pow(10.0, (value - heard.front().second) / 40);
-        centre += w * r->position;
-        centreWeight += w;
-    }
-    centre /= centreWeight;
+    std::vector<std::pair<QPointF, double>> places;
+    for (const auto &[r, value] : heard)
+        places.push_back({r->position, value});
+    const QPointF centre = searchCentre(places);
     const double search = SearchMetres * m_metre;
     const double silentReach = search + SilentReachMetres * m_metre;
     if (m_surveyed) {
@@ -406,17 +418,46 @@ LocatedPoint located(const Locator &locator, const SurveyPoint &p, double ppm)
 std::vector<LocatedPoint> leaveOneOutLocated(const LayoutSnapshot &layout, const QList<SurveyPoint> &points, int maxPoints)
 {
     std::vector<LocatedPoint> out;
-    const double holdOut = layout.pixelsPerMetre > 0 ? layout.pixelsPerMetre : 30; // 1 m, or 30 pixels
+    const double metre = layout.pixelsPerMetre > 0 ? layout.pixelsPerMetre : 30;
+    const double holdOut = metre; // 1 m, or 30 pixels
+    const QList<ModelReader> readers = locatorReaders(layout);
+    const QRectF site = searchArea(readers, points, metre, layout.pictureName.isEmpty() ? QSize() : layout.pictureSize);
+    ModelOptions options;
+    options.pixelsPerMetre = layout.pixelsPerMetre;
     const qsizetype n = points.size();
     const qsizetype count = std::min<qsizetype>(n, std::max(1, maxPoints));
     for (qsizetype k = 0; k < count; ++k) {
         const SurveyPoint &p = points[count == n ? k : k * n / count];
+        // Only what the estimate of this point looks at is fitted and laid out: the readers and
+        // the cells within reach of the readers that heard it, so a large site costs no more
+        // per point than a small one.
+        std::vector<std::pair<QPointF, double>> heard;
+        for (const SurveyReading &r : p.readings) {
+            for (const ModelReader &m : readers) {
+                if (m.slot == r.slot && r.heard())
+                    heard.push_back({m.position, r.measured(SurveyMeasure::Mean)});
+            }
+        }
+        if (heard.empty()) {
+            out.push_back(located(Locator(), p, layout.pixelsPerMetre));
+            continue;
+        }
+        const QPointF centre = searchCentre(heard);
+        const double search = SearchMetres * metre;
+        QList<ModelReader> near;
+        for (const ModelReader &m : readers) {
+            if (QLineF(m.position, centre).length() <= search + SilentReachMetres * metre)
+                near.append(m);
+        }
+        const QRectF area = QRectF(centre - QPointF(search, search), centre + QPointF(search, search)).intersected(site);
         QList<SurveyPoint> rest;
         for (const SurveyPoint &q : points) {
             if (QLineF(QPointF(q.pos), QPointF(p.pos)).length() >= holdOut)
                 rest.append(q);
         }
-        out.push_back(located(Locator::forSite(layout, rest), p, layout.pixelsPerMetre));
+        const ReaderModel model = ReaderModel::fit(near, rest, options);
+        out.push_back(located(Locator(near, layout.pixelsPerMetre, rest.isEmpty() ? nullptr : &model, area), p,
+                              layout.pixelsPerMetre));
     }
     return out;
 }
