@@ -215,6 +215,12 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
                          });
         if (publisher)
             positionTopics = std::make_unique<korvi::PositionTopics>(*publisher, *locating, ppm);
+        // The shared pages show TAG 1's and TAG 2's dots (--web).
+        QObject::connect(locating.get(), &korvi::TagLocating::positionChanged, &shareState,
+                         [&shareState, l = locating.get()](const QByteArray &tag, const korvi::TagPosition &p) {
+                             if (const int box = l->boxOf(tag))
+                                 shareState.setTagPosition(box, p);
+                         });
     }
     QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);

@@ -123,6 +123,7 @@ void LocateControl::show(const QByteArray &tag, const TagPosition &position)
     const int box = m_locating ? m_locating->boxOf(tag) : 0;
     if (box == 0)
         return;
+    emit positionShown(box, position);
     QPointer<QWidget> &marker = m_markers[box];
     if (!position.valid) {
         if (marker)

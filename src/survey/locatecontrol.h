@@ -40,6 +40,8 @@ public:
 
 signals:
     void onChanged(bool on);
+    // The tag of `box` (1 or 2) was located anew, or is no longer heard.
+    void positionShown(int box, const korvi::TagPosition &position);
 
 private:
     std::shared_ptr<const Locator> makeLocator() const;
