@@ -46,7 +46,7 @@ QString commandLineUsage()
                           "  --locate-tags       Locate TAG 1 and TAG 2 from the layout's readers and survey,\n"
                           "                      said when they appear and go, and published with --mqtt\n"
                           "                      (PREFIX/tags/TAG/position).\n"
-                          "  --locate-tag ID     Locate this tag too (repeatable).\n"
+                          "  --locate-tag ID     Locate this tag too (repeatable).\n\n"
                           "Positioning from a survey, no display needed (exit 2 on bad input):\n"
                           "  korvi-signal-test --locate LAYOUT.ini [--survey FILE.csv] [--points OTHER.csv] [--csv]\n\n"
                           "Sites on the network (MQTT):\n"
