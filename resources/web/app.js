@@ -29,6 +29,7 @@
     readers: new Map(), // slot -> {name, x, y, el, boxes:[div,div], row, data}
     run: { running: false, tag1: '', tag2: '' },
     survey: { available: false, surveying: false, points: [] },
+    positions: [null, null],
     clockOffset: 0, // program's clock minus ours
     taking: false,
     detailsSlot: 0,
@@ -106,6 +107,7 @@
       case 'run': setRun(m); break;
       case 'reader': setReader(m); break;
       case 'survey': setSurvey(m); break;
+      case 'position': setPosition(m); break;
       case 'taken': note('Point taken.'); break;
       case 'undone': note('Last point removed.'); break;
       case 'refused': note('Refused: ' + m.why); break;
@@ -148,6 +150,9 @@
 
   function setRun(m) {
     state.run = m;
+    // A run's positions are its own: the next ones come with its readings.
+    state.positions = [null, null];
+    for (const el of document.querySelectorAll('.tagpos')) el.hidden = true;
     const el = $('run');
     el.className = m.running ? 'running' : 'stopped';
     const tags = 'TAG 1 ' + (m.tag1 || '—') + (m.tag2 ? ', TAG 2 ' + m.tag2 : '');
@@ -180,6 +185,16 @@
     }
     renderRow(m.slot);
     if (state.detailsSlot === m.slot) renderDetails();
+  }
+
+  // Where TAG 1 and TAG 2 are (the window's or the unattended run's locator): plan pixels.
+  function setPosition(m) {
+    if (m.box !== 1 && m.box !== 2) return;
+    state.positions[m.box - 1] = m.valid ? m : null;
+    const el = document.querySelector('.tagpos[data-box="' + m.box + '"]');
+    el.hidden = !m.valid;
+    el.title = m.valid ? 'TAG ' + m.box + ', ' + m.readers + ' readers' : 'TAG ' + m.box + ': ' + m.reason;
+    apply();
   }
 
   function setSurvey(m) {
@@ -325,6 +340,14 @@
       r.el.style.left = zoom.x + r.x * zoom.s + 'px';
       r.el.style.top = zoom.y + r.y * zoom.s + 'px';
     }
+    state.positions.forEach((p, i) => {
+      if (!p) return;
+      const el = document.querySelector('.tagpos[data-box="' + (i + 1) + '"]');
+      const size = Math.max(16, 2 * p.r * zoom.s);
+      el.style.width = el.style.height = size + 'px';
+      el.style.left = zoom.x + p.x * zoom.s - size / 2 + 'px';
+      el.style.top = zoom.y + p.y * zoom.s - size / 2 + 'px';
+    });
     state.survey.points.forEach((p, i) => {
       const el = pointsEl.children[i];
       if (!el) return;

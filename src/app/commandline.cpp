@@ -47,6 +47,13 @@ QString commandLineUsage()
                           "                      and raise alerts: link lost, reader silent, a reference\n"
                           "                      tag down, reports below half their normal.\n"
                           "  --baseline RUN.csv  Learn first from a recording of this layout (with --health).\n\n"
+                          "Where each tag is, with --headless:\n"
+                          "  --locate-tags       Locate TAG 1 and TAG 2 from the layout's readers and survey,\n"
+                          "                      said when they appear and go, and published with --mqtt\n"
+                          "                      (PREFIX/tags/TAG/position).\n"
+                          "  --locate-tag ID     Locate this tag too (repeatable).\n\n"
+                          "Positioning from a survey, no display needed (exit 2 on bad input):\n"
+                          "  korvi-signal-test --locate LAYOUT.ini [--survey FILE.csv] [--points OTHER.csv] [--csv]\n\n"
                           "Sites on the network (MQTT):\n"
                           "  --mqtt URL          Publish every run to a broker, with the window or --headless:\n"
                           "                      mqtt://[user@]host[:port]/[prefix] (default prefix\n"
@@ -116,6 +123,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption web(QStringLiteral("web"), QString(), QStringLiteral("ADDRESS:PORT"));
     const QCommandLineOption health(QStringLiteral("health"));
     const QCommandLineOption baseline(QStringLiteral("baseline"), QString(), QStringLiteral("RUN"));
+    const QCommandLineOption locateTags(QStringLiteral("locate-tags"));
+    const QCommandLineOption locateTag(QStringLiteral("locate-tag"), QString(), QStringLiteral("ID"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(demo);
@@ -123,7 +132,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     parser.addOption(listPorts);
     for (const QCommandLineOption *option :
          {&recordDir, &headless, &tag1, &tag2, &record, &duration, &replay, &speed, &mqtt, &mqttCa,
-          &mqttPasswordFile, &mqttReadings, &watch, &sites, &web, &health, &baseline})
+          &mqttPasswordFile, &mqttReadings, &watch, &sites, &web, &health, &baseline, &locateTags, &locateTag})
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
@@ -182,7 +191,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return fail(QStringLiteral("--watch and --sites cannot be used together"));
         for (const QCommandLineOption *option :
              {&headless, &replay, &recordDir, &mqtt, &mqttReadings, &tag1, &tag2, &record, &duration, &speed, &web,
-              &health, &baseline}) {
+              &health, &baseline, &locateTags, &locateTag}) {
             if (parser.isSet(*option))
                 return fail(QStringLiteral("%1 cannot be used with --%2").arg(name, option->names().constFirst()));
         }
@@ -287,6 +296,18 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.baseline = parser.value(baseline);
         if (parser.isSet(baseline) && result.baseline.isEmpty())
             return fail(QStringLiteral("--baseline needs a recording"));
+    }
+    // Where each tag is, from the layout and its survey: unattended runs only (the window has it
+    // on its map menu).
+    if (parser.isSet(locateTags) || parser.isSet(locateTag)) {
+        if (!parser.isSet(headless))
+            return fail(QStringLiteral("--locate-tags works only with --headless"));
+        result.locateTags = true;
+        for (const QString &id : parser.values(locateTag)) {
+            if (id.trimmed().isEmpty())
+                return fail(QStringLiteral("--locate-tag needs a tag ID"));
+            result.locateExtraTags.append(id.trimmed());
+        }
     }
     if (demoSet)
         result.action = CommandLine::Action::Demo;

@@ -53,6 +53,9 @@ struct CommandLine
     // raise alerts; --baseline learns first from an earlier recording of the layout.
     bool health = false;
     QString baseline;
+    // Where each tag is (--locate-tags, --headless): TAG 1, TAG 2 and these.
+    bool locateTags = false;
+    QStringList locateExtraTags;
     // Sharing the live map (--web [ADDRESS:]PORT): with the window or --headless. An empty
     // address listens on every interface.
     bool web = false;

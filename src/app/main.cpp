@@ -7,6 +7,9 @@
 #include "mqtt/mqttwiring.h"
 #include "mqtt/sitepublisher.h"
 #include "mqtt/healthtopics.h"
+#include "mqtt/positiontopics.h"
+#include "survey/surveyfile.h"
+#include "survey/taglocating.h"
 #include "health/healthwatch.h"
 #include "mqtt/sitewatch.h"
 #include "record/replaysource.h"
@@ -15,6 +18,7 @@
 #include "serial/serialports.h"
 #include "survey/certifycommand.h"
 #include <QGuiApplication>
+#include "survey/locatecommand.h"
 #include "survey/modelcommand.h"
 #include "session/runsession.h"
 #include "web/sharelayoutfile.h"
@@ -174,6 +178,53 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
             healthTopics->setReaders(readers);
         }
     }
+    // Where each tag is (--locate-tags): one more listener of the session; each tag's position is
+    // said when it appears and when no reader hears the tag any more, and published.
+    std::unique_ptr<korvi::TagLocating> locating;
+    std::unique_ptr<korvi::PositionTopics> positionTopics;
+    if (options.locateTags) {
+        const korvi::LayoutSnapshot &layout = run.layout();
+        QList<korvi::SurveyReader> known;
+        for (const korvi::DeviceRecord &d : layout.devices)
+            known.append({d.UnitNo, d.DeviceName});
+        const korvi::SurveyFileChoice survey = korvi::chooseSurveyFile(layout.file, known);
+        const QList<korvi::SurveyPoint> points = survey.load.points;
+        locating = std::make_unique<korvi::TagLocating>(
+            std::make_shared<const korvi::Locator>(korvi::Locator::forSite(layout, points)));
+        QList<QByteArray> extra;
+        for (const QString &t : options.locateExtraTags)
+            extra.append(t.toLatin1());
+        locating->setExtraTags(extra);
+        printNotice(points.isEmpty() ? QStringLiteral("locating tags from the readers' places (no survey)")
+                                     : QStringLiteral("locating tags with the survey's %1 points").arg(points.size()));
+        QObject::connect(&session, &korvi::RunSession::sourceCreated, locating.get(), &korvi::TagLocating::attach);
+        auto located = std::make_shared<QHash<QByteArray, bool>>();
+        const double ppm = layout.pixelsPerMetre;
+        QObject::connect(locating.get(), &korvi::TagLocating::positionChanged,
+                         [printNotice, located, ppm](const QByteArray &tag, const korvi::TagPosition &p) {
+                             const auto was = located->constFind(tag);
+                             if (was != located->cend() && *was == p.valid)
+                                 return;
+                             located->insert(tag, p.valid);
+                             const QString where = ppm > 0 ? QStringLiteral("%1 m, %2 m (within %3 m)")
+                                                                 .arg(p.pos.x() / ppm, 0, 'f', 1)
+                                                                 .arg(p.pos.y() / ppm, 0, 'f', 1)
+                                                                 .arg(p.radius / ppm, 0, 'f', 1)
+                                                           : QStringLiteral("%1, %2 px (within %3 px)")
+                                                                 .arg(qRound(p.pos.x()))
+                                                                 .arg(qRound(p.pos.y()))
+                                                                 .arg(qRound(p.radius));
+                             printNotice(QStringLiteral("tag %1: %2").arg(QString::fromLatin1(tag), p.valid ? where : p.reason));
+                         });
+        if (publisher)
+            positionTopics = std::make_unique<korvi::PositionTopics>(*publisher, *locating, ppm);
+        // The shared pages show TAG 1's and TAG 2's dots (--web).
+        QObject::connect(locating.get(), &korvi::TagLocating::positionChanged, &shareState,
+                         [&shareState, l = locating.get()](const QByteArray &tag, const korvi::TagPosition &p) {
+                             if (const int box = l->boxOf(tag))
+                                 shareState.setTagPosition(box, p);
+                         });
+    }
     QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();
@@ -317,6 +368,11 @@ int main(int argc, char *argv[])
     if (const QStringList arguments = argumentList(argc, argv); korvi::isModelCommand(arguments)) {
         QCoreApplication app(argc, argv);
         return korvi::runModelCommand(arguments, stdout, stderr);
+    }
+    // Positioning from a survey, with no window: its own options too.
+    if (const QStringList arguments = argumentList(argc, argv); korvi::isLocateCommand(arguments)) {
+        QCoreApplication app(argc, argv);
+        return korvi::runLocateCommand(arguments, stdout, stderr);
     }
     // The options are read before any application object exists, so they need no display.
     const korvi::CommandLine options = korvi::parseCommandLine(argumentList(argc, argv));

@@ -5,6 +5,7 @@
 #include "mqtt/mqttwiring.h"
 #include "record/recordingcontrol.h"
 #include "serial/serialportswindow.h"
+#include "survey/locatecontrol.h"
 #include "survey/planscaletool.h"
 #include "survey/surveycontroller.h"
 #include "survey/zonetool.h"
@@ -35,6 +36,10 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     // Site health listens from the start when asked; a replay is judged on its own clock.
     features.health = new HealthControl(window);
     features.health->setReplay(!options.replayFile.isEmpty());
+    // Where each tag is, from the layout and its survey.
+    features.locate = new LocateControl(window, features.survey);
+    QObject::connect(features.locate, &LocateControl::positionShown, features.share,
+                     [share = features.share](int box, const TagPosition &p) { share->state().setTagPosition(box, p); });
     if (!options.recordFolder.isEmpty())
         features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
     if (!options.layout.isEmpty())

@@ -9,6 +9,7 @@
 namespace korvi {
 
 class HealthControl;
+class LocateControl;
 class MapWindow;
 class RecordingControl;
 class RunViews;
@@ -50,6 +51,7 @@ struct RunFeatures
     QString mqttError;
     ShareControl *share = nullptr; // not sharing until asked (its dialog, --web)
     HealthControl *health = nullptr; // not watching until asked (its menu entry, --health)
+    LocateControl *locate = nullptr; // tag positions on the map, off until asked (its menu entry)
     // Why the recording of --baseline could not be learnt from; empty when it was or none was given.
     QString healthError;
 };

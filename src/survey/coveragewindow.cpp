@@ -1,4 +1,5 @@
 #include "survey/coveragewindow.h"
+#include "survey/locatingaccuracylabel.h"
 #include "survey/predictedwindow.h"
 
 #include "app/filedialogs.h"
@@ -322,6 +323,7 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     differenceLegendLabel->setToolTip(QStringLiteral("After minus before, in signal units"));
     auto *third = new QHBoxLayout;
     third->addWidget(shareLabel, 1);
+    third->addWidget(new LocatingAccuracyLabel(survey, window));
     third->addWidget(differenceLegendLabel);
     third->addWidget(reportLabel);
 

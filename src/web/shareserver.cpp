@@ -302,6 +302,8 @@ ShareServer::ShareServer(const ShareState *state, QObject *parent) : QAbstractHt
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, &ShareServer::acceptWebSocket);
     connect(state, &ShareState::readerChanged, this, &ShareServer::readerChanged);
     connect(state, &ShareState::runChanged, this, &ShareServer::runChanged);
+    // Positions come at most ten times a second per tag from the locator: sent as they come.
+    connect(state, &ShareState::positionChanged, this, [this](int box) { sendAll(m_state->positionJson(box)); });
 }
 
 ShareServer::~ShareServer()
@@ -523,6 +525,10 @@ void ShareServer::acceptWebSocket()
         send(raw, m_state->runJson());
         for (const RunDevice &d : m_state->devices())
             send(raw, readerMessage(d.slot));
+        for (int box = 1; box <= 2; ++box) {
+            if (m_state->hasPosition(box))
+                send(raw, m_state->positionJson(box));
+        }
         send(raw, surveyJson());
         emit pageCountChanged(pageCount());
     }

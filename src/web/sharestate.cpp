@@ -4,6 +4,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <cmath>
+
 namespace korvi {
 
 void ShareState::followSession(RunSession &session)
@@ -31,7 +34,33 @@ void ShareState::runStarted(const RunStarted &event)
     m_readers.clear();
     for (const RunDevice &d : event.devices)
         m_readers.insert(d.slot, Reader());
+    m_hasPosition[0] = m_hasPosition[1] = false;
     emit runChanged();
+}
+
+void ShareState::setTagPosition(int box, const TagPosition &position)
+{
+    if (box < 1 || box > 2)
+        return;
+    m_positions[box - 1] = position;
+    m_hasPosition[box - 1] = true;
+    emit positionChanged(box);
+}
+
+QJsonObject ShareState::positionJson(int box) const
+{
+    const TagPosition &p = m_positions[std::clamp(box, 1, 2) - 1];
+    QJsonObject o{{QStringLiteral("t"), QStringLiteral("position")}, {QStringLiteral("box"), box},
+                  {QStringLiteral("valid"), p.valid}};
+    if (p.valid) {
+        o.insert(QStringLiteral("x"), std::round(p.pos.x() * 10) / 10);
+        o.insert(QStringLiteral("y"), std::round(p.pos.y() * 10) / 10);
+        o.insert(QStringLiteral("r"), std::round(p.radius * 10) / 10);
+        o.insert(QStringLiteral("readers"), p.readersUsed);
+    } else {
+        o.insert(QStringLiteral("reason"), p.reason);
+    }
+    return o;
 }
 
 void ShareState::reading(const Reading &event)

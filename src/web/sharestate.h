@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/runevents.h"
+#include "survey/locator.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -38,11 +39,21 @@ public:
     // one was heard (also after the box went grey).
     QJsonObject readerJson(int slot) const;
 
+    // Where the tag of `box` (1 or 2) is, when the locator is on: set by whoever locates it.
+    // {"t":"position","box":1,"valid":true,"x":250.0,"y":250.0,"r":18.5,"readers":4}
+    // (x, y and the radius r in plan pixels); valid false with "reason" when not located.
+    void setTagPosition(int box, const TagPosition &position);
+    QJsonObject positionJson(int box) const;
+    bool hasPosition(int box) const { return box >= 1 && box <= 2 && m_hasPosition[box - 1]; }
+
 signals:
     void runChanged();
     void readerChanged(int slot);
+    void positionChanged(int box);
 
 private:
+    TagPosition m_positions[2];
+    bool m_hasPosition[2] = {false, false};
     struct Box
     {
         BoxState state = BoxState::White;

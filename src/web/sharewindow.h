@@ -41,6 +41,8 @@ public:
     // Ends the share: the port closes and every page's connection ends.
     void stopShare();
     ShareServer *server() const { return m_server.get(); }
+    // The run as the pages see it: listeners beside the run (tag positions) add to it.
+    ShareState &state() { return m_state; }
 
     void showDialog();
     QDialog *dialog() const { return m_dialog; }

@@ -477,6 +477,39 @@ class SharedPage(unittest.TestCase):
         finally:
             b.quit()
 
+    def test_unattended_run_shows_where_the_tag_is(self):
+        # --locate-tags: TAG 1's dot between Hall (180) and Kitchen (210), nearer Kitchen; TAG 2,
+        # heard by Hall alone, has its own dot; the run's end takes them away.
+        layout = self.start_readers("located")
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+        run = self.spawn([PROGRAM, "--headless", layout, "--web", "127.0.0.1:%d" % port, "--duration", "60",
+                          "--locate-tags"])
+        links = dict(run.stderr.readline().strip().split(": ", 1) for _ in range(2))
+        b = self.browser
+        b.get(links["view"])
+
+        def dot(box):
+            return b.execute_script(
+                "const el = document.querySelector('.tagpos[data-box=\"' + arguments[0] + '\"]');"
+                "if (el.hidden) return null;"
+                "const v = document.getElementById('mapView').getBoundingClientRect(), z = korviShare.zoom;"
+                "const e = el.getBoundingClientRect();"
+                "return {x: (e.left + e.width / 2 - v.left - z.x) / z.s, y: (e.top + e.height / 2 - v.top - z.y) / z.s,"
+                "        w: e.width};", box)
+
+        hall, kitchen = 116, 416  # the markers' centres
+        # Once both readers have been heard (the first estimate may come from Hall alone).
+        first = wait_for(lambda: (d := dot(1)) and d["x"] > (hall + kitchen) / 2 and d, what="TAG 1's dot near Kitchen")
+        self.assertLess(first["x"], kitchen + 60, first)
+        self.assertGreaterEqual(first["w"], 16)
+        self.assertTrue(wait_for(lambda: dot(2), what="TAG 2's dot"))
+        run.send_signal(2)
+        run.communicate(timeout=20)
+        wait_for(lambda: dot(1) is None and dot(2) is None, what="the dots gone with the run")
+
 
 if __name__ == "__main__":
     FIXTURE, SIM, PROGRAM, FLOORPLAN = sys.argv[1:5]
