@@ -1,5 +1,7 @@
 #include "survey/certifycommand.h"
 
+#include "survey/locator.h"
+
 #include "core/devicerecord.h"
 #include "layout/inidocument.h"
 #include "layout/layoutcommands.h"
@@ -127,8 +129,16 @@ static CertificateDocument loadCertificate(const QString &layoutPath, const QStr
     if (load.points.isEmpty())
         throw BadInput{QStringLiteral("survey %1 has no point of the layout's readers").arg(surveyPath)};
     in.points = load.points;
-    // The site's positioning figures (the tag locator's) go into in.positioning; without them a
-    // positioning requirement reads "not judged".
+    // The site's positioning figures, from its own survey by the tag locator's leave-one-out
+    // (worked out only when a zone asks for them: it refits the readers near each point).
+    const bool positioningAsked = std::any_of(in.zones.zones.cbegin(), in.zones.zones.cend(), [&in](const Zone &z) {
+        return in.zones.requirementOf(z).positioningP90.has_value();
+    });
+    if (positioningAsked) {
+        const LocatingAccuracy accuracy = siteLocatingAccuracy(*layout, in.points);
+        if (accuracy.points > 0)
+            in.positioning = positioningFigures(accuracy);
+    }
     doc.surveyLeftOut = load.skipped + load.damaged;
     in.pixelsPerMetre = layout->pixelsPerMetre;
 

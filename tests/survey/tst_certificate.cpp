@@ -6,7 +6,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLineF>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +143,57 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains("pass by prediction"));
         QVERIFY(QFile::exists(dir.filePath("c.pdf")));
+    }
+
+    // A positioning requirement is judged from the site's own survey by the tag locator's
+    // leave-one-out: four readers round a square of 10 m, a survey on a grid heard by all four,
+    // one zone over it asking p90 within 1000 m: the certificate states the figures and passes.
+    void positioningRequirementIsJudged()
+    {
+        QTemporaryDir dir;
+        QByteArray ini = "[KORVI]\nPixelsPerMetre=30\n";
+        const QPoint corners[] = {{84, 84}, {384, 84}, {84, 384}, {384, 384}};
+        for (int i = 0; i < 4; ++i)
+            ini += QStringLiteral("[KORVI00%1]\nName=R%1\nCommunication=127.0.0.1:%1\nTop=%2\nLeft=%3\nType=1\n")
+                       .arg(i + 1)
+                       .arg(corners[i].y())
+                       .arg(corners[i].x())
+                       .toUtf8();
+        ZoneRequirement requirement;
+        requirement.band = 1;
+        requirement.share = 50;
+        requirement.positioningP90 = 1000;
+        IniDocument document = IniDocument::fromBytes(ini);
+        ZoneSet set;
+        set.zones = {zone(QStringLiteral("Square"), QRect(100, 100, 300, 300), requirement)};
+        writeZones(document, set);
+        QVERIFY(writeBytes(dir.filePath("square.ini"), document.toBytes()));
+        QList<SurveyPoint> survey;
+        for (int y = 40; y <= 460; y += 60)
+            for (int x = 40; x <= 460; x += 60) {
+                SurveyPoint p;
+                p.number = int(survey.size()) + 1;
+                p.pos = QPoint(x, y);
+                p.wallMs = 1767225600000 + p.number * 1000;
+                for (int slot = 1; slot <= 4; ++slot) {
+                    const QPointF at(corners[slot - 1] + QPoint(16, 16));
+                    SurveyReading r;
+                    r.slot = slot;
+                    r.reader = QStringLiteral("R%1").arg(slot);
+                    r.value = int(std::lround(210 - 100 * std::log10(std::max(30.0, QLineF(at, QPointF(x, y)).length()) / 30)));
+                    r.mean = r.value;
+                    r.lowest = r.highest = r.value;
+                    r.reports = 3;
+                    p.readings.append(r);
+                }
+                survey.append(p);
+            }
+        QVERIFY(writeBytes(dir.filePath("square.survey.csv"), surveyFileBytes(survey, 30)));
+        const Run r = certify({"--certify", dir.filePath("square.ini"), "--out", dir.filePath("c.pdf"), "--csv"});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        const QString text = pdfText(dir.filePath("c.pdf"));
+        QVERIFY2(!text.contains("not judged"), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("p90 [0-9.]+ m ≤ 1000 m over [0-9]+ points: pass")), qPrintable(text));
     }
 
     // Bad input: one line on stderr, exit 2, no file.
