@@ -23,12 +23,10 @@ constexpr quint32 kStaleMs = 10000;
 // Pause after a round that found input, and after a round that found none. During the busy pause
 // the sockets that had input hold new input back until the next round, so a reader reporting 100
 // times a second or more gives several reports per read (each read and wake-up costs more than
-// decoding the reports it brings). The busy pause is a little over one frame of a 60 Hz screen:
-// the screen shows at most one round a frame, so a shorter pause would only add reads, and the
-// window paints each round's readings as soon as it ends (a pause of exactly one frame lets the
-// painting settle just before the next round, a frame late). A longer pause would add its
-// difference to how late a reading reaches its box.
-constexpr int kBusyPauseMs = 17;
+// decoding the reports it brings). The busy pause is one frame of a 60 Hz screen (16.7 ms, in
+// whole milliseconds): the screen shows at most one round a frame, so a shorter pause would only
+// add reads, and a longer one would add its difference to how late a reading reaches its box.
+constexpr int kBusyPauseMs = 16;
 // Readers started together report in bursts, spread over a few milliseconds. Input during the idle
 // pause ends it, and input on a link that had none at its last step (the rest of a burst: a link
 // that had input holds new input back and wakes nobody) ends the busy pause, but in both cases

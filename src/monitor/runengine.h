@@ -26,8 +26,8 @@ class RunLinks;
 // views and headless logging are others.
 //
 // Pacing: each poll step serves one device, in turn from the one served last. The steps run in
-// rounds over every device; after a round that found input the next one follows 17 ms after its
-// start (a little over one screen frame), after a round that found none after 50 ms. Data on a
+// rounds over every device; after a round that found input the next one follows 16 ms after its
+// start (one screen frame), after a round that found none after 50 ms. Data on a
 // link during the quiet pause, or on a link that was quiet at its last step during the short one,
 // ends the pause: the round follows 4 ms later, with the rest of the burst of reports that data
 // began (readers started together report together).
@@ -94,7 +94,7 @@ public:
     RunLinks *links() const { return m_links.get(); }
     // The timer that runs the next round; stopping it lets a test run the steps itself.
     QTimer *pollTimer() const;
-    // Pause before the next round as last chosen: 17 after a round with input, else 50 (ms); 0
+    // Pause before the next round as last chosen: 16 after a round with input, else 50 (ms); 0
     // before the first round.
     int nextPauseMs() const { return m_nextPauseMs; }
 

@@ -298,7 +298,7 @@ private slots:
         QCoreApplication::processEvents();
         engine.PollRound();
         QCOMPARE(engine.boxStatus(3, 1).value, 180);
-        QCOMPARE(engine.nextPauseMs(), 17);
+        QCOMPARE(engine.nextPauseMs(), 16);
         engine.pollTimer()->start(60000); // a busy pause that would outlast the test
 
         // The burst's straggler, on a link that was quiet at its last step.
