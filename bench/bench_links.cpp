@@ -4,6 +4,7 @@
 // values are when their box is painted, and what the run costs this process in CPU and memory.
 #include "app/mapwindow.h"
 #include "app/runfeatures.h"
+#include "monitor/commandframe.h"
 #include "monitor/runengine.h"
 #include "views/historywindow.h"
 #include "views/readertable.h"
@@ -17,6 +18,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ struct RunPlan
     int rate = 0;       // reports per second of each reporting reader; 0: all readers mute
     int active = 100;   // readers 1..active report, the others are mute
     bool views = false; // the reader table and three signal history windows open during the run
+    bool frameClient = false; // bench_frameclient instead of the window: reads once per screen frame
 
     int reporting() const { return rate > 0 ? std::min(active, readers) : 0; }
 };
@@ -449,6 +452,50 @@ Result runEngineOnce(Recorder &rec, const RunPlan &plan, int seconds)
     return r;
 }
 
+// The same readers followed by bench_frameclient, a bare C client that reads every socket once
+// per 60 Hz frame and decodes nothing: the CPU any program must spend on them. Only its CPU and
+// the reports sent count.
+Result runClientOnce(const RunPlan &plan, int seconds)
+{
+    Result r;
+    QTemporaryDir dir;
+    Simulator sim;
+    const QStringList links = sim.start(simArgs(plan, dir.path()), dir.path(), &r.error);
+    if (!r.error.isEmpty())
+        return r;
+    QStringList args{QString::number(seconds)};
+    for (int n = 1; n <= plan.readers; ++n) {
+        const QString link = links.value(n - 1);
+        if (!link.startsWith(u"tcp:")) {
+            r.error = QStringLiteral("unexpected READY line: %1").arg(links.join(u' '));
+            return r;
+        }
+        const QByteArray start =
+            korvi::buildCommandFrame(n % 2 ? korvi::kTypeQL : korvi::kTypeRM800, korvi::kStartCommand);
+        args << link.mid(4) + u':' + QString::fromLatin1(start.toHex());
+    }
+    QProcess client;
+    const qint64 t0 = monotonicNs();
+    client.start(QStringLiteral(KORVI_FRAME_CLIENT_PATH), args);
+    if (!client.waitForFinished(1000 * (seconds + 30)) || client.exitCode() != 0) {
+        client.kill();
+        r.error = QStringLiteral("bench_frameclient: %1").arg(QString::fromLocal8Bit(client.readAllStandardError().trimmed()));
+        return r;
+    }
+    const qint64 t1 = monotonicNs();
+    const QList<QByteArray> out = client.readAllStandardOutput().simplified().split(' ');
+    if (out.size() != 6 || out[4] != "cpu") {
+        r.error = QStringLiteral("bench_frameclient printed no figures");
+        return r;
+    }
+    r.cpu = out[5].toDouble();
+    sim.stop();
+    for (const auto &sent : readReportLog(Simulator::logPath(dir.path()), plan.readers))
+        r.sent += std::count_if(sent.begin(), sent.end(),
+                                [&](const LogEntry &e) { return e.ns >= t0 && e.ns <= t1 - kGraceNs; });
+    return r;
+}
+
 QString fixed(double v, int decimals)
 {
     return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);
@@ -458,6 +505,8 @@ const char *linkName(const RunPlan &plan)
 {
     if (plan.engineOnly)
         return "engine";
+    if (plan.frameClient)
+        return "client";
     return plan.serial ? "serial" : plan.views ? "views" : "tcp";
 }
 
@@ -480,6 +529,20 @@ void printRow(const RunPlan &plan, const Result &r, bool csv)
     if (!r.error.isEmpty()) {
         std::fprintf(csv ? stderr : stdout, "%-6s %7s %6s  error: %s\n", linkName(plan),
                      qPrintable(readersText(plan)), qPrintable(rate), qPrintable(r.error));
+        return;
+    }
+    if (plan.frameClient) {
+        // The bare client decodes nothing: it has only its CPU.
+        if (csv) {
+            std::printf("%s,%s,%s,%lld,,,,,,,,%.1f,\n", linkName(plan), qPrintable(readersText(plan)),
+                        qPrintable(rate), static_cast<long long>(r.sent), 100.0 * r.cpu);
+        } else {
+            std::printf("%-6s %7s %6s %8lld %8s %8s %6s %8s %8s %8s %8s %6.1f %6s   (bare C client, one read "
+                        "per socket and 60 Hz frame)\n",
+                        linkName(plan), qPrintable(readersText(plan)), qPrintable(rate),
+                        static_cast<long long>(r.sent), "-", "-", "-", "-", "-", "-", "-", 100.0 * r.cpu, "-");
+        }
+        std::fflush(stdout);
         return;
     }
     // Without a window nothing is painted: age and delay end at the engine's reading event.
@@ -561,7 +624,13 @@ int main(int argc, char *argv[])
         QStringLiteral("repeat"),
         QStringLiteral("Runs of each row with a CPU target; the row shows the run of median CPU (default 3)."),
         QStringLiteral("N"));
-    parser.addOptions({quick, tcpOnly, serialOnly, idleOnly, busyOnly, csvOption, secondsOption, repeatOption});
+    const QCommandLineOption onlyOption(
+        QStringLiteral("only"),
+        QStringLiteral("Only these rows of the chosen table, as LINK:READERS:RATE separated by commas "
+                       "(e.g. tcp:100:10,tcp:100:440,client:100:440)."),
+        QStringLiteral("ROWS"));
+    parser.addOptions(
+        {quick, tcpOnly, serialOnly, idleOnly, busyOnly, csvOption, secondsOption, repeatOption, onlyOption});
     parser.process(app);
 
     // The option's value, a whole number from 1; `fallback` when it is not given, 0 when it is bad.
@@ -587,8 +656,8 @@ int main(int argc, char *argv[])
     const QList<int> rates = parser.isSet(quick) ? QList<int>{100} : QList<int>{10, 100, 440};
     QList<RunPlan> runs;
     if (parser.isSet(busyOnly)) {
-        runs = {{false, false, 100, 100}, {false, false, 100, 440}, {false, true, 100, 440},
-                {false, false, 100, 100, 100, true}};
+        runs = {{false, false, 100, 100}, {false, false, 100, 440}, {false, false, 100, 440, 100, false, true},
+                {false, true, 100, 440}, {false, false, 100, 100, 100, true}};
     } else if (tcp) {
         for (int n : parser.isSet(quick) ? QList<int>{1, 100} : QList<int>{1, 10, 100})
             for (int rate : rates)
@@ -602,6 +671,8 @@ int main(int argc, char *argv[])
     if (tcp && !parser.isSet(busyOnly)) {
         runs.append({false, false, 100, 100, 10});
         runs.append({false, true, 100, 440}); // the engine alone, at the serial line's limit
+        // What any program must spend on the busiest readers, beside the window's row.
+        runs.append({false, false, 100, 440, 100, false, true});
         // The busy site again, with the reader table and three signal history windows open.
         runs.append({false, false, 100, 100, 100, true});
     }
@@ -609,6 +680,18 @@ int main(int argc, char *argv[])
         for (int n : parser.isSet(quick) ? QList<int>{1, 32} : QList<int>{1, 10, 32})
             for (int rate : rates)
                 runs.append({true, false, n, rate});
+    }
+
+    if (parser.isSet(onlyOption)) {
+        const QStringList only = parser.value(onlyOption).split(u',', Qt::SkipEmptyParts);
+        runs.removeIf([&](const RunPlan &plan) {
+            const QString rate = plan.rate > 0 ? QString::number(plan.rate) : QStringLiteral("idle");
+            return !only.contains(QStringLiteral("%1:%2:%3").arg(linkName(plan), readersText(plan), rate));
+        });
+        if (runs.isEmpty()) {
+            std::fprintf(stderr, "bench_links: --only names no row of the chosen table\n");
+            return 2;
+        }
     }
 
     const std::unique_ptr<korvi::MapWindow> window = korvi::createMainWindow();
@@ -666,14 +749,18 @@ int main(int argc, char *argv[])
                     "ms", "ms", "ms", "ms", "%core", "MB");
     }
 
-    std::optional<Result> mixed, busy100, busy440, idle, engine, withViews;
+    std::optional<Result> mixed, busy100, busy440, idle, engine, withViews, client, slow100;
+    // The window's slowest row by delay p50, against a 60 Hz screen's floor.
+    std::optional<Result> slowestP50;
+    QString slowestRow;
     double peak = 0;
     for (const RunPlan &plan : runs) {
         const bool cpuTarget = !plan.serial && !plan.engineOnly && plan.readers == 100 && plan.active == 100;
         std::vector<Result> tries;
         for (int i = 0; i < (cpuTarget ? repeats : 1); ++i) {
-            tries.push_back(plan.engineOnly ? runEngineOnce(rec, plan, seconds)
-                                            : runOnce(w, *views, rec, plan, seconds));
+            tries.push_back(plan.engineOnly    ? runEngineOnce(rec, plan, seconds)
+                            : plan.frameClient ? runClientOnce(plan, seconds)
+                                               : runOnce(w, *views, rec, plan, seconds));
             if (!tries.back().error.isEmpty())
                 break;
             peak = std::max(peak, tries.back().peakMb);
@@ -686,8 +773,17 @@ int main(int argc, char *argv[])
         printRow(plan, r, csv);
         if (!r.error.isEmpty())
             continue;
+        if (!plan.engineOnly && !plan.frameClient && !std::isnan(r.delayP50) &&
+            (!slowestP50 || r.delayP50 > slowestP50->delayP50)) {
+            slowestP50 = r;
+            slowestRow = QStringLiteral("%1 %2 x %3/s").arg(linkName(plan), readersText(plan)).arg(plan.rate);
+        }
         if (plan.engineOnly)
             engine = r;
+        else if (plan.frameClient)
+            client = r;
+        else if (!plan.serial && plan.readers == 100 && plan.rate == 10 && !plan.views)
+            slow100 = r;
         else if (plan.views)
             withViews = r;
         else if (!plan.serial && plan.readers == 100 && plan.rate == 100)
@@ -726,6 +822,35 @@ int main(int argc, char *argv[])
     targets.append(busyTarget(busy100, "100 TCP readers x 100/s", "delay p99 <= 50 ms, <= 15 % core", 15));
     targets.append(busyTarget(withViews, "  the same with the views open", "delay p99 <= 50 ms, <= 15 % core", 15));
     targets.append(busyTarget(busy440, "100 TCP readers x 440/s", "delay p99 <= 50 ms, <= 25 % core", 25));
+    // A 60 Hz screen shows a report on average half a frame after it arrives.
+    constexpr double kFrameFloorP50Ms = 1000.0 / 60 / 2;
+    {
+        Target t{"100 TCP readers x 10/s (a burst each)", "delay p50 <= 1.2 x 60 Hz floor 8.3", {}, {}};
+        if (slow100) {
+            t.measured = QStringLiteral("delay p50 %1 ms, p99 %2 ms").arg(fixed(slow100->delayP50, 1),
+                                                                        fixed(slow100->delayP99, 1));
+            t.met = slow100->delayP50 <= 1.2 * kFrameFloorP50Ms;
+        }
+        targets.append(t);
+    }
+    {
+        Target t{"every window row", "delay p50 <= 1.2 x 60 Hz floor 8.3", {}, {}};
+        if (slowestP50) {
+            t.measured = QStringLiteral("worst %1 ms (%2)").arg(fixed(slowestP50->delayP50, 1), slowestRow);
+            t.met = slowestP50->delayP50 <= 1.2 * kFrameFloorP50Ms;
+        }
+        targets.append(t);
+    }
+    {
+        Target t{"window against the bare C client", "CPU at 100 x 440/s <= 1.5 x client", {}, {}};
+        if (busy440 && client) {
+            t.measured = QStringLiteral("%1 / %2 % core = %3 x")
+                             .arg(fixed(100 * busy440->cpu, 1), fixed(100 * client->cpu, 1),
+                                  fixed(client->cpu > 0 ? busy440->cpu / client->cpu : NAN, 2));
+            t.met = client->cpu > 0 && busy440->cpu <= 1.5 * client->cpu;
+        }
+        targets.append(t);
+    }
     {
         Target t{"100 idle TCP links", "<= 1 % core", {}, {}};
         if (idle) {

@@ -246,9 +246,14 @@ void TfrmMain::scheduleBoxPaint()
 {
     if (!m_frameTimer || m_frameTimer->isActive())
         return;
-    // The first change after a quiet spell shows at once; later ones wait for the next frame.
+    // The first change after a quiet spell shows at once; later ones wait for the next frame. A
+    // frame counts as due up to 2 ms early: a run whose rounds come once a frame would otherwise
+    // now and then find the last frame a fraction of a millisecond too recent, wait for it, and
+    // from then on show each round just before the next one instead of just after it.
+    constexpr qint64 kFrameSlackMs = 2;
     const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : m_frameMs;
-    m_frameTimer->start(int(std::max<qint64>(0, m_frameMs - since)));
+    const qint64 wait = m_frameMs - since;
+    m_frameTimer->start(wait <= kFrameSlackMs ? 0 : int(wait));
 }
 
 void TfrmMain::PaintBoxes()

@@ -4,7 +4,7 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QPixmapCache>
+#include <QHash>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -13,25 +13,32 @@ TKorviUnit::TKorviUnit(QWidget *parent) : PictureBox(parent) {}
 TStatusBox::TStatusBox(QWidget *parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
-    setAutoFillBackground(true);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
+    // Every pixel is painted from the box's look, which has its own background: nothing under the
+    // box needs painting first, and the background needs no palette.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_colour = Qt::white;
     m_captionColour = Qt::black;
-    applyPalette();
 }
 
 void TStatusBox::setColourText(const char *colourText)
 {
+    // The window gives the same few texts of the colour scale again with every reading: only a
+    // new one is read.
+    if (colourText && m_colourText == colourText)
+        return;
     setBoxColour(korvi::colourFromText(colourText));
+    m_colourText = colourText;
 }
 
 void TStatusBox::setBoxColour(const QColor &colour)
 {
+    m_colourText.clear();
     if (colour == m_colour)
         return;
     m_colour = colour;
-    applyPalette();
+    update();
 }
 
 void TStatusBox::setCaptionColour(const QColor &colour)
@@ -39,52 +46,80 @@ void TStatusBox::setCaptionColour(const QColor &colour)
     if (colour == m_captionColour)
         return;
     m_captionColour = colour;
-    applyPalette();
+    update();
 }
 
-void TStatusBox::applyPalette()
+namespace {
+
+// What a status box looks like; two boxes with the same look paint the same pixels.
+struct StatusBoxLook
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, m_colour);
-    pal.setColor(QPalette::WindowText, m_captionColour);
-    setPalette(pal);
+    QSize size;
+    qreal ratio;
+    QRgb colour;
+    QRgb caption;
+    bool enabled;
+    QString text;
+
+    bool operator==(const StatusBoxLook &o) const
+    {
+        return size == o.size && ratio == o.ratio && colour == o.colour && caption == o.caption &&
+               enabled == o.enabled && text == o.text;
+    }
+};
+
+size_t qHash(const StatusBoxLook &l, size_t seed = 0)
+{
+    return qHashMulti(seed, l.size.width(), l.size.height(), l.colour, l.caption, l.enabled, l.text);
 }
+
+// The looks drawn so far, shared by every box. A box has only a few hundred looks (its colours
+// and a value of 0 to 255), so the bound is only a guard against an unforeseen use.
+QHash<StatusBoxLook, QPixmap> &statusBoxLooks()
+{
+    static QHash<StatusBoxLook, QPixmap> looks;
+    return looks;
+}
+constexpr qsizetype kMaxStatusBoxLooks = 8192;
+
+} // namespace
 
 void TStatusBox::paintEvent(QPaintEvent *)
 {
     // During a busy run every box shows a new value up to 60 times a second, and laying out its
-    // text and drawing its frame each time was most of the window's work. A box has only a few
-    // hundred looks (its colours and a value of 0 to 255), so each look is drawn once, as the
-    // label would draw it, and kept.
-    const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("korvi-status-box %1x%2 %3 %4 %5 %6 %7")
-                            .arg(width())
-                            .arg(height())
-                            .arg(ratio)
-                            .arg(m_colour.rgba())
-                            .arg(m_captionColour.rgba())
-                            .arg(isEnabled() ? 1 : 0)
-                            .arg(text());
-    QPixmap look;
-    if (!QPixmapCache::find(key, &look)) {
-        look = QPixmap(size() * ratio);
-        look.setDevicePixelRatio(ratio);
-        look.fill(palette().color(backgroundRole()));
+    // text and drawing its frame each time was most of the window's work. Each look is drawn
+    // once, as the label would draw it with the box's colours in its palette, and kept.
+    const StatusBoxLook key{size(), devicePixelRatioF(), m_colour.rgba(), m_captionColour.rgba(), isEnabled(),
+                            text()};
+    QHash<StatusBoxLook, QPixmap> &looks = statusBoxLooks();
+    auto found = looks.constFind(key);
+    if (found == looks.cend()) {
+        if (looks.size() >= kMaxStatusBoxLooks)
+            looks.clear();
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, m_colour);
+        pal.setColor(QPalette::WindowText, m_captionColour);
+        QPixmap look(size() * key.ratio);
+        look.setDevicePixelRatio(key.ratio);
+        look.fill(m_colour);
         QPainter p(&look);
+        // The frame is drawn from the palette's light and dark roles, which the box's colours
+        // leave as they are.
         drawFrame(&p);
         const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
-        style()->drawItemText(&p, contentsRect(), flags, palette(), isEnabled(), text(), foregroundRole());
+        style()->drawItemText(&p, contentsRect(), flags, pal, isEnabled(), text(), foregroundRole());
         p.end();
-        QPixmapCache::insert(key, look);
+        found = looks.insert(key, look);
     }
-    QPainter(this).drawPixmap(0, 0, look);
+    QPainter(this).drawPixmap(0, 0, *found);
 }
 
 void TStatusBox::changeEvent(QEvent *event)
 {
-    // Looks kept for another font or style are of no use any more.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        QPixmapCache::clear();
+    // Looks kept for another font, style or palette are of no use any more.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange)
+        statusBoxLooks().clear();
     QLabel::changeEvent(event);
 }
 

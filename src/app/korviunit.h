@@ -19,6 +19,8 @@ public:
 };
 
 // One status box of a status panel: shows the last signal value of one tag in its band colour.
+// It paints itself whole from a kept picture of its look (see paintEvent), so its colours live
+// here and not in its palette: a reading that changes them copies no palette.
 class TStatusBox : public QLabel
 {
     Q_OBJECT
@@ -40,7 +42,7 @@ protected:
 private:
     QColor m_colour;
     QColor m_captionColour;
-    void applyPalette();
+    QByteArray m_colourText; // the colour text m_colour was last set from, if it was
 };
 
 // The 40 x 40 panel that stands in a device's place while monitoring runs: the upper box shows

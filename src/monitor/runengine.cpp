@@ -23,10 +23,17 @@ constexpr quint32 kStaleMs = 10000;
 // Pause after a round that found input, and after a round that found none. During the busy pause
 // the sockets that had input hold new input back until the next round, so a reader reporting 100
 // times a second or more gives several reports per read (each read and wake-up costs more than
-// decoding the reports it brings) while the screen, repainted at most 60 times a second, lags no
-// more than a round behind. Input arriving during the idle pause ends it at once, so the idle
-// pause only paces the stale check and costs no delay.
-constexpr int kBusyPauseMs = 20;
+// decoding the reports it brings). The busy pause is one frame of a 60 Hz screen (16.7 ms, in
+// whole milliseconds): the screen shows at most one round a frame, so a shorter pause would only
+// add reads, and a longer one would add its difference to how late a reading reaches its box.
+constexpr int kBusyPauseMs = 16;
+// Readers started together report in bursts, spread over a few milliseconds. Input during the idle
+// pause ends it, and input on a link that had none at its last step (the rest of a burst: a link
+// that had input holds new input back and wakes nobody) ends the busy pause, but in both cases
+// the round starts this long after that input, so that it takes the whole burst and the screen
+// shows it in one frame, instead of a first round taking a tenth of the burst and the rest waiting
+// for the next frame.
+constexpr int kGatherMs = 4;
 constexpr int kIdlePauseMs = 50;
 // A serial port that went away during the run (an adapter pulled) is looked for this often, and
 // opened again once its device is back. One that fails again within kReopenSettleMs of being
@@ -145,6 +152,7 @@ void RunEngine::OpenLinks()
         s.awaitingReopen = false;
         s.reopenWaitMs = kReopenFirstWaitMs;
         s.sinceReopen.invalidate();
+        s.inputAtLastStep = false;
         run->framer(slot).setDeviceType(s.device.DeviceType);
 
         if (s.device.Manner == kMannerCom) {
@@ -155,7 +163,7 @@ void RunEngine::OpenLinks()
                 setLinkState(slot, failure);
                 continue;
             }
-            connect(port, &QIODevice::readyRead, this, &RunEngine::wakeForInput);
+            connect(port, &QIODevice::readyRead, this, [this, slot] { wakeForInput(slot); });
             setLinkState(slot, LinkState::Connected);
             SendCommand(kMannerCom, slot, kStartCommand);
         } else if (s.device.Manner == kMannerTcp) {
@@ -171,7 +179,7 @@ void RunEngine::OpenLinks()
             connect(socket, &QIODevice::readyRead, this, [this, slot] {
                 if (m_links)
                     m_links->markSocketInput(slot);
-                wakeForInput();
+                wakeForInput(slot);
             });
             // A port outside the TCP range cannot be reached: the socket then never connects.
             const qint32 port = s.device.PortNo;
@@ -203,12 +211,18 @@ void RunEngine::armPollTimer(int ms)
     m_links->pollTimer().start(ms);
 }
 
-void RunEngine::wakeForInput()
+void RunEngine::wakeForInput(int slot)
 {
-    // Data arrived while the loop waits out an idle pause: serve it now instead of after the pause.
-    if (m_idlePause && m_links && m_links->pollTimer().isActive()) {
+    if (!m_links || !m_links->pollTimer().isActive())
+        return;
+    QTimer &timer = m_links->pollTimer();
+    // Data arrived while the loop waits out a pause: serve it, with the rest of its burst, instead
+    // of after the pause. During a busy pause only a link that was quiet at its last step ends it:
+    // a serial port that keeps reporting would otherwise cut every busy pause short.
+    const bool newInput = m_idlePause || (isValidSlot(slot) && !m_slots[size_t(slot)].inputAtLastStep);
+    if (newInput && timer.remainingTime() > kGatherMs) {
         m_idlePause = false;
-        m_links->pollTimer().start(0);
+        timer.start(kGatherMs);
     }
 }
 
@@ -268,7 +282,7 @@ void RunEngine::ReopenPorts()
         s.awaitingReopen = false;
         s.serial = attempt;
         s.sinceReopen.start();
-        connect(port, &QIODevice::readyRead, this, &RunEngine::wakeForInput);
+        connect(port, &QIODevice::readyRead, this, [this, slot] { wakeForInput(slot); });
         setLinkState(slot, LinkState::Connected, true);
         if (!m_running || m_links.get() != run)
             return; // a listener ended the run
@@ -405,6 +419,7 @@ bool RunEngine::PollDevice()
     }
 
     bool decoded = false;
+    m_slots[size_t(slot)].inputAtLastStep = !m_receiveBuffer.isEmpty();
     if (!m_receiveBuffer.isEmpty()) {
         m_stepHadInput = true;
         ReportFramer &framer = run->framer(slot);

@@ -26,8 +26,11 @@ class RunLinks;
 // views and headless logging are others.
 //
 // Pacing: each poll step serves one device, in turn from the one served last. The steps run in
-// rounds over every device; after a round that found input the next one follows after 20 ms, after
-// a round that found none after 50 ms, or at once when a link delivers data during that pause.
+// rounds over every device; after a round that found input the next one follows 16 ms after its
+// start (one screen frame), after a round that found none after 50 ms. Data on a
+// link during the quiet pause, or on a link that was quiet at its last step during the short one,
+// ends the pause: the round follows 4 ms later, with the rest of the burst of reports that data
+// began (readers started together report together).
 // A link is read whole unless more waits than one step takes (the keep limits); only then are
 // the oldest bytes dropped.
 //
@@ -91,7 +94,7 @@ public:
     RunLinks *links() const { return m_links.get(); }
     // The timer that runs the next round; stopping it lets a test run the steps itself.
     QTimer *pollTimer() const;
-    // Pause before the next round as last chosen: 20 after a round with input, else 50 (ms); 0
+    // Pause before the next round as last chosen: 16 after a round with input, else 50 (ms); 0
     // before the first round.
     int nextPauseMs() const { return m_nextPauseMs; }
 
@@ -112,6 +115,7 @@ private:
         QDeadlineTimer reopenDue;   // not tried again before this
         int reopenWaitMs = 0;       // between tries; grows while a reopened port keeps failing
         QElapsedTimer sinceReopen;  // valid once the port was reopened
+        bool inputAtLastStep = false; // its last poll step read input
     };
 
     EventTime now() const;
@@ -119,7 +123,7 @@ private:
     void portFailed(int slot);
     void setBox(int slot, int box, BoxState state, int value, int band, bool stale, const EventTime &time);
     void armPollTimer(int ms);
-    void wakeForInput();
+    void wakeForInput(int slot);
 
     std::array<Slot, kSlotTableSize> m_slots;
     QList<int> m_order; // slots with a device, ascending

@@ -36,7 +36,7 @@ QString serialDevicePath(int comPortNo)
 RunLinks::RunLinks()
 {
     m_pollTimer.setSingleShot(true);
-    // The pauses between rounds are 20 and 50 ms; a coarse timer could stretch them noticeably.
+    // The pauses between rounds are 4 to 50 ms; a coarse timer could stretch them noticeably.
     m_pollTimer.setTimerType(Qt::PreciseTimer);
 }
 

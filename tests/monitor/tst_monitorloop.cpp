@@ -544,7 +544,8 @@ private slots:
         QVERIFY(r.send(qlReport(kTag1, 1)));
         QVERIFY(r.waitForInput());
         r.win.engine()->PollRound();
-        QCOMPARE(r.win.run()->pollTimer().interval(), 20);
+        // The busy pause, less what the round took.
+        QVERIFY(r.win.run()->pollTimer().interval() <= 16);
         QVERIFY(r.win.run()->pollTimer().isActive());
     }
 

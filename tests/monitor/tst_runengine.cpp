@@ -264,7 +264,6 @@ private slots:
         reader->write("\x02R001" + kTag1.toLatin1() + "B4\r");
         reader->flush();
         QTRY_COMPARE(engine.boxStatus(3, 1).value, 180);
-        QCOMPARE(engine.nextPauseMs(), 20);
 
         // Once the run has gone quiet again, the reader that had input just before wakes it too.
         QTRY_COMPARE(engine.nextPauseMs(), 50);
@@ -272,6 +271,40 @@ private slots:
         reader->write("\x02R001" + kTag1.toLatin1() + "B5\r");
         reader->flush();
         QTRY_COMPARE(engine.boxStatus(3, 1).value, 181);
+        engine.stop();
+    }
+
+    // Readers started together report in a burst: the round the first report starts finds only
+    // part of it, and the rest must not wait out the busy pause that round chose.
+    void restOfABurstEndsTheBusyPause()
+    {
+        QTcpServer first, second;
+        QVERIFY(first.listen(QHostAddress::LocalHost));
+        QVERIFY(second.listen(QHostAddress::LocalHost));
+        korvi::RunEngine engine({tcpDevice(3, 1, first.serverPort()), tcpDevice(5, 1, second.serverPort())},
+                                kTag1, kTag2);
+        engine.start();
+        QTRY_VERIFY(first.hasPendingConnections() && second.hasPendingConnections());
+        QTcpSocket *early = first.nextPendingConnection();
+        QTcpSocket *late = second.nextPendingConnection();
+        QTRY_VERIFY(engine.links()->isConnected(3) && engine.links()->isConnected(5));
+        QTRY_COMPARE(engine.nextPauseMs(), 50);
+
+        // The round of the burst's first report, run here once its input is marked.
+        engine.pollTimer()->stop();
+        early->write("\x02R001" + kTag1.toLatin1() + "B4\r");
+        early->flush();
+        QTRY_VERIFY(engine.links()->socket(3)->bytesAvailable() > 0);
+        QCoreApplication::processEvents();
+        engine.PollRound();
+        QCOMPARE(engine.boxStatus(3, 1).value, 180);
+        QCOMPARE(engine.nextPauseMs(), 16);
+        engine.pollTimer()->start(60000); // a busy pause that would outlast the test
+
+        // The burst's straggler, on a link that was quiet at its last step.
+        late->write("\x02R001" + kTag1.toLatin1() + "B5\r");
+        late->flush();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.boxStatus(5, 1).value, 181, 20000);
         engine.stop();
     }
 };

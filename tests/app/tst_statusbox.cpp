@@ -1,0 +1,83 @@
+// A status box paints kept pictures of its looks: each look must be, pixel for pixel, what a
+// plain label with the box's colours in its palette paints, also after the box went through other
+// looks and when a look comes from what was kept.
+#include "app/colours.h"
+#include "app/korviunit.h"
+#include "monitor/colourscale.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+struct Look
+{
+    const char *colourText;
+    bool whiteCaption;
+    QString text;
+    bool enabled = true;
+};
+
+// The label a status box stands for, as it was built before boxes kept their looks.
+QImage labelImage(const TStatusBox &box, const Look &look)
+{
+    QLabel label;
+    label.setAlignment(Qt::AlignCenter);
+    label.setAutoFillBackground(true);
+    label.setFrameStyle(QFrame::Panel | QFrame::Raised);
+    label.setLineWidth(1);
+    label.setFont(box.font());
+    QPalette pal = label.palette();
+    pal.setColor(QPalette::Window, korvi::colourFromText(look.colourText));
+    pal.setColor(QPalette::WindowText, look.whiteCaption ? Qt::white : Qt::black);
+    label.setPalette(pal);
+    label.setText(look.text);
+    label.setEnabled(look.enabled);
+    label.setFixedSize(box.size());
+    return label.grab().toImage();
+}
+
+} // namespace
+
+class TstStatusBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void looksAsTheLabelWould()
+    {
+        TKorviPanel panel;
+        panel.resize(40, 40);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        TStatusBox &box = *panel.pnl01;
+        const QList<Look> looks{
+            {korvi::kWhiteText, false, QString()},
+            {korvi::kGreyText, false, QString()},
+            {korvi::kSignalBands[0].colourText, false, QStringLiteral("7")},
+            {korvi::kSignalBands[0].colourText, false, QStringLiteral("100")},
+            // Only the caption colour changes.
+            {korvi::kSignalBands[0].colourText, true, QStringLiteral("100")},
+            {korvi::kSignalBands[4].colourText, true, QStringLiteral("170")},
+            {korvi::kSignalBands[7].colourText, true, QStringLiteral("255")},
+            {korvi::kSignalBands[3].colourText, false, QStringLiteral("150"), false},
+            // Looks seen before, now from what the boxes kept.
+            {korvi::kSignalBands[0].colourText, false, QStringLiteral("7")},
+            {korvi::kGreyText, false, QString()},
+        };
+        for (const Look &look : looks) {
+            box.setEnabled(look.enabled);
+            box.setColourText(look.colourText);
+            box.setCaptionColour(look.whiteCaption ? Qt::white : Qt::black);
+            box.setText(look.text);
+            QCOMPARE(box.boxColour(), korvi::colourFromText(look.colourText));
+            const QImage shown = box.grab().toImage();
+            QVERIFY2(shown == labelImage(box, look),
+                     qPrintable(QStringLiteral("%1 %2").arg(look.colourText, look.text)));
+            // Painted within its panel, as the map paints it, it looks the same.
+            QCOMPARE(panel.grab(box.geometry()).toImage(), shown);
+        }
+    }
+};
+
+QTEST_MAIN(TstStatusBox)
+#include "tst_statusbox.moc"
