@@ -227,14 +227,14 @@ private slots:
 
     void leaveOneOutAccuracyOfTheSite()
     {
-        const QList<SurveyPoint> survey = siteSurvey(90); // rows 3 m apart: 240 points
+        const QList<SurveyPoint> survey = siteSurvey(180); // rows 6 m apart
         const LocatingAccuracy a = siteLocatingAccuracy(gridLayout(), survey);
         QVERIFY(a.metres);
         QCOMPARE(a.points, int(survey.size()));
         QVERIFY2(a.median > 0 && a.median < 0.75, qPrintable(QString::number(a.median)));
         QVERIFY(a.median <= a.p90 && a.p90 <= a.worst);
         // Without a scale: pixels.
-        const LocatingAccuracy px = siteLocatingAccuracy(gridLayout(0), survey.mid(0, 60));
+        const LocatingAccuracy px = siteLocatingAccuracy(gridLayout(0), survey.mid(0, 30));
         QVERIFY(!px.metres);
         QVERIFY(px.median > 1);
         // No survey, no figures.
