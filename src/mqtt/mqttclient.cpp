@@ -52,6 +52,16 @@ MqttClient::MqttClient(const MqttTarget &target, const QString &clientName, QObj
     });
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &MqttClient::attempt);
+    m_readPause.setSingleShot(true);
+    m_readPause.setInterval(0);
+    connect(&m_readPause, &QTimer::timeout, this, [this] {
+        if (!m_readNotifier)
+            return;
+        m_readNotifier->setEnabled(true);
+        int pending = 0;
+        if (::ioctl(m_socket, FIONREAD, &pending) == 0 && pending > 0)
+            readAvailable();
+    });
 }
 
 MqttClient::~MqttClient()
@@ -170,11 +180,16 @@ void MqttClient::readAvailable()
             break;
     }
     afterIo(MOSQ_ERR_SUCCESS);
+    if (m_readPause.interval() > 0 && m_readNotifier && m_socket >= 0) {
+        m_readNotifier->setEnabled(false);
+        m_readPause.start();
+    }
 }
 
 void MqttClient::dropSocket()
 {
     m_miscTimer.stop();
+    m_readPause.stop();
     for (QSocketNotifier **n : {&m_readNotifier, &m_writeNotifier}) {
         if (*n) {
             (*n)->setEnabled(false);
