@@ -227,11 +227,14 @@ SiteTopic classifyTopic(const QString &prefix, const QString &topic)
     else if (rest == u"run")
         result.kind = SiteTopic::Kind::Run;
     else if (rest.startsWith(u"readers/")) {
-        const QList<QStringView> levels = rest.split(u'/');
-        if (levels.size() != 3)
+        // readers/N/LEAF, read in place: every message of a watch comes by here.
+        const QStringView levels = rest.mid(8);
+        const qsizetype slash = levels.indexOf(u'/');
+        if (slash < 0 || levels.indexOf(u'/', slash + 1) >= 0)
             return result;
+        const QStringView leaf = levels.mid(slash + 1);
         // Digits only: "+3", " 3" or "03" name no slot.
-        const QStringView number = levels[1];
+        const QStringView number = levels.left(slash);
         if (number.isEmpty() || number.size() > 3 || number.startsWith(u'0'))
             return result;
         for (QChar c : number) {
@@ -241,9 +244,9 @@ SiteTopic classifyTopic(const QString &prefix, const QString &topic)
         const int slot = number.toInt();
         if (!isValidSlot(slot))
             return result;
-        if (levels[2] == u"state")
+        if (leaf == u"state")
             result.kind = SiteTopic::Kind::ReaderState;
-        else if (levels[2] == u"readings")
+        else if (leaf == u"readings")
             result.kind = SiteTopic::Kind::ReaderReadings;
         else
             return result;

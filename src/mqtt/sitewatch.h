@@ -147,8 +147,9 @@ public:
     // The site's silence, when it has been silent longer than siteSilenceMs().
     std::optional<qint64> silentFor() const;
 
-    // After a read the watch's connection rests this long, so a busy site is read in batches.
-    static constexpr int kReadPauseMs = 10;
+    // After a read the watch's connection rests this long (a screen frame), so a busy site is
+    // read in batches.
+    static constexpr int kReadPauseMs = 16;
     // Bad messages are reported in a line each up to this many; all of them are counted.
     static constexpr int kReportedFaults = 10;
     // The largest plan shown: the largest the window opens from a file.
