@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 namespace korvi {
 
@@ -468,6 +468,8 @@ bool quickUtcMs(const char *s, size_t length, qint64 *ms)
     return true;
 }
 
+constexpr int kMaxQuickBrackets = 32;
+
 bool quickWord(const char *s, size_t length, const char *word)
 {
     return length == std::strlen(word) && std::memcmp(s, word, length) == 0;
@@ -698,17 +700,26 @@ std::optional<ReaderState> quickReaderState(const QByteArray &payload, int topic
 {
     if (payload.size() > kMaxStatePayload || !payload.startsWith('{'))
         return std::nullopt;
+    // ASCII (the Qt reader checks UTF-8), no NUL (the copy below ends there), and few brackets: the
+    // reader recurses into each, and a state has four.
     unsigned char any = 0;
-    for (const char c : payload)
+    int brackets = 0;
+    for (const char c : payload) {
         any |= static_cast<unsigned char>(c);
-    if (any & 0x80)
-        return std::nullopt; // not ASCII: the Qt reader checks its UTF-8
-    // One reader per thread: its stack is kept from one state to the next. Iterative: a payload
-    // of nested brackets takes no stack of the thread.
-    thread_local rapidjson::Reader reader;
+        brackets += c == '[' || c == '{';
+        if (c == '\0')
+            return std::nullopt;
+    }
+    if ((any & 0x80) || brackets > kMaxQuickBrackets)
+        return std::nullopt;
+    // Read in place in a copy: the reader then needs no memory of its own.
+    char text[kMaxStatePayload + 1];
+    std::memcpy(text, payload.constData(), size_t(payload.size()));
+    text[payload.size()] = '\0';
+    rapidjson::InsituStringStream stream(text);
+    rapidjson::Reader reader;
     QuickStateReader handler;
-    rapidjson::MemoryStream stream(payload.constData(), size_t(payload.size()));
-    if (reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError())
+    if (reader.Parse<rapidjson::kParseInsituFlag>(stream, handler).IsError())
         return std::nullopt;
     return handler.result(topicSlot);
 }
