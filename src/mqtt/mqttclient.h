@@ -97,6 +97,7 @@ private:
     QTimer m_miscTimer;  // keep-alive and retries of QoS 1 messages
     QTimer m_retryTimer; // next connect attempt
     QTimer m_readPause;  // while active, the socket rests (setReadPauseMs)
+    quint64 m_packetsRead = 0; // messages and acknowledgements read so far
     int m_retryMs = kFirstRetryMs;
     bool m_connected = false;
     bool m_attempted = false; // the first attempt gives the library host and port
