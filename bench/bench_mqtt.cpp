@@ -2,7 +2,8 @@
 // and one process that watches them all, on a mosquitto of its own on loopback.
 //   - reader send -> watcher's box state: latency p50/p99, and states that match no sent report;
 //   - the publisher's extra CPU over the same headless run without MQTT;
-//   - the watcher's CPU and memory;
+//   - the watcher's CPU and memory, and its CPU per 1,000 states received (run it with --sites 50
+//     for the row at 50 sites x 100 readers);
 //   - a 10 s broker outage: time until every retained state is right again.
 #include "benchsupport.h"
 
@@ -260,11 +261,13 @@ int main(int argc, char *argv[])
     std::vector<Arrival> arrivals;
     arrivals.reserve(size_t(sites * readers * seconds * 5));
     bool measuring = false;
+    qint64 received = 0;
     for (int s = 0; s < sites; ++s) {
         watches.push_back(watchOf(broker.port, QStringLiteral("korvi/site%1").arg(s)));
         korvi::SiteWatch *w = watches.back().get();
-        QObject::connect(w, &korvi::SiteWatch::readerChanged, w, [w, s, &arrivals, &measuring](int slot) {
+        QObject::connect(w, &korvi::SiteWatch::readerChanged, w, [w, s, &arrivals, &measuring, &received](int slot) {
             const korvi::ReaderState *state = w->state(slot);
+            received += measuring ? 1 : 0;
             if (measuring && state && state->boxes[0].state == korvi::BoxState::Band)
                 arrivals.push_back({s, slot, state->boxes[0].value, bench::monotonicNs()});
         });
@@ -363,6 +366,12 @@ int main(int argc, char *argv[])
     std::printf("  watcher: %.1f %% of a core (target <= 20 %%), RSS %.1f MB (%.1f MB before watching; target <= "
                 "120 MB)\n",
                 watcherCpu, rss, rssBefore);
+    // All states received in the measured time, the ones shown as band boxes counted above and
+    // the rest (white or grey boxes) alike: each costs the same to take in.
+    const double msPerThousand = received > 0 ? watcherCpu / 100.0 * seconds * 1000.0 / double(received) * 1000.0 : 0;
+    std::printf("  watcher CPU per 1,000 states received: %.1f ms over %lld states (target <= 8 ms; one core then takes "
+                "125,000 states a second)\n",
+                msPerThousand, static_cast<long long>(received));
     std::printf("Broker outage 10 s: every state back after %lld ms; %lld of %d states wrong 1 s after reconnect "
                 "(target 0)\n",
                 static_cast<long long>(allBackMs), static_cast<long long>(outageWrong), sites * readers);

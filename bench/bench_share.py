@@ -3,7 +3,7 @@
 program run unattended (--headless --web 127.0.0.1:0) and pages in Debian's chromium (headless,
 through selenium):
 
-  latency  report sent -> box value and colour on the page, 100 readers x 10/s   target p99 <= 250 ms
+  latency  report sent -> box value and colour on the page, 100 readers x 10/s   target p99 <= 50 ms
   cpu      the program's extra CPU with 5 pages open, 100 readers x 100/s        target <= 5 % of a core
   memory   pages connecting and leaving every few seconds (default 60 min)       target RSS growth < 2 MB
 
@@ -128,9 +128,9 @@ def latency(args, folder):
         print("latency: no values shown", file=sys.stderr)
         return False
     p50, p99 = percentile(delays, 50), percentile(delays, 99)
-    ok = p99 <= 250
+    ok = p99 <= 50
     print("latency  100 readers x 10/s, %d s: %d values shown (%.1f per reader and second), %d unmatched; "
-          "report sent -> box on the page p50 %.0f ms, p99 %.0f ms, max %.0f ms   target p99 <= 250 ms: %s"
+          "report sent -> box on the page p50 %.0f ms, p99 %.0f ms, max %.0f ms   target p99 <= 50 ms: %s"
           % (args.seconds, len(delays), len(delays) / READERS / args.seconds, unmatched, p50, p99, max(delays),
              "met" if ok else "NOT met"))
     return ok

@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     if (const std::optional<korvi::ReaderState> state = korvi::parseReaderState(bytes, 3, &error)) {
         check(state->slot == 3);
+        // The quick reader reads what it takes as the Qt reader does.
+        const std::optional<korvi::ReaderState> reference = korvi::parseReaderStateWithQtJson(bytes, 3, &error);
+        check(reference && *reference == *state);
         for (const korvi::BoxReport &box : state->boxes) {
             if (box.state == korvi::BoxState::Band)
                 check(box.value >= 0 && box.value <= 255 && box.band == korvi::signalBandIndex(box.value) + 1);

@@ -18,6 +18,7 @@ packages=(
   dpkg-dev file        # the Debian package: dpkg-shlibdeps computes its dependencies
   desktop-file-utils   # checking its desktop entry
   libmosquitto-dev     # publishing runs to an MQTT broker and watching sites (the client library)
+  rapidjson-dev        # a watch reads thousands of reader states a second (src/mqtt/sitemessages.cpp)
   mosquitto mosquitto-clients  # the tests' own broker, and mosquitto_sub/_pub that read the topic contract
   qt6-httpserver-dev qt6-websockets-dev  # sharing the live map with a phone's browser (--web)
   libqrencode-dev      # the QR code of the shared link

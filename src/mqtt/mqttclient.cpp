@@ -52,6 +52,16 @@ MqttClient::MqttClient(const MqttTarget &target, const QString &clientName, QObj
     });
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &MqttClient::attempt);
+    m_readPause.setSingleShot(true);
+    m_readPause.setInterval(0);
+    connect(&m_readPause, &QTimer::timeout, this, [this] {
+        if (!m_readNotifier)
+            return;
+        m_readNotifier->setEnabled(true);
+        int pending = 0;
+        if (::ioctl(m_socket, FIONREAD, &pending) == 0 && pending > 0)
+            readAvailable();
+    });
 }
 
 MqttClient::~MqttClient()
@@ -160,21 +170,29 @@ void MqttClient::watchSocket()
 void MqttClient::readAvailable()
 {
     for (int i = 0; i < 500; ++i) {
+        const quint64 before = m_packetsRead;
         const int rc = mosquitto_loop_read(m_mosq, 1);
         if (rc != MOSQ_ERR_SUCCESS || m_socket < 0) {
             afterIo(rc);
             return;
         }
-        int pending = 0;
-        if (::ioctl(m_socket, FIONREAD, &pending) != 0 || pending <= 0)
+        // A call that brought no message or acknowledgement found the socket empty (or a packet
+        // not yet whole, or one of the rare others): the notifier tells when there is more. No
+        // system call per packet to ask.
+        if (m_packetsRead == before)
             break;
     }
     afterIo(MOSQ_ERR_SUCCESS);
+    if (m_readPause.interval() > 0 && m_readNotifier && m_socket >= 0) {
+        m_readNotifier->setEnabled(false);
+        m_readPause.start();
+    }
 }
 
 void MqttClient::dropSocket()
 {
     m_miscTimer.stop();
+    m_readPause.stop();
     for (QSocketNotifier **n : {&m_readNotifier, &m_writeNotifier}) {
         if (*n) {
             (*n)->setEnabled(false);
@@ -249,6 +267,7 @@ void MqttClient::onConnect(struct mosquitto *, void *self, int rc)
 void MqttClient::onMessage(struct mosquitto *, void *self, const struct mosquitto_message *message)
 {
     auto *client = static_cast<MqttClient *>(self);
+    ++client->m_packetsRead;
     if (client->m_closing)
         return;
     emit client->messageReceived(QString::fromUtf8(message->topic),
@@ -259,6 +278,7 @@ void MqttClient::onMessage(struct mosquitto *, void *self, const struct mosquitt
 void MqttClient::onPublish(struct mosquitto *, void *self, int)
 {
     auto *client = static_cast<MqttClient *>(self);
+    ++client->m_packetsRead;
     if (client->m_unacknowledged > 0)
         --client->m_unacknowledged;
     if (!client->m_closing)

@@ -35,6 +35,10 @@ public:
     // latest retained state, which a new connection brings again, and QoS 0 delivery is not held
     // to the broker's window of unacknowledged messages.
     void setSubscriptions(const QStringList &filters, int qos = 0);
+    // For a subscriber of many small messages: after each read the socket rests `ms`, so the next
+    // read takes what came meanwhile in one go instead of a wake-up per message. A message waits at
+    // most that much longer. 0 (the default): read as messages come.
+    void setReadPauseMs(int ms) { m_readPause.setInterval(ms); }
 
     // Sets up TLS and credentials and starts connecting. False (and *error) for a fault of the
     // set-up that no retry mends, such as an unreadable CA file.
@@ -92,6 +96,8 @@ private:
     int m_socket = -1;
     QTimer m_miscTimer;  // keep-alive and retries of QoS 1 messages
     QTimer m_retryTimer; // next connect attempt
+    QTimer m_readPause;  // while active, the socket rests (setReadPauseMs)
+    quint64 m_packetsRead = 0; // messages and acknowledgements read so far
     int m_retryMs = kFirstRetryMs;
     bool m_connected = false;
     bool m_attempted = false; // the first attempt gives the library host and port

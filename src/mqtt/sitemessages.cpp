@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 namespace korvi {
 
@@ -224,11 +227,14 @@ SiteTopic classifyTopic(const QString &prefix, const QString &topic)
     else if (rest == u"run")
         result.kind = SiteTopic::Kind::Run;
     else if (rest.startsWith(u"readers/")) {
-        const QList<QStringView> levels = rest.split(u'/');
-        if (levels.size() != 3)
+        // readers/N/LEAF, read in place: every message of a watch comes by here.
+        const QStringView levels = rest.mid(8);
+        const qsizetype slash = levels.indexOf(u'/');
+        if (slash < 0 || levels.indexOf(u'/', slash + 1) >= 0)
             return result;
+        const QStringView leaf = levels.mid(slash + 1);
         // Digits only: "+3", " 3" or "03" name no slot.
-        const QStringView number = levels[1];
+        const QStringView number = levels.left(slash);
         if (number.isEmpty() || number.size() > 3 || number.startsWith(u'0'))
             return result;
         for (QChar c : number) {
@@ -238,9 +244,9 @@ SiteTopic classifyTopic(const QString &prefix, const QString &topic)
         const int slot = number.toInt();
         if (!isValidSlot(slot))
             return result;
-        if (levels[2] == u"state")
+        if (leaf == u"state")
             result.kind = SiteTopic::Kind::ReaderState;
-        else if (levels[2] == u"readings")
+        else if (leaf == u"readings")
             result.kind = SiteTopic::Kind::ReaderReadings;
         else
             return result;
@@ -426,7 +432,308 @@ QByteArray encodeReaderState(const ReaderState &state)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+namespace {
+
+// A reader state read with RapidJSON's SAX reader straight into its values: a watch takes
+// thousands a second, and Qt's JSON document with QDateTime's parsing cost several times the
+// rest of the watch. It reads only what the publisher writes (ASCII, no key twice, times as
+// "2026-01-31T12:00:00.000Z") and gives up on anything else, which the Qt reader then reads with
+// its words for the fault; what it takes, it reads as that reader would.
+
+// "YYYY-MM-DDTHH:MM:SS.mmmZ" only; anything else (other forms Qt takes too) gives up.
+bool quickUtcMs(const char *s, size_t length, qint64 *ms)
+{
+    if (length != 24 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != '.' ||
+        s[23] != 'Z')
+        return false;
+    const auto number = [s](int at, int digits, int *out) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            n = n * 10 + (s[i] - '0');
+        }
+        *out = n;
+        return true;
+    };
+    int year, month, day, hour, minute, second, milli;
+    if (!number(0, 4, &year) || !number(5, 2, &month) || !number(8, 2, &day) || !number(11, 2, &hour) ||
+        !number(14, 2, &minute) || !number(17, 2, &second) || !number(20, 3, &milli))
+        return false;
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return false;
+    constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+    *ms = (date.toJulianDay() - kEpochJulianDay) * 86400000 + ((hour * 60 + minute) * 60 + second) * 1000 + milli;
+    return true;
+}
+
+constexpr int kMaxQuickBrackets = 32;
+
+bool quickWord(const char *s, size_t length, const char *word)
+{
+    return length == std::strlen(word) && std::memcmp(s, word, length) == 0;
+}
+
+class QuickStateReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, QuickStateReader>
+{
+public:
+    // The fields read; a field's value is kept as read, and judged at the end.
+    enum Field { Format, Slot, Link, Since, Rate, Boxes, BoxNumber, Tag, State, Value, Band, Time, Other };
+    struct Scalar
+    {
+        enum class Kind { Missing, Null, Number, Text, Other } kind = Kind::Missing;
+        double number = 0;
+        qint64 ms = 0;       // a time field's text in the quick form
+        bool quickTime = false;
+        int word = -1;       // the link state's or box state's index among its words
+        QString text;        // the tag
+    };
+
+    bool StartObject()
+    {
+        if (m_skip > 0)
+            return ++m_skip, true;
+        if (m_depth == 0)
+            return ++m_depth, true;
+        if (m_depth == 2 && m_inBoxes) {
+            if (++m_boxCount > 2)
+                return false;
+            m_field = Other;
+            return ++m_depth, true;
+        }
+        return startOther();
+    }
+    bool StartArray()
+    {
+        if (m_skip > 0)
+            return ++m_skip, true;
+        if (m_depth == 1 && m_field == Boxes) {
+            if (!take(Boxes, Scalar::Kind::Other))
+                return false;
+            m_inBoxes = true;
+            return ++m_depth, true;
+        }
+        if (m_depth == 0 || (m_depth == 2 && m_inBoxes))
+            return false;
+        return startOther();
+    }
+    bool EndObject(rapidjson::SizeType) { return end(); }
+    bool EndArray(rapidjson::SizeType)
+    {
+        if (m_skip == 0 && m_depth == 2)
+            m_inBoxes = false;
+        return end();
+    }
+    bool Key(const char *s, rapidjson::SizeType length, bool)
+    {
+        if (m_skip > 0)
+            return true;
+        static constexpr std::pair<const char *, Field> kTop[] = {
+            {"format", Format}, {"slot", Slot}, {"link", Link}, {"since", Since}, {"rate", Rate}, {"boxes", Boxes}};
+        static constexpr std::pair<const char *, Field> kBox[] = {
+            {"box", BoxNumber}, {"tag", Tag}, {"state", State}, {"value", Value}, {"band", Band}, {"time", Time}};
+        m_field = Other;
+        if (m_depth == 1) {
+            for (const auto &[name, field] : kTop)
+                m_field = quickWord(s, length, name) ? field : m_field;
+        } else {
+            for (const auto &[name, field] : kBox)
+                m_field = quickWord(s, length, name) ? field : m_field;
+        }
+        return true;
+    }
+    bool Null() { return scalar(Scalar::Kind::Null); }
+    bool Bool(bool) { return scalar(Scalar::Kind::Other); }
+    bool Int(int n) { return number(n); }
+    bool Uint(unsigned n) { return number(n); }
+    bool Int64(int64_t n) { return number(double(n)); }
+    bool Uint64(uint64_t n) { return number(double(n)); }
+    bool Double(double n) { return number(n); }
+    bool String(const char *s, rapidjson::SizeType length, bool)
+    {
+        if (m_skip > 0)
+            return true;
+        if (m_depth == 2)
+            return false; // a box that is not an object
+        Scalar *field = slot();
+        if (!field)
+            return true;
+        if (field->kind != Scalar::Kind::Missing)
+            return false; // a key twice
+        field->kind = Scalar::Kind::Text;
+        field->quickTime = quickUtcMs(s, length, &field->ms);
+        if (m_field == Link) {
+            for (LinkState state : {LinkState::Connecting, LinkState::Connected, LinkState::Refused, LinkState::Closed,
+                                    LinkState::PortMissing, LinkState::PortBusy, LinkState::PortError}) {
+                if (quickWord(s, length, linkStateName(state)))
+                    field->word = int(state);
+            }
+        } else if (m_field == State) {
+            field->word = quickWord(s, length, "white") ? int(BoxState::White)
+                          : quickWord(s, length, "grey") ? int(BoxState::Grey)
+                          : quickWord(s, length, "band") ? int(BoxState::Band)
+                                                         : -1;
+        } else if (m_field == Tag) {
+            field->text = QString::fromUtf8(s, qsizetype(length));
+        }
+        return true;
+    }
+
+    // The state read, or nothing when the Qt reader is to judge.
+    std::optional<ReaderState> result(int topicSlot) const
+    {
+        const auto whole = [](const Scalar &f, double lo, double hi) {
+            return f.kind == Scalar::Kind::Number && f.number == std::floor(f.number) && f.number >= lo && f.number <= hi;
+        };
+        const Scalar &link = m_top[Link];
+        const Scalar &since = m_top[Since];
+        const Scalar &rate = m_top[Rate];
+        if (!whole(m_top[Format], kMessageFormat, kMessageFormat) || !isValidSlot(topicSlot) ||
+            !whole(m_top[Slot], topicSlot, topicSlot) || m_boxCount != 2 || !(rate.kind == Scalar::Kind::Number) ||
+            !(rate.number >= 0 && rate.number <= 1e6))
+            return std::nullopt;
+        ReaderState state;
+        state.slot = topicSlot;
+        state.reportsPerSecond = rate.number;
+        if (link.kind == Scalar::Kind::Text && link.word >= 0) {
+            state.linkKnown = true;
+            state.link = LinkState(link.word);
+            if (since.kind == Scalar::Kind::Text && since.quickTime)
+                state.linkSinceMs = since.ms;
+            else if (since.kind != Scalar::Kind::Missing && since.kind != Scalar::Kind::Null)
+                return std::nullopt;
+        } else if (link.kind != Scalar::Kind::Null) {
+            return std::nullopt;
+        }
+        for (int b = 0; b < 2; ++b) {
+            const Scalar *f = m_boxes[b];
+            BoxReport &box = state.boxes[size_t(b)];
+            if (!whole(f[BoxNumber - BoxNumber], b + 1, b + 1) || f[Tag - BoxNumber].kind != Scalar::Kind::Text ||
+                f[Tag - BoxNumber].text.size() > kMaxTextLength || f[State - BoxNumber].kind != Scalar::Kind::Text ||
+                f[State - BoxNumber].word < 0)
+                return std::nullopt;
+            box.tag = f[Tag - BoxNumber].text;
+            box.state = BoxState(f[State - BoxNumber].word);
+            if (box.state != BoxState::Band)
+                continue;
+            const Scalar &value = f[Value - BoxNumber];
+            const Scalar &band = f[Band - BoxNumber];
+            const Scalar &time = f[Time - BoxNumber];
+            if (!whole(value, 0, 255) || !whole(band, 1, 8) || time.kind != Scalar::Kind::Text || !time.quickTime ||
+                int(band.number) != signalBandIndex(int(value.number)) + 1)
+                return std::nullopt;
+            box.value = int(value.number);
+            box.band = int(band.number);
+            box.timeMs = time.ms;
+        }
+        return state;
+    }
+
+private:
+    // The field the value now read belongs to; nullptr for one not looked at.
+    Scalar *slot()
+    {
+        if (m_field == Other)
+            return nullptr;
+        if (m_depth == 1)
+            return m_field < BoxNumber ? &m_top[m_field] : nullptr;
+        if (m_depth == 3 && m_boxCount >= 1)
+            return m_field >= BoxNumber ? &m_boxes[m_boxCount - 1][m_field - BoxNumber] : nullptr;
+        return nullptr;
+    }
+    bool take(Field field, Scalar::Kind kind)
+    {
+        m_field = field;
+        Scalar *f = slot();
+        if (!f)
+            return true;
+        if (f->kind != Scalar::Kind::Missing)
+            return false;
+        f->kind = kind;
+        return true;
+    }
+    bool scalar(Scalar::Kind kind)
+    {
+        if (m_skip > 0)
+            return true;
+        if (m_depth == 2)
+            return false;
+        return take(m_field, kind);
+    }
+    bool number(double n)
+    {
+        if (!scalar(Scalar::Kind::Number))
+            return false;
+        if (Scalar *f = slot())
+            f->number = n;
+        return true;
+    }
+    // A list or object where no field of the state has one: read past (it counts as there).
+    bool startOther()
+    {
+        if (m_depth == 2)
+            return false;
+        if (!take(m_field, Scalar::Kind::Other))
+            return false;
+        m_skip = 1;
+        return true;
+    }
+    bool end()
+    {
+        if (m_skip > 0)
+            return --m_skip, true;
+        --m_depth;
+        return true;
+    }
+
+    int m_depth = 0;
+    int m_skip = 0; // depth inside a value read past
+    bool m_inBoxes = false;
+    int m_boxCount = 0;
+    Field m_field = Other;
+    Scalar m_top[BoxNumber];
+    Scalar m_boxes[2][Other - BoxNumber];
+};
+
+std::optional<ReaderState> quickReaderState(const QByteArray &payload, int topicSlot)
+{
+    if (payload.size() > kMaxStatePayload || !payload.startsWith('{'))
+        return std::nullopt;
+    // ASCII (the Qt reader checks UTF-8), no NUL (the copy below ends there), and few brackets: the
+    // reader recurses into each, and a state has four.
+    unsigned char any = 0;
+    int brackets = 0;
+    for (const char c : payload) {
+        any |= static_cast<unsigned char>(c);
+        brackets += c == '[' || c == '{';
+        if (c == '\0')
+            return std::nullopt;
+    }
+    if ((any & 0x80) || brackets > kMaxQuickBrackets)
+        return std::nullopt;
+    // Read in place in a copy: the reader then needs no memory of its own.
+    char text[kMaxStatePayload + 1];
+    std::memcpy(text, payload.constData(), size_t(payload.size()));
+    text[payload.size()] = '\0';
+    rapidjson::InsituStringStream stream(text);
+    rapidjson::Reader reader;
+    QuickStateReader handler;
+    if (reader.Parse<rapidjson::kParseInsituFlag>(stream, handler).IsError())
+        return std::nullopt;
+    return handler.result(topicSlot);
+}
+
+} // namespace
+
 std::optional<ReaderState> parseReaderState(const QByteArray &payload, int topicSlot, QString *error)
+{
+    if (std::optional<ReaderState> state = quickReaderState(payload, topicSlot))
+        return state;
+    return parseReaderStateWithQtJson(payload, topicSlot, error);
+}
+
+std::optional<ReaderState> parseReaderStateWithQtJson(const QByteArray &payload, int topicSlot, QString *error)
 {
     const std::optional<QJsonObject> object = parseObject(payload, kMaxStatePayload, error);
     if (!object)

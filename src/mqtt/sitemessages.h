@@ -141,6 +141,9 @@ std::optional<SiteLayout> parseLayout(const QByteArray &payload, QString *error)
 std::optional<SiteRun> parseRun(const QByteArray &payload, QString *error);
 // `topicSlot` is the slot the topic names; the payload must name the same.
 std::optional<ReaderState> parseReaderState(const QByteArray &payload, int topicSlot, QString *error);
+// The same read through Qt's JSON classes alone, with the words for every fault: what
+// parseReaderState falls back on, and the reference its quick reader is checked against.
+std::optional<ReaderState> parseReaderStateWithQtJson(const QByteArray &payload, int topicSlot, QString *error);
 // A status, JSON or one of the plain words; anything else is refused.
 std::optional<SiteStatus> parseSiteStatus(const QByteArray &payload, QString *error);
 // Whether a status says online; nothing, and *error set, when it is no status.

@@ -104,20 +104,18 @@ std::optional<qint64> statusHeartbeatTime(const QByteArray &payload)
 // ---- The watch ----
 
 SiteWatch::SiteWatch(std::unique_ptr<MqttClient> client, const QString &prefix, QObject *parent)
-    : QObject(parent), m_client(std::move(client)), m_prefix(prefix),
+    : QObject(parent), m_client(std::move(client)), m_prefix(prefix), m_alertsTopic(prefix + QStringLiteral("/alerts")),
       m_wallClock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     // The plan last: a broker may drop the retained messages of later subscriptions while a large
     // plan is still on its way to this watch, and the readers matter more than the picture.
     m_client->setSubscriptions({statusTopic(prefix), layoutTopic(prefix), runTopic(prefix),
-                                prefix + QStringLiteral("/readers/+/state"), prefix + QStringLiteral("/alerts"),
+                                prefix + QStringLiteral("/readers/+/state"), m_alertsTopic,
                                 planTopic(prefix)});
+    // Reader states come by the thousand a second; a screen shows 60 frames.
+    m_client->setReadPauseMs(kReadPauseMs);
     connect(m_client.get(), &MqttClient::messageReceived, this,
             [this](const QString &topic, const QByteArray &payload, bool retained) {
-                const bool status = classifyTopic(m_prefix, topic).kind == SiteTopic::Kind::Status;
-                QString error;
-                m_hearing.heard(retained, status ? parseSiteStatus(payload, &error) : std::nullopt,
-                                QDateTime::currentMSecsSinceEpoch());
                 onMessage(topic, payload, retained);
             });
     connect(m_client.get(), &MqttClient::connectFailed, this, [this](const QString &reason) {
@@ -184,9 +182,12 @@ void SiteWatch::ignore(const QString &topic, const QString &why)
 void SiteWatch::onMessage(const QString &topic, const QByteArray &payload, bool retained)
 {
     const SiteTopic kind = classifyTopic(m_prefix, topic);
-    const qint64 arrived = m_wallClock();
     QString error;
-    if (topic == m_prefix + QStringLiteral("/alerts")) {
+    m_hearing.heard(retained, kind.kind == SiteTopic::Kind::Status ? parseSiteStatus(payload, &error) : std::nullopt,
+                    QDateTime::currentMSecsSinceEpoch());
+    error.clear();
+    const qint64 arrived = m_wallClock();
+    if (kind.kind == SiteTopic::Kind::Unknown && topic == m_alertsTopic) {
         if (std::optional<QList<PublishedAlert>> alerts = parsePublishedAlerts(payload, &error)) {
             m_alerts = std::move(*alerts);
             emit alertsChanged();

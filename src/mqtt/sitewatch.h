@@ -147,6 +147,9 @@ public:
     // The site's silence, when it has been silent longer than siteSilenceMs().
     std::optional<qint64> silentFor() const;
 
+    // After a read the watch's connection rests this long (a screen frame), so a busy site is
+    // read in batches.
+    static constexpr int kReadPauseMs = 16;
     // Bad messages are reported in a line each up to this many; all of them are counted.
     static constexpr int kReportedFaults = 10;
     // The largest plan shown: the largest the window opens from a file.
@@ -177,6 +180,7 @@ private:
 
     std::unique_ptr<MqttClient> m_client;
     QString m_prefix;
+    QString m_alertsTopic;
     std::function<qint64()> m_wallClock;
     SiteClock m_clock;
     QList<PublishedAlert> m_alerts;

@@ -297,8 +297,12 @@ ShareServer::ShareServer(const ShareState *state, QObject *parent) : QAbstractHt
     }();
     Q_UNUSED(quiet);
     m_clock.start();
-    m_flush.setSingleShot(true);
-    connect(&m_flush, &QTimer::timeout, this, &ShareServer::flushReaders);
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, &ShareServer::flushReaders);
+    m_late.setSingleShot(true);
+    m_late.setTimerType(Qt::PreciseTimer);
+    connect(&m_late, &QTimer::timeout, this, &ShareServer::flushReaders);
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, &ShareServer::acceptWebSocket);
     connect(state, &ShareState::readerChanged, this, &ShareServer::readerChanged);
     connect(state, &ShareState::runChanged, this, &ShareServer::runChanged);
@@ -665,7 +669,9 @@ QJsonObject ShareServer::surveyJson() const
 void ShareServer::runChanged()
 {
     m_dirty.clear();
-    m_flush.stop();
+    m_ready.clear();
+    m_soon.stop();
+    m_late.stop();
     sendAll(m_state->runJson());
     for (const RunDevice &d : m_state->devices())
         sendAll(readerMessage(d.slot));
@@ -679,29 +685,47 @@ void ShareServer::readerChanged(int slot)
     if (m_pages.empty())
         return;
     m_dirty.insert(slot);
-    if (!m_flush.isActive()) {
-        const qint64 wait = m_lastSent.value(slot, -kMinReaderIntervalMs) + kMinReaderIntervalMs - m_clock.elapsed();
-        m_flush.start(int(qBound(qint64(0), wait, qint64(kMinReaderIntervalMs))));
+    if (m_ready.contains(slot))
+        return;
+    const qint64 lastSent = m_lastSent.value(slot, -kMinReaderIntervalMs);
+    if (m_clock.elapsed() - lastSent >= kMinReaderIntervalMs) {
+        m_ready.insert(slot);
+        if (!m_soon.isActive())
+            m_soon.start();
+    } else {
+        armLateFlush(lastSent + kMinReaderIntervalMs + kLateFlushMs);
     }
+}
+
+void ShareServer::armLateFlush(qint64 due)
+{
+    if (m_late.isActive() && m_lateDue <= due)
+        return;
+    m_lateDue = due;
+    m_late.start(int(qMax<qint64>(0, due - m_clock.elapsed())));
 }
 
 void ShareServer::flushReaders()
 {
     const qint64 now = m_clock.elapsed();
-    qint64 nextDue = -1;
+    qint64 nextLate = -1;
     for (auto it = m_dirty.begin(); it != m_dirty.end();) {
-        const qint64 due = m_lastSent.value(*it, -kMinReaderIntervalMs) + kMinReaderIntervalMs;
-        if (due <= now) {
+        const qint64 lastSent = m_lastSent.value(*it, -kMinReaderIntervalMs);
+        const qint64 late = lastSent + kMinReaderIntervalMs + kLateFlushMs;
+        if (m_ready.contains(*it) || late <= now) {
             sendAll(readerMessage(*it));
             m_lastSent.insert(*it, now);
             it = m_dirty.erase(it);
         } else {
-            nextDue = nextDue < 0 ? due : qMin(nextDue, due);
+            nextLate = nextLate < 0 ? late : qMin(nextLate, late);
             ++it;
         }
     }
-    if (nextDue >= 0)
-        m_flush.start(int(qMax<qint64>(0, nextDue - now)));
+    m_ready.clear();
+    if (m_late.isActive() && (nextLate < 0 || m_lateDue < nextLate))
+        m_late.stop(); // armed for a reader sent just now
+    if (nextLate >= 0)
+        armLateFlush(nextLate);
 }
 
 } // namespace korvi

@@ -49,9 +49,11 @@ public:
     // Longest request (line, headers and any body) read; a longer one gets 413 and is closed
     // unread. Every connection carries one request (the answer closes it) or one WebSocket.
     static constexpr qint64 kMaxRequestBytes = kMaxShareRequest;
-    // A page hears of one reader at most this often (4 a second); newer values wait their turn
-    // and replace the waiting one.
+    // A page hears of one reader at most this often (4 a second). A change that comes after the
+    // interval goes out at once; one that comes sooner waits for the reader's next change after
+    // the interval (its value is then the freshest), or at the latest kLateFlushMs past it.
     static constexpr int kMinReaderIntervalMs = 250;
+    static constexpr int kLateFlushMs = 120;
 
     // `state` must outlive the server.
     explicit ShareServer(const ShareState *state, QObject *parent = nullptr);
@@ -111,6 +113,7 @@ private:
     QJsonObject surveyJson() const;
     void readerChanged(int slot);
     void flushReaders();
+    void armLateFlush(qint64 due);
     void runChanged();
 
     void countRefusal();
@@ -131,11 +134,15 @@ private:
     ShareLayout m_layout;
     ShareSurvey *m_survey = nullptr;
     std::vector<Page> m_pages;
-    // Readers whose news waits, and when each was last sent (on m_clock).
+    // Readers whose news waits; those of them that changed after their interval (sent as soon as
+    // the event loop is back from the run's work); when each was last sent (on m_clock).
     QSet<int> m_dirty;
+    QSet<int> m_ready;
     QHash<int, qint64> m_lastSent;
     QElapsedTimer m_clock;
-    QTimer m_flush;
+    QTimer m_soon;      // sends the ready readers
+    QTimer m_late;      // sends what waited kLateFlushMs past its interval
+    qint64 m_lateDue = -1; // when m_late fires (on m_clock), while it is active
 };
 
 } // namespace korvi

@@ -219,6 +219,21 @@ void TestSiteMessages::refusesBadStates_data()
     QTest::newRow("boxes swapped") << with("\"box\":1", "\"box\":2") << 3 << "box";
     QTest::newRow("negative rate") << with("\"rate\":1", "\"rate\":-1") << 3 << "rate";
     QTest::newRow("deep nesting") << QByteArray(3000, '[') << 3 << "";
+    QTest::newRow("deep nesting in a field") << with("\"rate\":1", "\"rate\":" + QByteArray(3000, '[')) << 3 << "JSON";
+    QTest::newRow("a box that is no object") << with(R"({"box":2,"tag":"","state":"white"})", "2") << 3 << "object";
+    QTest::newRow("link missing") << with(R"("link":"connected",)", "") << 3 << "link";
+    // Forms the publisher does not write but a reader of the format takes.
+    QTest::newRow("spaces") << " " + with(",", " , ") << 3 << QString();
+    QTest::newRow("tag not ASCII") << with("\"T1\"", "\"大廳\"") << 3 << QString();
+    QTest::newRow("tag escaped") << with("\"T1\"", R"("T\u0031\n")") << 3 << QString();
+    QTest::newRow("a field twice") << with("\"slot\":3", "\"slot\":4,\"slot\":3") << 3 << QString();
+    QTest::newRow("time without ms") << with("01.000Z", "01Z") << 3 << QString();
+    QTest::newRow("value as 1.3e2") << with("\"value\":130", "\"value\":1.3e2") << 3 << QString();
+    QTest::newRow("fields of a later version") << with("\"rate\":1", R"("rate":1,"x":{"y":[1,{"z":null}]},"x":2)") << 3
+                                               << QString();
+    QTest::newRow("link unknown, since ignored") << with(R"("link":"connected","since":"2026-12-16T12:00:00.000Z")",
+                                                         R"("link":null,"since":7)")
+                                                 << 3 << QString();
 }
 
 void TestSiteMessages::refusesBadStates()
@@ -228,6 +243,9 @@ void TestSiteMessages::refusesBadStates()
     QFETCH(QString, why);
     QString error;
     const std::optional<ReaderState> state = parseReaderState(payload, topicSlot, &error);
+    // The quick reader takes only what the Qt reader takes, and reads it the same.
+    QString referenceError;
+    QCOMPARE(state, parseReaderStateWithQtJson(payload, topicSlot, &referenceError));
     if (why.isNull()) {
         QVERIFY2(state, qPrintable(error));
         QCOMPARE(state->boxes[0].band, 3);

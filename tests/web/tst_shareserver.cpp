@@ -441,17 +441,22 @@ private slots:
         QCOMPARE(box.value("b").toInt(), 6); // 181..200
         QCOMPARE(page.of("reader", 1).last().value("link").toString(), "connected");
 
-        // Forty reports in one second: at most five messages for that reader, the newest value last.
+        // Forty reports in one second: at most five messages for that reader, and the newest value
+        // comes although no change follows it (it waited out the interval).
         QTest::qWait(300);
         const qsizetype before = page.of("reader", 1).size();
         for (int i = 0; i < 40; ++i) {
             QVERIFY(m_west.send(qlReport(kTag1, 100 + i)));
             QTest::qWait(25);
         }
-        QTest::qWait(300);
+        const auto westValue = [&] {
+            return page.of("reader", 1).last().value("boxes").toArray().at(0).toObject().value("v").toInt();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return westValue() == 139; }, 5000));
+        QTest::qWait(500);
         const auto sent = page.of("reader", 1).mid(before);
         QVERIFY2(sent.size() >= 3 && sent.size() <= 6, qPrintable(QString::number(sent.size())));
-        QCOMPARE(sent.last().value("boxes").toArray().at(0).toObject().value("v").toInt(), 139);
+        QCOMPARE(westValue(), 139);
 
         // The 10-second rule: a reading not renewed turns grey on the page as in the window; the
         // details keep the last value.
