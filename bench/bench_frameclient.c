@@ -42,12 +42,12 @@ static double now_seconds(void)
 }
 
 /* "HOST:PORT:HEX" -> a connected non-blocking socket that was sent the bytes of HEX; -1 on error. */
-static int open_reader(const char *spec)
+static int open_reader(const char *reader)
 {
     char host[64];
     unsigned port = 0;
     char hex[128];
-    if (sscanf(spec, "%63[^:]:%u:%127s", host, &port, hex) != 3 || port == 0 || port > 65535)
+    if (sscanf(reader, "%63[^:]:%u:%127s", host, &port, hex) != 3 || port == 0 || port > 65535)
         return -1;
     struct sockaddr_in addr;
     memset(&addr, 0, sizeof addr);

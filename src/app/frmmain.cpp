@@ -152,10 +152,8 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
     // The window paints every run of its session; it connects first, so it is the first
     // listener of each run beside the session's own trace and summary.
     m_session.setClock(m_clock.get());
-    connect(&m_session, &korvi::RunSession::sourceCreated, this, [this](korvi::RunEventSource *source) {
-        connect(source, &korvi::RunEventSource::readingDecoded, this, &TfrmMain::RunReadingDecoded);
-        connect(source, &korvi::RunEventSource::boxChanged, this, &TfrmMain::RunBoxChanged);
-    });
+    connect(&m_session, &korvi::RunSession::readingDecoded, this, &TfrmMain::RunReadingDecoded);
+    connect(&m_session, &korvi::RunSession::boxChanged, this, &TfrmMain::RunBoxChanged);
     TakeLayoutSnapshot();
 }
 
@@ -163,10 +161,9 @@ TfrmMain::~TfrmMain()
 {
     // A run still going (the window destroyed without closing) ends first, so no event of it
     // reaches a half-destroyed window.
-    if (korvi::RunEventSource *source = m_session.source()) {
-        disconnect(source, nullptr, this, nullptr);
-        m_session.stop();
-    }
+    disconnect(&m_session, &korvi::RunSession::readingDecoded, this, nullptr);
+    disconnect(&m_session, &korvi::RunSession::boxChanged, this, nullptr);
+    m_session.stop();
     // Then everything the window owns as a child: what lives beside it (views, recording, the
     // survey) follows the session and the snapshot, which are members and go after this body.
     // One at a time: a child may delete others of them (the views close their windows).

@@ -103,10 +103,7 @@ void TfrmMain::endRunHoldingMap()
     if (!Running)
         return;
     PaintBoxes(); // the last frame
-    if (korvi::RunEventSource *source = m_session.source()) {
-        m_session.stop();
-        disconnect(source, nullptr, this, nullptr);
-    }
+    m_session.stop(); // no event of the ended run reaches the window after this
     if (m_frameTimer)
         m_frameTimer->stop();
     m_dirtyBoxes.clear();
@@ -122,12 +119,10 @@ void TfrmMain::endRunHoldingMap()
 
 void TfrmMain::EndRun()
 {
-    if (korvi::RunEventSource *source = m_session.source()) {
-        // Every listener gets runStopped; the session lets the source go once control is back in
-        // the event loop, in case this Stop was asked for from inside one of its own events.
-        m_session.stop();
-        disconnect(source, nullptr, this, nullptr);
-    }
+    // Every listener gets runStopped; the session lets the source go once control is back in the
+    // event loop, in case this Stop was asked for from inside one of its own events, and hands on
+    // nothing of it after.
+    m_session.stop();
     CloseStatusPanels();
 }
 

@@ -63,17 +63,16 @@ HealthControl::HealthControl(MapWindow &window) : QObject(&window), m_window(win
         if (m_watch)
             m_watch->setLayout(layout);
     });
-    connect(&window.session(), &RunSession::sourceCreated, this, [this](RunEventSource *source) {
-        clearOutlines();
-        // A replay moved to another moment judges afresh from there.
-        connect(
-            source, &RunEventSource::runRewound, this,
-            [this] {
-                clearOutlines();
-                fillAlerts();
-            },
-            Qt::QueuedConnection);
-    });
+    connect(&window.session(), &RunSession::runStarted, this, [this] { clearOutlines(); });
+    // A replay moved to another moment judges afresh from there; the list follows once the
+    // watch has started afresh.
+    connect(
+        &window.session(), &RunSession::runRewound, this,
+        [this] {
+            clearOutlines();
+            fillAlerts();
+        },
+        Qt::QueuedConnection);
 }
 
 HealthControl::~HealthControl() = default;

@@ -54,7 +54,7 @@ HealthWatch::HealthWatch(RunSession &session, HealthSettings settings, QObject *
     connect(&m_judgeTimer, &QTimer::timeout, this, &HealthWatch::tick);
     m_saveTimer.setInterval(kSaveEveryMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &HealthWatch::saveBaseline);
-    connect(&session, &RunSession::sourceCreated, this, &HealthWatch::follow);
+    followSession();
 }
 
 HealthWatch::~HealthWatch()
@@ -205,33 +205,37 @@ bool HealthWatch::learnFromRecording(const QString &path, QString *error)
     return true;
 }
 
-void HealthWatch::follow(RunEventSource *source)
+void HealthWatch::seen(qint64 wallMs)
 {
-    loadBaseline();
-    const auto eventSeen = [this](qint64 wallMs) {
-        m_lastEventWallMs = wallMs;
-        m_sinceLastEvent.start();
-    };
-    connect(source, &RunEventSource::runStarted, this, [this, eventSeen](const RunStarted &e) {
-        eventSeen(e.time.wallMs);
+    m_lastEventWallMs = wallMs;
+    m_sinceLastEvent.start();
+}
+
+void HealthWatch::followSession()
+{
+    // Once, for the watch's lifetime: a run already going on when watching began is not judged
+    // (its start was not seen), the next one is.
+    connect(&m_session, &RunSession::runStarted, this, [this](const RunStarted &e) {
+        loadBaseline();
+        seen(e.time.wallMs);
         m_health.runStarted(e);
         if (m_live)
             m_judgeTimer.start();
         m_saveTimer.start();
     });
-    connect(source, &RunEventSource::readingDecoded, this, [this, eventSeen](const Reading &e) {
-        eventSeen(e.time.wallMs);
+    connect(&m_session, &RunSession::readingDecoded, this, [this](const Reading &e) {
+        seen(e.time.wallMs);
         m_health.reading(e);
     });
-    connect(source, &RunEventSource::linkChanged, this, [this, eventSeen](const LinkChange &e) {
-        eventSeen(e.time.wallMs);
+    connect(&m_session, &RunSession::linkChanged, this, [this](const LinkChange &e) {
+        seen(e.time.wallMs);
         m_health.linkChanged(e);
     });
-    connect(source, &RunEventSource::runRewound, this, [this, eventSeen](const RunRewound &e) {
-        eventSeen(e.time.wallMs);
+    connect(&m_session, &RunSession::runRewound, this, [this](const RunRewound &e) {
+        seen(e.time.wallMs);
         m_health.runRewound(e);
     });
-    connect(source, &RunEventSource::runStopped, this, [this](const RunStopped &e) {
+    connect(&m_session, &RunSession::runStopped, this, [this](const RunStopped &e) {
         m_judgeTimer.stop();
         m_saveTimer.stop();
         m_health.runStopped(e);

@@ -15,7 +15,6 @@ namespace korvi {
 
 class IniDocument;
 class RunSession;
-class RunEventSource;
 
 // The layout's reference tags: tags fixed in place whose level tells whether a reader still hears
 // as well as it did. Kept in the layout file in a section of their own, "REFTAGS", keys "01",
@@ -70,7 +69,8 @@ signals:
     void notice(const QString &line);
 
 private:
-    void follow(RunEventSource *source);
+    void followSession();
+    void seen(qint64 wallMs);
     void tick();
 
     RunSession &m_session;

@@ -37,7 +37,16 @@ bool RunSession::start(const QList<DeviceRecord> &devices, const QString &tag1, 
     // The summary first: views that read it are told of a new run by the trace.
     m_summary.attach(m_source.get());
     m_trace.attach(m_source.get());
-    emit sourceCreated(m_source.get());
+    // Then the session hands each event on: this is where the order of the run's listeners is
+    // set (the model above, then everyone connected to the session).
+    RunEventSource *run = m_source.get();
+    connect(run, &RunEventSource::runStarted, this, &RunSession::runStarted);
+    connect(run, &RunEventSource::readingDecoded, this, &RunSession::readingDecoded);
+    connect(run, &RunEventSource::boxChanged, this, &RunSession::boxChanged);
+    connect(run, &RunEventSource::linkChanged, this, &RunSession::linkChanged);
+    connect(run, &RunEventSource::runStopped, this, &RunSession::runStopped);
+    connect(run, &RunEventSource::runRewound, this, &RunSession::runRewound);
+    emit sourceCreated(run);
     m_source->start();
     return true;
 }
@@ -47,7 +56,9 @@ void RunSession::stop()
     if (!m_source)
         return;
     m_source->stop();
-    // Listeners stay connected to a source that goes; only its pointer leaves the session now.
+    // Its runStopped has gone out; nothing later of a source that goes reaches the session's
+    // listeners. The trace and summary stay connected to it; only its pointer leaves now.
+    disconnect(m_source.get(), nullptr, this, nullptr);
     m_source.release()->deleteLater();
     emit stopped();
 }

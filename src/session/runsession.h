@@ -65,9 +65,20 @@ public:
     RunSummary &summary() { return m_summary; }
 
 signals:
-    // A run's source was made; it starts right after this. Listeners that connect to its signals
-    // here (the window's display, recording, the survey) see every event of the run.
+    // A run's source was made; it starts right after this. Only code that needs the source object
+    // itself (recording, a replay's timeline) takes it here; listeners of the run's events
+    // connect once to the session's own signals below.
     void sourceCreated(korvi::RunEventSource *source);
+
+    // The events of the current run, whatever its source, as RunEventSource gives them. The
+    // session's trace and summary see each event first, then these go out, to the listeners in
+    // the order they connected (the window first: it connects in its constructor).
+    void runStarted(const korvi::RunStarted &event);
+    void readingDecoded(const korvi::Reading &event);
+    void boxChanged(const korvi::BoxChange &event);
+    void linkChanged(const korvi::LinkChange &event);
+    void runStopped(const korvi::RunStopped &event);
+    void runRewound(const korvi::RunRewound &event);
     // The run was stopped by stop(); the source is about to go.
     void stopped();
 

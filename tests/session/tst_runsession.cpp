@@ -52,6 +52,37 @@ class TstRunSession : public QObject
 {
     Q_OBJECT
 private slots:
+    // The session hands on every event of its run, after its summary has counted it, and
+    // nothing of a run it has stopped; a listener connected once follows every run.
+    void listenersFollowEveryRunThroughTheSession()
+    {
+        ScriptedSession s;
+        QStringList seen;
+        quint64 countedWhenSeen = 0;
+        connect(&s.session, &korvi::RunSession::runStarted, this, [&] { seen << "start"; });
+        connect(&s.session, &korvi::RunSession::readingDecoded, this, [&](const korvi::Reading &r) {
+            seen << QStringLiteral("reading %1").arg(r.value);
+            countedWhenSeen = s.session.summary().totalReports();
+        });
+        connect(&s.session, &korvi::RunSession::boxChanged, this, [&] { seen << "box"; });
+        connect(&s.session, &korvi::RunSession::linkChanged, this, [&] { seen << "link"; });
+        connect(&s.session, &korvi::RunSession::runStopped, this, [&] { seen << "stop"; });
+        for (int run = 0; run < 2; ++run) {
+            QVERIFY(s.session.start({device(3, "Hall"), device(7, "Gate")}, QStringLiteral("T1"), QStringLiteral("T2")));
+            ScriptedSource *source = s.made;
+            source->begin(0, "T1", "T2", kDevices);
+            source->link(1, 3, korvi::LinkState::Connected);
+            source->reading(2, 3, 1, "T1", 150 + run, 5);
+            source->box(3, 3, 1, korvi::BoxState::Band, 150 + run, 5);
+            QCOMPARE(countedWhenSeen, quint64(1)); // the model first
+            source->end(4);
+            s.session.stop();
+            source->reading(5, 3, 1, "T1", 99, 1); // nothing of a stopped run goes on
+        }
+        QCOMPARE(seen, (QStringList{"start", "link", "reading 150", "box", "stop", "start", "link", "reading 151",
+                                    "box", "stop"}));
+    }
+
     void startHandsTheSourceToListenersBeforeItRuns()
     {
         ScriptedSession s;
