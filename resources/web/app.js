@@ -21,8 +21,9 @@
     if (text === undefined) return key;
     return text.replace(/\{(\d)\}/g, (all, i) => (args[i] === undefined ? all : String(args[i])));
   }
-  for (const el of document.querySelectorAll('[data-w]')) el.textContent = w(el.dataset.w);
-  for (const el of document.querySelectorAll('[data-w-title]')) el.title = w(el.dataset.wTitle);
+  // The page's own texts; one without a word keeps the English it was served with.
+  for (const el of document.querySelectorAll('[data-w]')) if (el.dataset.w in WORDS) el.textContent = w(el.dataset.w);
+  for (const el of document.querySelectorAll('[data-w-title]')) if (el.dataset.wTitle in WORDS) el.title = w(el.dataset.wTitle);
   // A reader's link as the program names it.
   function linkWord(link) {
     const key = 'link.' + (link || 'none');

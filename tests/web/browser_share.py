@@ -4,7 +4,8 @@ the window (share_fixture) and an unattended run, both on korvi-reader-sim reade
 listens on 127.0.0.1.
 
 usage: browser_share.py SHARE_FIXTURE READER_SIM PROGRAM FLOORPLAN.jpg
-Set KORVI_SHARE_SCREENSHOT=FILE.png to keep a phone-sized picture of the page.
+Set KORVI_SHARE_SCREENSHOT=FILE.png to keep a phone-sized picture of the page,
+KORVI_SHARE_SCREENSHOT_ZH=FILE.png for one of the page in Traditional Chinese.
 """
 import csv
 import os
@@ -310,6 +311,8 @@ class SharedPage(unittest.TestCase):
             self.assertEqual(wait_for(lambda: text("surveyNote").startswith("已拒絕") and text("surveyNote"),
                                       what="the refusal"),
                              "已拒絕：該處有讀取器或測點；請點選旁邊的平面圖")
+            if os.environ.get("KORVI_SHARE_SCREENSHOT_ZH"):
+                b.save_screenshot(os.environ["KORVI_SHARE_SCREENSHOT_ZH"])
             b.find_element(By.ID, "tabTable").click()
             headers = [h.text for h in b.find_elements(By.CSS_SELECTOR, "#table th")]
             self.assertEqual(headers, ["讀取器", "連線", "TAG 1", "經過", "TAG 2", "經過", "回報數"])
