@@ -70,8 +70,9 @@ struct Site
     QByteArray walkerTag;
 };
 
-// The demo flat with a plan scale and its scenario on free ports. `vertical` walks the flat in
-// up-and-down sweeps at a slow walking pace, across the survey's lines rather than along them.
+// The demo flat with a plan scale and its scenario on free ports, walked at a slow walking pace.
+// `vertical` walks the flat in up-and-down sweeps, across the survey's lines rather than along
+// them.
 Site makeSite(const QString &dir, const QString &name, bool vertical)
 {
     Site s;
@@ -93,6 +94,14 @@ Site makeSite(const QString &dir, const QString &name, bool vertical)
         readers[i] = r;
     }
     scenario["readers"] = readers;
+    // The survey is walked at the pace the tag is walked afterwards (1.25 m/s, a slow walk; the
+    // demo walks at 2.5 m/s): the site's figure locates each sample as a walking tag is located,
+    // lag included, and the lag behind a tag grows with its pace.
+    {
+        QJsonObject walker = scenario["walker"].toObject();
+        walker["speed"] = 50;
+        scenario["walker"] = walker;
+    }
     if (vertical) {
         QJsonObject walker = scenario["walker"].toObject();
         QJsonArray path;
@@ -286,7 +295,7 @@ bool accuracy(const QString &keep)
     QList<SurveyReader> known;
     for (const DeviceRecord &d : layout->devices)
         known.append({d.UnitNo, d.DeviceName});
-    std::printf("Walking the demo flat (walls, offsets, shadowing) as a survey route, ~50 s ...\n");
+    std::printf("Walking the demo flat (walls, offsets, shadowing) as a survey route at 1.25 m/s, ~100 s ...\n");
     std::fflush(stdout);
     const Walk survey = walk(surveySite, "flat", known);
     std::printf("Walking it again in slow sweeps across the survey's lines, the true path logged, ~2 min ...\n");
@@ -316,8 +325,9 @@ bool accuracy(const QString &keep)
 
     const std::vector<LocatedPoint> loo = leaveOneOutLocated(*layout, survey.points);
     const LocatingAccuracy a = accuracyOf(loo, true);
-    std::printf("\nLeave-one-out on the survey (each sample located from its own readings, with every sample within 1 m "
-                "left out of the fit): %d samples, median %.2f m, p90 %.2f m, worst %.2f m\n",
+    std::printf("\nLeave-one-out on the survey (each sample located by the live tracker fed its route's readings up to "
+                "it, with every sample within 1 m left out of the fit): %d samples, median %.2f m, p90 %.2f m, "
+                "worst %.2f m\n",
                 a.points, a.median, a.p90, a.worst);
     figure("leave-one-out median against the live median (difference)",
            median > 0 ? 100 * std::abs(a.median - median) / median : 0, "%", "<= 30 %", agree(a.median, median));
