@@ -1,5 +1,6 @@
 #include "survey/coveragewindow.h"
 #include "survey/locatingaccuracylabel.h"
+#include "survey/locatingerrorpicture.h"
 #include "survey/predictedwindow.h"
 
 #include "app/filedialogs.h"
@@ -324,6 +325,11 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     auto *third = new QHBoxLayout;
     third->addWidget(shareLabel, 1);
     third->addWidget(new LocatingAccuracyLabel(survey, window));
+    locatingErrorsButton = new QPushButton(tr("Positioning error map…"));
+    locatingErrorsButton->setObjectName(QStringLiteral("coverageLocatingErrors"));
+    locatingErrorsButton->setToolTip(tr("Where on the plan a tag is located worst: each survey point coloured by "
+                                        "how far from where it was taken it is located"));
+    third->addWidget(locatingErrorsButton);
     third->addWidget(differenceLegendLabel);
     third->addWidget(reportLabel);
 
@@ -367,6 +373,7 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     connect(compareButton, &QPushButton::clicked, this, &CoverageWindow::compareClicked);
     connect(stopCompareButton, &QPushButton::clicked, this, &CoverageWindow::stopComparing);
     connect(reportButton, &QPushButton::clicked, this, &CoverageWindow::reportClicked);
+    connect(locatingErrorsButton, &QPushButton::clicked, this, &CoverageWindow::showLocatingErrors);
     connect(survey, &SurveyController::pointsChanged, this, [this] {
         if (isVisible())
             refresh();
@@ -665,6 +672,8 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
     in.thresholdBand = thresholdBox->currentData().toInt();
     in.points = m_survey->points();
     in.zones = loadZones(layout.file, layout.codePage).zones;
+    if (!in.points.isEmpty())
+        in.located = leaveOneOutLocated(locatorLayout(), in.points);
     for (const DeviceRecord &d : layout.devices)
         in.readers.append(
             {d.UnitNo, d.DeviceName, QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});
@@ -683,6 +692,52 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
     }
     reportLabel->setText(QStringLiteral("Report written to %1%2").arg(QFileInfo(path).fileName(), remembered));
     reportLabel->setToolTip(path);
+}
+
+LayoutSnapshot CoverageWindow::locatorLayout() const
+{
+    LayoutSnapshot layout = m_window->layoutSnapshot();
+    const MapWindow::FloorPlan plan = m_window->floorPlan();
+    if (!plan.picture.isNull())
+        layout.pictureSize = plan.area.size();
+    return layout;
+}
+
+void CoverageWindow::showLocatingErrors()
+{
+    if (!m_locatingErrors) {
+        m_locatingErrors = new QWidget(this, Qt::Window);
+        m_locatingErrors->setObjectName(QStringLiteral("locatingErrorWindow"));
+        m_locatingErrors->setWindowTitle(tr("Positioning error"));
+        auto *column = new QVBoxLayout(m_locatingErrors);
+        auto *figures = new QLabel;
+        figures->setObjectName(QStringLiteral("locatingErrorFigures"));
+        auto *picture = new QLabel;
+        picture->setObjectName(QStringLiteral("locatingErrorPicture"));
+        auto *legend = new QLabel;
+        legend->setObjectName(QStringLiteral("locatingErrorLegend"));
+        legend->setWordWrap(true);
+        column->addWidget(figures);
+        column->addWidget(picture, 1);
+        column->addWidget(legend);
+    }
+    const LayoutSnapshot layout = locatorLayout();
+    const QList<SurveyPoint> points = m_survey->points();
+    const MapWindow::FloorPlan plan = m_window->floorPlan();
+    // The points left out one by one, as the report has them: seconds at most for a large survey.
+    const std::vector<LocatedPoint> located = points.isEmpty() ? std::vector<LocatedPoint>()
+                                                               : leaveOneOutLocated(layout, points);
+    const bool metres = layout.pixelsPerMetre > 0;
+    auto *figures = m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorFigures"));
+    figures->setText(points.isEmpty() ? tr("No survey points yet.") : locatingAccuracyText(accuracyOf(located, metres)));
+    QImage image = locatingErrorImage(plan.picture, plan.area.size(), located, layout.pixelsPerMetre);
+    if (image.width() > 900)
+        image = image.scaledToWidth(900, Qt::SmoothTransformation);
+    auto *picture = m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorPicture"));
+    picture->setPixmap(QPixmap::fromImage(image));
+    m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorLegend"))->setText(locatingErrorLegend(metres));
+    m_locatingErrors->show();
+    m_locatingErrors->raise();
 }
 
 } // namespace korvi
