@@ -16,6 +16,9 @@
 #include "survey/surveyreport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -724,20 +727,40 @@ void CoverageWindow::showLocatingErrors()
     const LayoutSnapshot layout = locatorLayout();
     const QList<SurveyPoint> points = m_survey->points();
     const MapWindow::FloorPlan plan = m_window->floorPlan();
-    // The points left out one by one, as the report has them: seconds at most for a large survey.
-    const std::vector<LocatedPoint> located = points.isEmpty() ? std::vector<LocatedPoint>()
-                                                               : leaveOneOutLocated(layout, points);
     const bool metres = layout.pixelsPerMetre > 0;
     auto *figures = m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorFigures"));
-    figures->setText(points.isEmpty() ? tr("No survey points yet.") : locatingAccuracyText(accuracyOf(located, metres)));
-    QImage image = locatingErrorImage(plan.picture, plan.area.size(), located, layout.pixelsPerMetre);
-    if (image.width() > 900)
-        image = image.scaledToWidth(900, Qt::SmoothTransformation);
-    auto *picture = m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorPicture"));
-    picture->setPixmap(QPixmap::fromImage(image));
     m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorLegend"))->setText(locatingErrorLegend(metres));
     m_locatingErrors->show();
     m_locatingErrors->raise();
+    const int generation = ++m_locatingErrorsGeneration;
+    if (points.isEmpty()) {
+        figures->setText(tr("No survey points yet."));
+        return;
+    }
+    figures->setText(tr("positioning on this site: working it out…"));
+    // Each point is located with the readers' models fitted without it: seconds for a large
+    // survey, so on a thread of its own, on copies; the window takes the picture if it is still
+    // there and was not asked again since.
+    QPointer<CoverageWindow> self(this);
+    QThread *thread = QThread::create([self, generation, layout, points, plan] {
+        const std::vector<LocatedPoint> located = leaveOneOutLocated(layout, points);
+        const QString text = locatingAccuracyText(accuracyOf(located, layout.pixelsPerMetre > 0));
+        QImage image = locatingErrorImage(plan.picture, plan.area.size(), located, layout.pixelsPerMetre);
+        if (image.width() > 900)
+            image = image.scaledToWidth(900, Qt::SmoothTransformation);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, text, image] {
+                if (!self || !self->m_locatingErrors || self->m_locatingErrorsGeneration != generation)
+                    return;
+                self->m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorFigures"))->setText(text);
+                self->m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorPicture"))
+                    ->setPixmap(QPixmap::fromImage(image));
+            },
+            Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
 }
 
 } // namespace korvi

@@ -130,6 +130,7 @@ private:
     QDialog *m_reportDetails = nullptr;
     PredictedWindow *m_predicted = nullptr; // a child window, made on first use
     QWidget *m_locatingErrors = nullptr;    // a child window, made on first use
+    int m_locatingErrorsGeneration = 0;     // of the latest picture asked for
 };
 
 } // namespace korvi

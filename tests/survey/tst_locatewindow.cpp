@@ -210,7 +210,8 @@ private slots:
         userinput::click(coverage->locatingErrorsButton);
         QWidget *errors = nullptr;
         QTRY_VERIFY((errors = coverage->locatingErrorsWindow()) && errors->isVisible());
-        QCOMPARE(errors->findChild<QLabel *>(QStringLiteral("locatingErrorFigures"))->text(), label->text());
+        QTRY_COMPARE_WITH_TIMEOUT(errors->findChild<QLabel *>(QStringLiteral("locatingErrorFigures"))->text(),
+                                  label->text(), 30000);
         const QImage map = errors->findChild<QLabel *>(QStringLiteral("locatingErrorPicture"))->pixmap().toImage();
         const QList<QColor> bands{korvi::locatingErrorColour(0.5), korvi::locatingErrorColour(1.5),
                                   korvi::locatingErrorColour(2.5), korvi::locatingErrorColour(3.5)};
