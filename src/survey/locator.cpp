@@ -455,15 +455,15 @@ qint64 halfPart(const QList<SurveyPoint> &points, const std::vector<qsizetype> &
 
 // A held-out sample of a walk located as the live tracker locates a walking tag: the samples of
 // its route up to it fed in as the reports came (each sample's reports spread over its stretch
-// of the walk, at its mean value), an estimate every tenth of a second, the last one when the
-// sample's last report came. It is compared with where the walk was at that moment (between
-// this sample and the next, at the survey's own even pace), so the figure holds the tracker's lag
-// behind a walking tag as live positions do.
+// of the walk, at its mean value), an estimate every tenth of a second, the last one at the
+// moment the sample was taken (the middle of its stretch) from the reports that had come by then.
+// It is compared with where the sample was taken, so the figure holds the tracker's lag behind a
+// walking tag as live positions do.
 LocatedPoint trailing(const Locator &locator, const QList<SurveyPoint> &points, const std::vector<qsizetype> &route,
                       size_t k, double ppm)
 {
     const SurveyPoint &p = points[route[k]];
-    const qint64 endMs = p.wallMs + halfPart(points, route, k);
+    const qint64 endMs = p.wallMs;
     struct Report
     {
         qint64 ms;
@@ -481,8 +481,11 @@ LocatedPoint trailing(const Locator &locator, const QList<SurveyPoint> &points, 
                 continue;
             const int count = std::max(1, r.reports);
             const int value = int(std::lround(r.measured(SurveyMeasure::Mean)));
-            for (int i = 1; i <= count; ++i)
-                reports.push_back({q.wallMs - half + 2 * half * i / count, r.slot, value});
+            for (int i = 1; i <= count; ++i) {
+                const qint64 at = q.wallMs - half + 2 * half * i / count;
+                if (at <= endMs)
+                    reports.push_back({at, r.slot, value});
+            }
         }
     }
     std::stable_sort(reports.begin(), reports.end(), [](const Report &a, const Report &b) { return a.ms < b.ms; });
@@ -500,15 +503,7 @@ LocatedPoint trailing(const Locator &locator, const QList<SurveyPoint> &points, 
         estimate = tracker.update(tag, endMs);
     LocatedPoint lp;
     lp.number = p.number;
-    QPointF truth(p.pos);
-    if (k + 1 < route.size()) {
-        const SurveyPoint &n = points[route[k + 1]];
-        truth += double(endMs - p.wallMs) / double(n.wallMs - p.wallMs) * (QPointF(n.pos) - QPointF(p.pos));
-    } else if (k > 0) {
-        const SurveyPoint &b = points[route[k - 1]];
-        truth += double(endMs - p.wallMs) / double(p.wallMs - b.wallMs) * (QPointF(p.pos) - QPointF(b.pos));
-    }
-    lp.truth = truth;
+    lp.truth = QPointF(p.pos);
     lp.estimate = estimate;
     lp.estimate.wallMs = endMs;
     lp.error = lp.estimate.valid ? QLineF(lp.truth, lp.estimate.pos).length() / (ppm > 0 ? ppm : 1.0)
