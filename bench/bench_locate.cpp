@@ -4,7 +4,7 @@
 // that survey beside the live ones; and the time from a report to its estimate and the CPU the
 // locator costs in a run of 100 readers hearing 50 tags 10 times a second each.
 //   build/bench/bench_locate [--timings-only | --accuracy-only] [--keep DIR [--reuse]] [--seconds N]
-//                            [--picture FILE.png]
+//                            [--picture FILE.png] [--pace M/S]
 #include "benchsupport.h"
 
 #include "layout/layoutsnapshot.h"
@@ -37,6 +37,7 @@ using namespace korvi;
 namespace {
 
 constexpr double kPixelsPerMetre = 40; // the demo flat: about 20 m x 14 m, 10 readers
+double g_pace = 1.25; // --pace: metres a second of both walks
 
 void figure(const char *what, double value, const char *unit, const QString &target, bool met)
 {
@@ -70,8 +71,9 @@ struct Site
     QByteArray walkerTag;
 };
 
-// The demo flat with a plan scale and its scenario on free ports. `vertical` walks the flat in
-// up-and-down sweeps at a slow walking pace, across the survey's lines rather than along them.
+// The demo flat with a plan scale and its scenario on free ports, walked at a slow walking pace.
+// `vertical` walks the flat in up-and-down sweeps, across the survey's lines rather than along
+// them.
 Site makeSite(const QString &dir, const QString &name, bool vertical)
 {
     Site s;
@@ -93,6 +95,14 @@ Site makeSite(const QString &dir, const QString &name, bool vertical)
         readers[i] = r;
     }
     scenario["readers"] = readers;
+    // The survey is walked at the pace the tag is walked afterwards (1.25 m/s, a slow walk, unless
+    // --pace says otherwise; the demo walks at 2.5 m/s): the site's figure locates each sample as
+    // a walking tag is located, lag included, and the lag behind a tag grows with its pace.
+    {
+        QJsonObject walker = scenario["walker"].toObject();
+        walker["speed"] = g_pace * kPixelsPerMetre;
+        scenario["walker"] = walker;
+    }
     if (vertical) {
         QJsonObject walker = scenario["walker"].toObject();
         QJsonArray path;
@@ -101,7 +111,6 @@ Site makeSite(const QString &dir, const QString &name, bool vertical)
             path.append(QJsonArray{x, k % 2 ? 50 : 545});
         }
         walker["path"] = path;
-        walker["speed"] = 50; // 1.25 m/s
         scenario["walker"] = walker;
     }
     writeAll(s.layout, ini);
@@ -286,10 +295,12 @@ bool accuracy(const QString &keep)
     QList<SurveyReader> known;
     for (const DeviceRecord &d : layout->devices)
         known.append({d.UnitNo, d.DeviceName});
-    std::printf("Walking the demo flat (walls, offsets, shadowing) as a survey route, ~50 s ...\n");
+    std::printf("Walking the demo flat (walls, offsets, shadowing) as a survey route at %.2f m/s, ~%.0f s ...\n", g_pace,
+                125 / g_pace);
     std::fflush(stdout);
     const Walk survey = walk(surveySite, "flat", known);
-    std::printf("Walking it again in slow sweeps across the survey's lines, the true path logged, ~2 min ...\n");
+    std::printf("Walking it again in sweeps across the survey's lines at the same pace, the true path logged, ~%.0f s ...\n",
+                130 / g_pace);
     std::fflush(stdout);
     const Walk live = walk(liveSite, "flat-live", known);
     if (!survey.ok || !live.ok)
@@ -316,8 +327,9 @@ bool accuracy(const QString &keep)
 
     const std::vector<LocatedPoint> loo = leaveOneOutLocated(*layout, survey.points);
     const LocatingAccuracy a = accuracyOf(loo, true);
-    std::printf("\nLeave-one-out on the survey (each sample located from its own readings, with every sample within 1 m "
-                "left out of the fit): %d samples, median %.2f m, p90 %.2f m, worst %.2f m\n",
+    std::printf("\nLeave-one-out on the survey (each sample located by the live tracker fed its route's readings up to "
+                "it, with every sample within 1 m left out of the fit): %d samples, median %.2f m, p90 %.2f m, "
+                "worst %.2f m\n",
                 a.points, a.median, a.p90, a.worst);
     figure("leave-one-out median against the live median (difference)",
            median > 0 ? 100 * std::abs(a.median - median) / median : 0, "%", "<= 30 %", agree(a.median, median));
@@ -509,6 +521,8 @@ int main(int argc, char *argv[])
         g_picture = args.value(at + 1);
     const qsizetype keep = args.indexOf("--keep");
     g_reuse = args.contains("--reuse") && keep > 0;
+    if (const qsizetype at = args.indexOf("--pace"); at > 0)
+        g_pace = std::clamp(args.value(at + 1).toDouble(), 0.25, 5.0);
     const qsizetype secondsAt = args.indexOf("--seconds");
     const int seconds = secondsAt > 0 ? std::max(3, args.value(secondsAt + 1).toInt()) : 10;
     bool ok = true;

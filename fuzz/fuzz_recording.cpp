@@ -1,5 +1,5 @@
 // Any bytes as a recording (header, then rows) and as one CSV text: nothing crashes, the reader
-// always gets to an end, the replay's index holds places a reader resumes at, CSV read in blocks
+// always gets to an end (also reading tag positions), the replay's index holds places a reader resumes at, CSV read in blocks
 // splits as the whole file does, and every text written into a field reads back as it was.
 #include "record/csv.h"
 #include "record/recordformat.h"
@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QString>
+#include <cmath>
 #include <cstdlib>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -39,6 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     check(++rows <= bytes.count('\n'));
                 }
                 check(reader.atEnd() || !reader.error().isEmpty());
+            }
+            // With position rows given too: every one located reads as a finite place.
+            korvi::RecordReader positions;
+            positions.setReadsPositions(true);
+            if (positions.open(QStringLiteral("/proc/self/fd/%1").arg(fd))) {
+                while (const std::optional<korvi::RecordRow> row = positions.next()) {
+                    if (row->event == korvi::RecordRow::Event::Position)
+                        check(!row->tag.isEmpty() && (row->position.located ? std::isfinite(row->position.x) &&
+                                                                                  std::isfinite(row->position.y) &&
+                                                                                  row->position.radius >= 0
+                                                                            : !row->position.reason.isEmpty()));
+                }
             }
             // The replay's index of it: checkpoints in order, each one a place a reader resumes at.
             QString error;

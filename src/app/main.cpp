@@ -216,6 +216,19 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
                                                                  .arg(qRound(p.radius));
                              printNotice(QStringLiteral("tag %1: %2").arg(QString::fromLatin1(tag), p.valid ? where : p.reason));
                          });
+        // Into the recording too (--record), as the record of where the tags were estimated.
+        QObject::connect(locating.get(), &korvi::TagLocating::positionChanged, &run,
+                         [&run, l = locating.get()](const QByteArray &tag, const korvi::TagPosition &p) {
+                             korvi::RecordedPosition recorded;
+                             recorded.located = p.valid;
+                             recorded.x = p.pos.x();
+                             recorded.y = p.pos.y();
+                             recorded.radius = p.radius;
+                             recorded.readers = p.readersUsed;
+                             recorded.reason = p.reason;
+                             recorded.wallMs = p.wallMs;
+                             run.recordPosition(tag, l->boxOf(tag), recorded);
+                         });
         if (publisher)
             positionTopics = std::make_unique<korvi::PositionTopics>(*publisher, *locating, ppm);
         // The shared pages show TAG 1's and TAG 2's dots (--web).

@@ -56,7 +56,7 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     if (options.watch)
         installWatch(window, std::move(options.watch));
     else
-        installPublishing(window, options.mqtt, &features.mqttError, features.health);
+        installPublishing(window, options.mqtt, &features.mqttError, features.health, features.locate);
     return features;
 }
 

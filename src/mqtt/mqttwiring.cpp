@@ -1,5 +1,7 @@
 #include "mqtt/mqttwiring.h"
 #include "mqtt/healthtopics.h"
+#include "mqtt/positiontopics.h"
+#include "survey/locatecontrol.h"
 #include "health/healthcontrol.h"
 #include "health/healthwatch.h"
 
@@ -117,12 +119,15 @@ namespace {
 class WindowPublishing : public QObject
 {
 public:
-    WindowPublishing(MapWindow &window, HealthControl *health)
-        : QObject(&window), m_window(window), m_health(health)
+    WindowPublishing(MapWindow &window, HealthControl *health, LocateControl *locate)
+        : QObject(&window), m_window(window), m_health(health), m_locate(locate)
     {
         // Site health, while it is watched, goes to the broker with the run.
         if (health)
             connect(health, &HealthControl::watchChanged, this, &WindowPublishing::followHealth);
+        // Tag positions, while the map shows them, as an unattended run with --locate-tags has them.
+        if (locate)
+            connect(locate, &LocateControl::locatingChanged, this, &WindowPublishing::followPositions);
         // The window makes a new snapshot when a layout is loaded and when a run starts (before
         // its source is made), so each run is published with its own tags and devices.
         connect(&window, &MapWindow::layoutSnapshotChanged, this, [this] {
@@ -162,11 +167,13 @@ public:
             // The notice has said why and where else to publish; the menu offers publishing again.
             QTimer::singleShot(0, this, [this] {
                 m_healthTopics.reset();
+                m_positionTopics.reset();
                 m_publisher.reset();
             });
         });
         publishSite();
         followHealth();
+        followPositions();
         if (m_window.session().isRunning())
             m_publisher->attach(m_window.session().source()); // from the next run on; this one is under way
         return true;
@@ -177,10 +184,20 @@ public:
         if (m_message)
             m_message->close();
         m_healthTopics.reset();
+        m_positionTopics.reset();
         m_publisher.reset(); // says "offline"
     }
 
 private:
+    void followPositions()
+    {
+        m_positionTopics.reset();
+        if (!m_publisher || !m_locate || !m_locate->locating())
+            return;
+        m_positionTopics = std::make_unique<PositionTopics>(*m_publisher, *m_locate->locating(),
+                                                            m_window.layoutSnapshot().pixelsPerMetre);
+    }
+
     void followHealth()
     {
         m_healthTopics.reset();
@@ -268,15 +285,18 @@ private:
     HealthControl *m_health; // owned by the window, as this is
     MqttSettings m_settings;
     std::unique_ptr<SitePublisher> m_publisher;
+    QPointer<LocateControl> m_locate; // owned by the window, as this is
     std::unique_ptr<HealthTopics> m_healthTopics; // goes before the publisher it publishes through
+    std::unique_ptr<PositionTopics> m_positionTopics; // so does this
     QPointer<QMessageBox> m_message;
 };
 
 } // namespace
 
-bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error, HealthControl *health)
+bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error, HealthControl *health,
+                       LocateControl *locate)
 {
-    auto *publishing = new WindowPublishing(window, health); // owned by the window
+    auto *publishing = new WindowPublishing(window, health, locate); // owned by the window
     if (settings.url.isEmpty())
         return true;
     return publishing->start(settings, error);

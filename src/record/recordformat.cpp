@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace korvi {
 
 namespace {
@@ -250,6 +252,57 @@ QByteArray RecordFormatter::runStopped(const RunStopped &event)
     return row;
 }
 
+QByteArray RecordFormatter::position(const QByteArray &tag, int box, const RecordedPosition &position)
+{
+    QByteArray row;
+    begin(row, EventTime{m_lastTick, position.wallMs}, 0, "position");
+    if (position.located) {
+        row.append("x=" + QByteArray::number(position.x, 'f', 1) + " y=" + QByteArray::number(position.y, 'f', 1) +
+                   " radius=" + QByteArray::number(position.radius, 'f', 1) +
+                   " readers=" + QByteArray::number(position.readers));
+    } else {
+        appendCsvField(row, position.reason.isEmpty() ? QStringLiteral("no position") : position.reason);
+    }
+    row.append(',');
+    appendCsvField(row, QString::fromLatin1(tag));
+    row.append(',');
+    if (box == 1 || box == 2)
+        appendNumber(row, box);
+    row.append(",,\n");
+    return row;
+}
+
+namespace {
+
+// "x=250.3 y=249.8 radius=18.6 readers=4", each of the four once.
+bool parsePositionState(const QString &state, RecordedPosition *out)
+{
+    const QStringList parts = state.split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return false;
+    const QStringList keys{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("radius"), QStringLiteral("readers")};
+    for (int i = 0; i < 4; ++i) {
+        if (!parts[i].startsWith(keys[i] + u'='))
+            return false;
+        const QStringView number = QStringView(parts[i]).mid(keys[i].size() + 1);
+        bool ok = false;
+        if (i == 3) {
+            out->readers = number.toInt(&ok);
+            ok = ok && out->readers >= 0 && out->readers <= kMaxSlot;
+        } else {
+            const double v = number.toDouble(&ok);
+            ok = ok && std::isfinite(v) && std::abs(v) <= 1e9 && (i < 2 || v >= 0);
+            (i == 0 ? out->x : i == 1 ? out->y : out->radius) = v;
+        }
+        if (!ok)
+            return false;
+    }
+    out->located = true;
+    return true;
+}
+
+} // namespace
+
 std::optional<RecordColumns> RecordColumns::fromHeader(const QList<QByteArray> &names, QString *why)
 {
     static const std::array<const char *, Count> kNames{"time", "elapsed_ms", "slot",  "reader",
@@ -312,6 +365,27 @@ std::optional<RecordRow> parseRecordRow(const QList<QByteArray> &fields, const R
         if (row.state != u"start" && row.state != u"stop")
             return fail(QStringLiteral("bad run state"));
         row.tag = csvFieldText(f(RecordColumns::Tag));
+        return row;
+    }
+    if (event == "position") {
+        row.event = RecordRow::Event::Position;
+        row.tag = csvFieldText(f(RecordColumns::Tag));
+        const QByteArray &box = f(RecordColumns::Box);
+        if (!f(RecordColumns::Slot).isEmpty())
+            return fail(QStringLiteral("bad slot"));
+        if (row.tag.isEmpty())
+            return fail(QStringLiteral("position without a tag"));
+        if (!box.isEmpty() && !toInt(box, 1, 2, &row.box))
+            return fail(QStringLiteral("bad box"));
+        row.position.wallMs = row.wallMs;
+        if (row.state.startsWith(u"x=")) {
+            if (!parsePositionState(row.state, &row.position))
+                return fail(QStringLiteral("bad position"));
+        } else if (row.state.isEmpty()) {
+            return fail(QStringLiteral("bad position"));
+        } else {
+            row.position.reason = row.state;
+        }
         return row;
     }
     if (!toInt(f(RecordColumns::Slot), 1, kMaxSlot, &row.slot))
@@ -464,6 +538,8 @@ std::optional<RecordRow> RecordReader::next()
             row = parseRecordRow(*fields, m_columns, &why);
         else
             why = QStringLiteral("unbalanced quotes");
+        if (row && row->event == RecordRow::Event::Position && !m_readsPositions)
+            continue;
         if (row) {
             row->line = line;
             row->offset = offset;

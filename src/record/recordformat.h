@@ -19,11 +19,27 @@ namespace korvi {
 //   reading  every decoded report: tag, box (1, 2, or empty for another tag), value, band
 //   link     state = the link's new state (connecting, connected, refused, ...)
 //   stale    box = the box the stale rule turned grey
+//   position where a located tag was estimated (an unattended run with positions on): slot,
+//            reader, link and model empty; tag and box (1, 2, or empty) as readings have them;
+//            state "x=250.3 y=249.8 radius=18.6 readers=4" (plan pixels), or the reason why
+//            there is no position ("not heard by any reader"). Earlier versions skip the row
+//            and count it; a replay passes over it, as it works positions out from the readings.
 // `time` is local wall-clock time, ISO 8601 with milliseconds and UTC offset; `elapsed_ms`
 // counts from Start.
 inline constexpr char kRecordHeader[] =
     "time,elapsed_ms,slot,reader,link,model,event,state,tag,box,value,band";
 inline constexpr int kRecordColumns = 12;
+
+// A tag's estimated position as a recording keeps it.
+struct RecordedPosition
+{
+    bool located = false;
+    double x = 0, y = 0; // plan pixels
+    double radius = 0;   // plan pixels
+    int readers = 0;     // readers whose values went into it
+    QString reason;      // why there is none (located false)
+    qint64 wallMs = 0;
+};
 
 // "QL" for reader model 1, "RM800" for any other.
 QString modelName(qint32 deviceType);
@@ -47,6 +63,9 @@ public:
     // A row only for a box the stale rule turned grey; empty for any other box change.
     QByteArray boxChanged(const BoxChange &event);
     QByteArray runStopped(const RunStopped &event);
+    // A position row; it counts at the elapsed time of the row before it (it is worked out from
+    // the readings just written).
+    QByteArray position(const QByteArray &tag, int box, const RecordedPosition &position);
 
 private:
     void begin(QByteArray &row, const EventTime &time, int slot, const char *event);
@@ -75,7 +94,7 @@ struct RecordRow
     QString reader;
     QString link;
     QString model;
-    enum class Event { Run, Reading, Link, Stale } event = Event::Run;
+    enum class Event { Run, Reading, Link, Stale, Position } event = Event::Run;
     QString state;
     QString tag;
     int box = 0; // 0 = empty
@@ -83,6 +102,7 @@ struct RecordRow
     int band = 0;
     LinkState linkState = LinkState::Connecting; // for link rows
     bool linkReopened = false; // a link row "reopened": connected again during the run
+    RecordedPosition position;  // for position rows
 };
 
 // Where each column of the header stands in a recording as read back. A recording that went
@@ -109,6 +129,9 @@ public:
     // Opens the file and reads its header. False with error() set when it cannot be read or is
     // not a recording.
     bool open(const QString &path);
+    // Position rows are passed over (neither given nor counted as bad) unless asked for: a replay
+    // and the baseline learn from the readings alone.
+    void setReadsPositions(bool reads) { m_readsPositions = reads; }
     // The next good row, or nothing at the end of the file.
     std::optional<RecordRow> next();
 
@@ -142,6 +165,7 @@ private:
     QString m_firstBadRow;
     bool m_atEnd = false;
     bool m_eof = false;
+    bool m_readsPositions = false;
 };
 
 // Parses the fields of one data row; nothing with *why set when they are not a valid row.

@@ -29,6 +29,7 @@ void ReplayState::apply(const RecordRow &row, qint64 elapsedMs)
         s.link = qint8(row.linkState);
         break;
     case RecordRow::Event::Run:
+    case RecordRow::Event::Position: // not read: a replay works positions out again
         break;
     }
 }

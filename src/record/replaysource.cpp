@@ -377,6 +377,7 @@ void ReplaySource::play(const RecordRow &row, qint64 elapsedMs)
         emit linkChanged({time, slot, row.linkState, {}, false, row.linkReopened});
         break;
     case RecordRow::Event::Run:
+    case RecordRow::Event::Position: // not read: a replay works positions out again
         break;
     }
 }

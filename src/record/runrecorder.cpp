@@ -80,6 +80,12 @@ void RunRecorder::onLinkChanged(const LinkChange &event)
         add(m_formatter.linkChanged(event));
 }
 
+void RunRecorder::addPosition(const QByteArray &tag, int box, const RecordedPosition &position)
+{
+    if (m_file && !m_failed && !m_stopped)
+        add(m_formatter.position(tag, box, position));
+}
+
 void RunRecorder::onRunStopped(const RunStopped &event)
 {
     if (!m_file || m_failed || m_stopped)

@@ -37,6 +37,9 @@ public:
     bool isDone() const;
     // Waits until everything handed over is written and closes the file.
     void finish();
+    // A tag's position worked out from the run's readings (a listener beside the run has it),
+    // written as a row of its own between the run's start and stop.
+    void addPosition(const QByteArray &tag, int box, const RecordedPosition &position);
 
     static constexpr int kFlushIntervalMs = 500;
     static constexpr qsizetype kFlushBytes = 256 * 1024;

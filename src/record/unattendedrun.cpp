@@ -197,6 +197,12 @@ void UnattendedRun::attachRecorder(RunEventSource *source)
     }
 }
 
+void UnattendedRun::recordPosition(const QByteArray &tag, int box, const RecordedPosition &position)
+{
+    if (m_recorder)
+        m_recorder->addPosition(tag, box, position);
+}
+
 void UnattendedRun::finish()
 {
     if (m_finished)

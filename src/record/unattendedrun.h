@@ -47,6 +47,8 @@ public:
     // A listener beside the run (publishing) adds its own figures to the status line and to the
     // summary at the end with this.
     void setStatusAddition(std::function<QString()> addition) { m_statusAddition = std::move(addition); }
+    // A tag's position (--locate-tags) into the recording, when the run is recorded.
+    void recordPosition(const QByteArray &tag, int box, const RecordedPosition &position);
 
     // The summary table as printed at the end.
     static QString summaryTable(const RunSummary &summary);

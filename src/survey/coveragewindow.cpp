@@ -1,5 +1,6 @@
 #include "survey/coveragewindow.h"
 #include "survey/locatingaccuracylabel.h"
+#include "survey/locatingerrorpicture.h"
 #include "survey/predictedwindow.h"
 
 #include "app/filedialogs.h"
@@ -15,6 +16,9 @@
 #include "survey/surveyreport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -324,6 +328,11 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     auto *third = new QHBoxLayout;
     third->addWidget(shareLabel, 1);
     third->addWidget(new LocatingAccuracyLabel(survey, window));
+    locatingErrorsButton = new QPushButton(tr("Positioning error map…"));
+    locatingErrorsButton->setObjectName(QStringLiteral("coverageLocatingErrors"));
+    locatingErrorsButton->setToolTip(tr("Where on the plan a tag is located worst: each survey point coloured by "
+                                        "how far from where it was taken it is located"));
+    third->addWidget(locatingErrorsButton);
     third->addWidget(differenceLegendLabel);
     third->addWidget(reportLabel);
 
@@ -367,6 +376,7 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     connect(compareButton, &QPushButton::clicked, this, &CoverageWindow::compareClicked);
     connect(stopCompareButton, &QPushButton::clicked, this, &CoverageWindow::stopComparing);
     connect(reportButton, &QPushButton::clicked, this, &CoverageWindow::reportClicked);
+    connect(locatingErrorsButton, &QPushButton::clicked, this, &CoverageWindow::showLocatingErrors);
     connect(survey, &SurveyController::pointsChanged, this, [this] {
         if (isVisible())
             refresh();
@@ -665,6 +675,8 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
     in.thresholdBand = thresholdBox->currentData().toInt();
     in.points = m_survey->points();
     in.zones = loadZones(layout.file, layout.codePage).zones;
+    if (!in.points.isEmpty())
+        in.located = leaveOneOutLocated(locatorLayout(), in.points);
     for (const DeviceRecord &d : layout.devices)
         in.readers.append(
             {d.UnitNo, d.DeviceName, QPoint(d.SavedLeft + kMarkerSize / 2, d.SavedTop + kMarkerSize / 2)});
@@ -683,6 +695,72 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
     }
     reportLabel->setText(QStringLiteral("Report written to %1%2").arg(QFileInfo(path).fileName(), remembered));
     reportLabel->setToolTip(path);
+}
+
+LayoutSnapshot CoverageWindow::locatorLayout() const
+{
+    LayoutSnapshot layout = m_window->layoutSnapshot();
+    const MapWindow::FloorPlan plan = m_window->floorPlan();
+    if (!plan.picture.isNull())
+        layout.pictureSize = plan.area.size();
+    return layout;
+}
+
+void CoverageWindow::showLocatingErrors()
+{
+    if (!m_locatingErrors) {
+        m_locatingErrors = new QWidget(this, Qt::Window);
+        m_locatingErrors->setObjectName(QStringLiteral("locatingErrorWindow"));
+        m_locatingErrors->setWindowTitle(tr("Positioning error"));
+        auto *column = new QVBoxLayout(m_locatingErrors);
+        auto *figures = new QLabel;
+        figures->setObjectName(QStringLiteral("locatingErrorFigures"));
+        auto *picture = new QLabel;
+        picture->setObjectName(QStringLiteral("locatingErrorPicture"));
+        auto *legend = new QLabel;
+        legend->setObjectName(QStringLiteral("locatingErrorLegend"));
+        legend->setWordWrap(true);
+        column->addWidget(figures);
+        column->addWidget(picture, 1);
+        column->addWidget(legend);
+    }
+    const LayoutSnapshot layout = locatorLayout();
+    const QList<SurveyPoint> points = m_survey->points();
+    const MapWindow::FloorPlan plan = m_window->floorPlan();
+    const bool metres = layout.pixelsPerMetre > 0;
+    auto *figures = m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorFigures"));
+    m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorLegend"))->setText(locatingErrorLegend(metres));
+    m_locatingErrors->show();
+    m_locatingErrors->raise();
+    const int generation = ++m_locatingErrorsGeneration;
+    if (points.isEmpty()) {
+        figures->setText(tr("No survey points yet."));
+        return;
+    }
+    figures->setText(tr("positioning on this site: working it out…"));
+    // Each point is located with the readers' models fitted without it: seconds for a large
+    // survey, so on a thread of its own, on copies; the window takes the picture if it is still
+    // there and was not asked again since.
+    QPointer<CoverageWindow> self(this);
+    QThread *thread = QThread::create([self, generation, layout, points, plan] {
+        const std::vector<LocatedPoint> located = leaveOneOutLocated(layout, points);
+        const QString text = locatingAccuracyText(accuracyOf(located, layout.pixelsPerMetre > 0));
+        QImage image = locatingErrorImage(plan.picture, plan.area.size(), located, layout.pixelsPerMetre);
+        if (image.width() > 900)
+            image = image.scaledToWidth(900, Qt::SmoothTransformation);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, text, image] {
+                if (!self || !self->m_locatingErrors || self->m_locatingErrorsGeneration != generation)
+                    return;
+                self->m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorFigures"))->setText(text);
+                self->m_locatingErrors->findChild<QLabel *>(QStringLiteral("locatingErrorPicture"))
+                    ->setPixmap(QPixmap::fromImage(image));
+            },
+            Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
 }
 
 } // namespace korvi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/layoutsnapshot.h"
 #include "survey/coveragepicture.h"
 
 #include <QWidget>
@@ -97,6 +98,10 @@ public:
     // Opens the predicted coverage beside this window, fitted anew from the survey.
     QPushButton *predictedButton = nullptr;
     PredictedWindow *predictedWindow() const { return m_predicted; }
+    // Opens a small window of the survey's points coloured by how far each was located from
+    // where it was taken (each left out), worked out from the points now.
+    QPushButton *locatingErrorsButton = nullptr;
+    QWidget *locatingErrorsWindow() const { return m_locatingErrors; }
 
 private:
     void exportClicked();
@@ -111,6 +116,9 @@ private:
     void writeReport(const QString &surveyor, const QString &customer);
     void fillReaders();
     void showCompareState();
+    void showLocatingErrors();
+    // The layout as the locator sees it: with the plan's size.
+    LayoutSnapshot locatorLayout() const;
 
     SurveyController *m_survey;
     MapWindow *m_window;
@@ -121,6 +129,8 @@ private:
     QList<SurveyPoint> m_comparedPoints;
     QDialog *m_reportDetails = nullptr;
     PredictedWindow *m_predicted = nullptr; // a child window, made on first use
+    QWidget *m_locatingErrors = nullptr;    // a child window, made on first use
+    int m_locatingErrorsGeneration = 0;     // of the latest picture asked for
 };
 
 } // namespace korvi

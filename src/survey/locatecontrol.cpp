@@ -89,6 +89,7 @@ void LocateControl::setOn(bool on)
     } else {
         delete m_locating.data();
         clearMarkers();
+        emit locatingChanged();
     }
     emit onChanged(on);
 }
@@ -116,6 +117,7 @@ void LocateControl::follow(RunEventSource *source, bool running)
     } else {
         locating->attach(source);
     }
+    emit locatingChanged();
 }
 
 void LocateControl::show(const QByteArray &tag, const TagPosition &position)

@@ -42,6 +42,9 @@ signals:
     void onChanged(bool on);
     // The tag of `box` (1 or 2) was located anew, or is no longer heard.
     void positionShown(int box, const korvi::TagPosition &position);
+    // locating() is another one (a run started with the positions on, or they were switched on)
+    // or none (switched off).
+    void locatingChanged();
 
 private:
     std::shared_ptr<const Locator> makeLocator() const;

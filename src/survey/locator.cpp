@@ -413,6 +413,104 @@ LocatedPoint located(const Locator &locator, const SurveyPoint &p, double ppm)
     return lp;
 }
 
+// A walked route's samples in the order taken, by index into the survey's points: the samples
+// of each route whose times go forward by at most WalkGapMs from one to the next. A route whose
+// samples carry no times (or the same one) gives none, and its samples are located alone.
+constexpr qint64 WalkGapMs = 2000;
+// A held-out sample is tracked from this long before it, as the live tracker would have been.
+constexpr qint64 TrailMs = 2000;
+// The live listener's interval between estimates.
+constexpr qint64 EstimateEveryMs = 100;
+
+QHash<int, std::vector<qsizetype>> walkedRoutes(const QList<SurveyPoint> &points)
+{
+    QHash<int, std::vector<qsizetype>> routes;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (points[i].route > 0)
+            routes[points[i].route].push_back(i);
+    }
+    for (auto it = routes.begin(); it != routes.end();) {
+        std::vector<qsizetype> &samples = it.value();
+        std::stable_sort(samples.begin(), samples.end(),
+                         [&](qsizetype a, qsizetype b) { return points[a].wallMs < points[b].wallMs; });
+        bool timed = samples.size() > 1;
+        for (size_t k = 1; k < samples.size() && timed; ++k) {
+            const qint64 gap = points[samples[k]].wallMs - points[samples[k - 1]].wallMs;
+            timed = gap > 0 && gap <= WalkGapMs;
+        }
+        it = timed ? std::next(it) : routes.erase(it);
+    }
+    return routes;
+}
+
+// Half the walking time of sample `k` of `route`: half the gap to its neighbours.
+qint64 halfPart(const QList<SurveyPoint> &points, const std::vector<qsizetype> &route, size_t k)
+{
+    if (k + 1 < route.size())
+        return (points[route[k + 1]].wallMs - points[route[k]].wallMs) / 2;
+    if (k > 0)
+        return (points[route[k]].wallMs - points[route[k - 1]].wallMs) / 2;
+    return 250;
+}
+
+// A held-out sample of a walk located as the live tracker locates a walking tag: the samples of
+// its route up to it fed in as the reports came (each sample's reports spread over its stretch
+// of the walk, at its mean value), an estimate every tenth of a second, the last one at the
+// moment the sample was taken (the middle of its stretch) from the reports that had come by then.
+// It is compared with where the sample was taken, so the figure holds the tracker's lag behind a
+// walking tag as live positions do.
+LocatedPoint trailing(const Locator &locator, const QList<SurveyPoint> &points, const std::vector<qsizetype> &route,
+                      size_t k, double ppm)
+{
+    const SurveyPoint &p = points[route[k]];
+    const qint64 endMs = p.wallMs;
+    struct Report
+    {
+        qint64 ms;
+        int slot;
+        int value;
+    };
+    std::vector<Report> reports;
+    for (size_t j = 0; j <= k; ++j) {
+        const SurveyPoint &q = points[route[j]];
+        const qint64 half = halfPart(points, route, j);
+        if (q.wallMs + half < endMs - TrailMs)
+            continue;
+        for (const SurveyReading &r : q.readings) {
+            if (!r.heard())
+                continue;
+            const int count = std::max(1, r.reports);
+            const int value = int(std::lround(r.measured(SurveyMeasure::Mean)));
+            for (int i = 1; i <= count; ++i) {
+                const qint64 at = q.wallMs - half + 2 * half * i / count;
+                if (at <= endMs)
+                    reports.push_back({at, r.slot, value});
+            }
+        }
+    }
+    std::stable_sort(reports.begin(), reports.end(), [](const Report &a, const Report &b) { return a.ms < b.ms; });
+    TagTracker tracker(std::shared_ptr<const Locator>(&locator, [](const Locator *) {}));
+    const QByteArray tag("held out");
+    TagPosition estimate;
+    estimate.reason = QStringLiteral("not heard by any reader");
+    qint64 next = reports.empty() ? endMs : reports.front().ms + EstimateEveryMs;
+    for (const Report &r : reports) {
+        for (; next < r.ms && next < endMs; next += EstimateEveryMs)
+            estimate = tracker.update(tag, next);
+        tracker.add(tag, r.slot, r.value, r.ms);
+    }
+    if (!reports.empty())
+        estimate = tracker.update(tag, endMs);
+    LocatedPoint lp;
+    lp.number = p.number;
+    lp.truth = QPointF(p.pos);
+    lp.estimate = estimate;
+    lp.estimate.wallMs = endMs;
+    lp.error = lp.estimate.valid ? QLineF(lp.truth, lp.estimate.pos).length() / (ppm > 0 ? ppm : 1.0)
+                                 : std::numeric_limits<double>::quiet_NaN();
+    return lp;
+}
+
 } // namespace
 
 std::vector<LocatedPoint> leaveOneOutLocated(const LayoutSnapshot &layout, const QList<SurveyPoint> &points, int maxPoints)
@@ -426,8 +524,10 @@ std::vector<LocatedPoint> leaveOneOutLocated(const LayoutSnapshot &layout, const
     options.pixelsPerMetre = layout.pixelsPerMetre;
     const qsizetype n = points.size();
     const qsizetype count = std::min<qsizetype>(n, std::max(1, maxPoints));
+    const QHash<int, std::vector<qsizetype>> routes = walkedRoutes(points);
     for (qsizetype k = 0; k < count; ++k) {
-        const SurveyPoint &p = points[count == n ? k : k * n / count];
+        const qsizetype index = count == n ? k : k * n / count;
+        const SurveyPoint &p = points[index];
         // Only what the estimate of this point looks at is fitted and laid out: the readers and
         // the cells within reach of the readers that heard it, so a large site costs no more
         // per point than a small one.
@@ -456,8 +556,16 @@ std::vector<LocatedPoint> leaveOneOutLocated(const LayoutSnapshot &layout, const
                 rest.append(q);
         }
         const ReaderModel model = ReaderModel::fit(near, rest, options);
-        out.push_back(located(Locator(near, layout.pixelsPerMetre, rest.isEmpty() ? nullptr : &model, area), p,
-                              layout.pixelsPerMetre));
+        const Locator locator(near, layout.pixelsPerMetre, rest.isEmpty() ? nullptr : &model, area);
+        // A sample of a walk as live positions of a walking tag come; a point taken standing from
+        // its own readings, as a standing tag's estimate settles.
+        const auto route = routes.constFind(p.route);
+        if (route != routes.cend()) {
+            const size_t at = size_t(std::find(route->begin(), route->end(), index) - route->begin());
+            out.push_back(trailing(locator, points, *route, at, layout.pixelsPerMetre));
+        } else {
+            out.push_back(located(locator, p, layout.pixelsPerMetre));
+        }
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "layout/atomicfile.h"
 #include "survey/planscale.h"
+#include "survey/locatingerrorpicture.h"
 #include "survey/reportpages.h"
 
 #include <QBuffer>
@@ -245,6 +246,11 @@ QByteArray surveyReportPdf(const SurveyReport &report)
         out.table({QStringLiteral("Reader"), QStringLiteral("Slot"), QStringLiteral("Points"),
                    QStringLiteral("Surveyed area"), QStringLiteral("Below")},
                   shareRows);
+        const LocatingAccuracy positioning = accuracyOf(in.located, in.pixelsPerMetre > 0);
+        if (!in.located.empty()) {
+            out.space();
+            out.line(locatingAccuracyText(positioning), 11, true);
+        }
 
         // The maps: the best of all readers, then each reader on its own page.
         out.newPage();
@@ -252,6 +258,23 @@ QByteArray surveyReportPdf(const SurveyReport &report)
         for (qsizetype i = 0; i < report.readerScenes.size(); ++i) {
             out.newPage();
             writeMapPage(out, report, report.readerScenes[i], sum.readers[i]);
+        }
+
+        // Where locating a tag goes wrong: each point located leaving it out, by its error.
+        if (!in.located.empty()) {
+            out.newPage();
+            out.heading(QStringLiteral("Positioning error"));
+            out.line(locatingAccuracyText(positioning));
+            if (positioning.points > 0)
+                out.line(QStringLiteral("worst %1 %2; each point located from its own readings with every point "
+                                        "within 1 m of it left out of the readers' models")
+                             .arg(positioning.worst, 0, 'f', positioning.metres ? 1 : 0)
+                             .arg(positioning.metres ? QStringLiteral("m") : QStringLiteral("px")));
+            out.line(locatingErrorLegend(in.pixelsPerMetre > 0), 9);
+            out.space(0.5);
+            out.picture(in.area, [&](QPainter &painter) {
+                paintLocatingErrors(painter, in.plan, in.area, in.located, in.pixelsPerMetre);
+            });
         }
 
         // The predicted coverage and the suggestions.

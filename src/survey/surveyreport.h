@@ -1,6 +1,7 @@
 #pragma once
 
 #include "survey/coveragepicture.h"
+#include "survey/locator.h"
 #include "survey/predictedpicture.h"
 
 #include <QDateTime>
@@ -50,6 +51,9 @@ struct SurveyReportInput
 
     ReportPrediction prediction; // no page when not valid
     QList<Zone> zones;           // outlined on every map
+    // The survey's points located leaving each out (leaveOneOutLocated): the positioning line
+    // and the page of where the error is large; empty: neither.
+    std::vector<LocatedPoint> located;
 };
 
 // The share below the threshold on one map: the best of all readers (slot 0) or one reader.

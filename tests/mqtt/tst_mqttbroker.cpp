@@ -10,6 +10,8 @@
 #include "app/korviunit.h"
 #include "mqtt/mqttclient.h"
 #include "mqtt/mqttwiring.h"
+#include "mqtt/positiontopics.h"
+#include "survey/locatecontrol.h"
 #include "mqtt/sitepublisher.h"
 #include "mqtt/sitewatch.h"
 #include "record/scriptedsource.h"
@@ -203,6 +205,7 @@ private slots:
     void watchIgnoresBadPayloads();
     void watchWindowShowsTheSite();
     void windowPublishesFromTheMapMenu();
+    void windowPublishesTagPositionsWhileShown();
     void siteListShowsEverySite();
     void tlsNeedsTheRightAuthority();
     void staleRuleOnReadingTimes();
@@ -476,6 +479,55 @@ void TestMqttBroker::watchWindowShowsTheSite()
     QTRY_COMPARE_WITH_TIMEOUT(colourOf(1, 1), korvi::colourFromText(korvi::kGreyText), 5000);
     QCOMPARE(colourOf(2, 2), korvi::colourFromText(korvi::kGreyText));
     QTRY_VERIFY_WITH_TIMEOUT(window.windowTitle().contains(u"(offline)"), 3000);
+}
+
+void TestMqttBroker::windowPublishesTagPositionsWhileShown()
+{
+    // The window publishes (--mqtt at start) and shows tag positions: TAG 1's goes to the broker
+    // as an unattended run with --locate-tags puts it there. Hall hears TAG 1, so it is located.
+    Broker broker;
+    QVERIFY(broker.start());
+    Site site;
+    QVERIFY(site.start(broker, {}, false));
+    QTemporaryDir appDir;
+    TfrmMain w(nullptr, appDir.path());
+    auto *locate = new korvi::LocateControl(w, nullptr); // owned by the window
+    const QString prefix = QStringLiteral("korvi/desk3");
+    korvi::MqttSettings settings;
+    settings.url = broker.url(kSiteUser, prefix);
+    settings.password = kSitePassword;
+    QString error;
+    QVERIFY2(korvi::installPublishing(w, settings, &error, nullptr, locate), qPrintable(error));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.OpenLayoutAtStart(site.layout);
+    auto click = [&w](QWidget *target, Qt::MouseButton button, QPoint at) {
+        QTest::mouseClick(w.windowHandle(), button, {}, target->mapTo(&w, at));
+    };
+    // "Show tag positions" from the map menu, as a user switches them on.
+    click(w.sclBaseView->viewport(), Qt::RightButton, QPoint(5, 5));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction *show = nullptr;
+    for (QAction *a : menu->actions()) {
+        if (a->text() == korvi::LocateControl::tr("Show tag positions"))
+            show = a;
+    }
+    QVERIFY(show);
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(show).center());
+    QVERIFY(locate->isOn());
+    click(w.btnStart, Qt::LeftButton, w.btnStart->rect().center());
+    QVERIFY(w.showsRun());
+    const QString topic = korvi::PositionTopics::positionTopic(prefix, kTag1);
+    QJsonObject p;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (p = QJsonDocument::fromJson(broker.retained(topic).value(topic)).object()).value("x").isDouble(), 10000);
+    QCOMPARE(p["tag"].toString(), QString::fromLatin1(kTag1));
+    QVERIFY(p["readers"].toInt() >= 1);
+    QVERIFY(p["accuracy"].toDouble() > 0);
+    const QString discovery = korvi::PositionTopics::discoveryTopic(prefix, kTag1);
+    QVERIFY(!broker.retained(discovery, kSiteUser, kSitePassword).value(discovery).isEmpty());
+    click(w.btnStart, Qt::LeftButton, w.btnStart->rect().center());
 }
 
 void TestMqttBroker::windowPublishesFromTheMapMenu()

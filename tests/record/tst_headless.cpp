@@ -4,6 +4,7 @@
 #include "app/textwidth.h"
 #include "monitor/colourscale.h"
 #include "record/recordformat.h"
+#include "record/replayindex.h"
 #include "record/unattendedrun.h"
 #include "session/runsession.h"
 #include "simfixture.h"
@@ -76,6 +77,7 @@ class TestHeadless : public QObject
 private slots:
     void recordedRunMatchesWhatTheReadersSent();
     void hardKillLeavesOnlyWholeRows();
+    void recordingKeepsTagPositionsBesideTheReadings();
     void badStartsWriteNothing_data();
     void badStartsWriteNothing();
     void deletedRecordingFolderIsToldAndExitsOne();
@@ -193,6 +195,98 @@ void TestHeadless::recordedRunMatchesWhatTheReadersSent()
         }
     }
     QVERIFY(out.contains(QStringLiteral("100.0%"))); // the refusing reader's boxes stayed white
+}
+
+void TestHeadless::recordingKeepsTagPositionsBesideTheReadings()
+{
+    // Four readers round a square (markers' centres at 100 and 400 pixels) hear TAG 1 alike: it
+    // is at the square's centre. No reader hears TAG 2.
+    QTemporaryDir dir;
+    Sim sim;
+    const QString alike = QStringLiteral("model=QL,tcp=0,tag=%1:150:10").arg(QString::fromLatin1(kTag1));
+    QVERIFY(sim.start(dir, {"--reader", alike, "--reader", alike, "--reader", alike, "--reader", alike}));
+    QCOMPARE(sim.ports.size(), 4);
+    QByteArray ini = "[KORVI]\nPixelsPerMetre=30\n";
+    const QPoint corners[] = {{84, 84}, {384, 84}, {84, 384}, {384, 384}};
+    for (int i = 0; i < 4; ++i)
+        ini += QStringLiteral("[KORVI00%1]\nName=R%1\nCommunication=127.0.0.1:%2\nTop=%3\nLeft=%4\nType=1\n")
+                   .arg(i + 1)
+                   .arg(sim.ports[i])
+                   .arg(corners[i].y())
+                   .arg(corners[i].x())
+                   .toUtf8();
+    ini += "[TAG01]\n01=" + kTag1 + "\n[TAG02]\n01=" + kTag2 + "\n";
+    const QString layout = dir.filePath(QStringLiteral("square.ini"));
+    QFile layoutFile(layout);
+    QVERIFY(layoutFile.open(QIODevice::WriteOnly) && layoutFile.write(ini) == ini.size());
+    layoutFile.close();
+    const QString recording = dir.filePath(QStringLiteral("run.csv"));
+    QProcess app;
+    app.setProcessEnvironment(noDisplay());
+    app.start(QStringLiteral(KORVI_APP_PATH), {"--headless", layout, "--record", recording, "--locate-tags"});
+    QVERIFY(app.waitForStarted());
+    auto seen = [&recording] {
+        QFile f(recording);
+        const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return text.contains(",position,x=") && text.contains(",position,not heard by any reader," + kTag2 + ",2,");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seen(), 20000);
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+    QCOMPARE(app.exitCode(), 0);
+
+    korvi::RecordReader reader;
+    reader.setReadsPositions(true);
+    QVERIFY(reader.open(recording));
+    QList<korvi::RecordRow> positions;
+    qint64 lastElapsed = 0, rows = 0;
+    bool stopped = false;
+    while (const std::optional<korvi::RecordRow> row = reader.next()) {
+        ++rows;
+        QVERIFY(row->elapsedMs >= lastElapsed);
+        lastElapsed = row->elapsedMs;
+        if (row->event == korvi::RecordRow::Event::Position) {
+            QVERIFY(!stopped && rows > 1); // between the run's start and stop
+            positions.append(*row);
+        }
+        stopped = stopped || (row->event == korvi::RecordRow::Event::Run && row->state == u"stop");
+    }
+    QVERIFY(reader.error().isEmpty());
+    QCOMPARE(reader.badRows(), 0);
+    std::optional<korvi::RecordRow> last1;
+    for (const korvi::RecordRow &p : std::as_const(positions)) {
+        if (p.tag == QString::fromLatin1(kTag1)) {
+            QCOMPARE(p.box, 1);
+            QVERIFY(p.position.located && p.position.radius > 0);
+            last1 = p;
+        } else {
+            QCOMPARE(p.tag, QString::fromLatin1(kTag2));
+            QCOMPARE(p.box, 2);
+            QVERIFY(!p.position.located);
+            QCOMPARE(p.position.reason, QStringLiteral("not heard by any reader"));
+        }
+    }
+    // Once all four have been heard: the centre.
+    QVERIFY(last1);
+    QVERIFY2(std::abs(last1->position.x - 250) <= 3 && std::abs(last1->position.y - 250) <= 3,
+             qPrintable(last1->state));
+    QCOMPARE(last1->position.readers, 4);
+
+    // A replay reads the readings alone: it works the positions out again, so the rows neither
+    // play nor count as rows it could not read.
+    korvi::RecordReader replay;
+    QVERIFY(replay.open(recording));
+    qint64 played = 0;
+    while (const std::optional<korvi::RecordRow> row = replay.next()) {
+        QVERIFY(row->event != korvi::RecordRow::Event::Position);
+        ++played;
+    }
+    QCOMPARE(played, rows - positions.size());
+    QCOMPARE(replay.badRows(), 0);
+    QString error;
+    const std::unique_ptr<korvi::ReplayIndex> index = korvi::ReplayIndex::build(recording, {}, &error);
+    QVERIFY2(index, qPrintable(error));
+    QCOMPARE(index->badRows(), 0);
 }
 
 void TestHeadless::hardKillLeavesOnlyWholeRows()

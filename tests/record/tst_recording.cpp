@@ -146,6 +146,8 @@ private slots:
     void rowsReachTheFileDuringTheRun();
     void readBack_data();
     void readBack();
+    void positionRowsReadBack_data();
+    void positionRowsReadBack();
     void spreadsheetSavedRecordingReadsTheSame();
     void formulaTextsAreGuardedAndReadBack_data();
     void formulaTextsAreGuardedAndReadBack();
@@ -230,6 +232,86 @@ void TestRecording::readBack_data()
     badState.replace("link,connecting", "link,asleep");
     QTest::newRow("unknown link state")
         << badState << 9 << QString() << QStringLiteral("line 3 (bad link state)");
+}
+
+void TestRecording::positionRowsReadBack_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<bool>("located");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("firstBad"); // empty: the row reads
+    korvi::RecordFormatter format;
+    korvi::RunStarted start;
+    start.time = {0, 1767225600000};
+    format.runStarted(start);
+    korvi::RecordedPosition at;
+    at.located = true;
+    at.x = 250.34;
+    at.y = 249.8;
+    at.radius = 18.6;
+    at.readers = 4;
+    at.wallMs = 1767225600100;
+    QTest::newRow("located") << format.position(kTag1.toLatin1(), 1, at) << true << 250.3 << QString() << QString();
+    korvi::RecordedPosition none;
+    none.reason = QStringLiteral("not heard by any reader, \"yet\"");
+    none.wallMs = 1767225600200;
+    QTest::newRow("no position, quoted reason")
+        << format.position(kTag2.toLatin1(), 2, none) << false << 0.0 << none.reason << QString();
+    const QByteArray t = "2026-01-01T01:00:00.100+01:00,100,";
+    QTest::newRow("every field quoted, as a spreadsheet saves it")
+        << QByteArray("\"2026-01-01T01:00:00.100+01:00\",\"100\",\"\",\"\",\"\",\"\",\"position\",\"x=1.5 y=2 radius=3 "
+                      "readers=1\",\"" + kTag1.toLatin1() + "\",\"1\",\"\",\"\"\n")
+        << true << 1.5 << QString() << QString();
+    QTest::newRow("negative radius") << t + ",,,,position,x=1 y=2 radius=-1 readers=4," + kTag1.toLatin1() + ",1,,\n"
+                                     << false << 0.0 << QString() << QStringLiteral("line 2 (bad position)");
+    QTest::newRow("a key missing") << t + ",,,,position,x=1 y=2 readers=4," + kTag1.toLatin1() + ",1,,\n" << false << 0.0
+                                   << QString() << QStringLiteral("line 2 (bad position)");
+    QTest::newRow("not a number") << t + ",,,,position,x=nan y=2 radius=1 readers=4," + kTag1.toLatin1() + ",1,,\n"
+                                  << false << 0.0 << QString() << QStringLiteral("line 2 (bad position)");
+    QTest::newRow("a slot") << t + "3,,,,position,x=1 y=2 radius=1 readers=4," + kTag1.toLatin1() + ",1,,\n" << false
+                            << 0.0 << QString() << QStringLiteral("line 2 (bad slot)");
+    QTest::newRow("no tag") << t + ",,,,position,x=1 y=2 radius=1 readers=4,,1,,\n" << false << 0.0 << QString()
+                            << QStringLiteral("line 2 (position without a tag)");
+    QTest::newRow("box 3") << t + ",,,,position,x=1 y=2 radius=1 readers=4," + kTag1.toLatin1() + ",3,,\n" << false
+                           << 0.0 << QString() << QStringLiteral("line 2 (bad box)");
+}
+
+void TestRecording::positionRowsReadBack()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(bool, located);
+    QFETCH(double, x);
+    QFETCH(QString, reason);
+    QFETCH(QString, firstBad);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(korvi::RecordFormatter::header() + row);
+    f.close();
+
+    korvi::RecordReader reader;
+    reader.setReadsPositions(true);
+    QVERIFY(reader.open(path));
+    const std::optional<korvi::RecordRow> read = reader.next();
+    QCOMPARE(reader.firstBadRow(), firstBad);
+    if (!firstBad.isEmpty()) {
+        QVERIFY(!read);
+        return;
+    }
+    QVERIFY(read);
+    QCOMPARE(read->event, korvi::RecordRow::Event::Position);
+    QCOMPARE(read->slot, 0);
+    QCOMPARE(read->position.located, located);
+    QCOMPARE(read->position.x, x);
+    QCOMPARE(read->position.reason, reason);
+    QCOMPARE(read->position.wallMs, read->wallMs);
+    // A replay's reader passes over it without counting it as a row it could not read.
+    korvi::RecordReader replay;
+    QVERIFY(replay.open(path));
+    QVERIFY(!replay.next());
+    QCOMPARE(replay.badRows(), 0);
 }
 
 void TestRecording::readBack()

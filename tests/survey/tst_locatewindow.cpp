@@ -9,6 +9,7 @@
 #include "record/recordformat.h"
 #include "record/recordingcontrol.h"
 #include "survey/locatecontrol.h"
+#include "survey/locatingerrorpicture.h"
 #include "survey/coveragewindow.h"
 #include "survey/surveycontroller.h"
 #include "survey/surveyfile.h"
@@ -203,6 +204,24 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT((m = said.match(label->text())).hasMatch(), qPrintable(label->text()), 30000);
         QVERIFY2(m.captured(1).toDouble() < 1.0 && m.captured(1).toDouble() <= m.captured(2).toDouble(),
                  qPrintable(label->text()));
+
+        // The map of where the error is large: every point on the plan in its error's colour (all
+        // heard, none grey), with the same figures.
+        userinput::click(coverage->locatingErrorsButton);
+        QWidget *errors = nullptr;
+        QTRY_VERIFY((errors = coverage->locatingErrorsWindow()) && errors->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(errors->findChild<QLabel *>(QStringLiteral("locatingErrorFigures"))->text(),
+                                  label->text(), 30000);
+        const QImage map = errors->findChild<QLabel *>(QStringLiteral("locatingErrorPicture"))->pixmap().toImage();
+        const QList<QColor> bands{korvi::locatingErrorColour(0.5), korvi::locatingErrorColour(1.5),
+                                  korvi::locatingErrorColour(2.5), korvi::locatingErrorColour(3.5)};
+        int green = 0;
+        for (const korvi::SurveyPoint &p : std::as_const(points)) {
+            const QColor at = map.pixelColor(p.pos);
+            QVERIFY2(bands.contains(at), qPrintable(QStringLiteral("%1,%2: %3").arg(p.pos.x()).arg(p.pos.y()).arg(at.name())));
+            green += at == bands[0];
+        }
+        QVERIFY(green > points.size() / 2); // the median is below 1 m
     }
 };
 

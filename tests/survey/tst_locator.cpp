@@ -249,6 +249,38 @@ private slots:
         QCOMPARE(f.worst, 4.0);
     }
 
+    void leaveOneOutOfAWalkHoldsTheTrackersLag()
+    {
+        // The survey's rows walked left to right at 1.5 m/s, a sample every 0.5 s (0.73 m), each
+        // row a route: its samples are located as the live tracker follows a walking tag, so they
+        // come out behind where they were taken, as live positions do. Taken standing (no times
+        // to walk by), the same points show no such lag.
+        QList<SurveyPoint> walked = siteSurvey(180);
+        QHash<int, int> sampleOfRow;
+        for (SurveyPoint &p : walked) {
+            p.route = 1 + p.pos.y() / 180;
+            p.wallMs = 1767225600000 + qint64(p.route) * 100000 + 500 * qint64(sampleOfRow[p.route]++);
+        }
+        const auto meanAlong = [](const std::vector<LocatedPoint> &located) {
+            double sum = 0;
+            int n = 0;
+            for (const LocatedPoint &p : located) {
+                if (p.estimate.valid && p.truth.x() >= 120) { // a second of walking behind it
+                    sum += (p.estimate.pos.x() - p.truth.x()) / kPpm;
+                    ++n;
+                }
+            }
+            return n ? sum / n : 0.0;
+        };
+        const double walking = meanAlong(leaveOneOutLocated(gridLayout(), walked));
+        QList<SurveyPoint> standing = walked;
+        for (SurveyPoint &p : standing)
+            p.route = 0;
+        const double still = meanAlong(leaveOneOutLocated(gridLayout(), standing));
+        QVERIFY2(walking < -0.2 && walking > -1.0, qPrintable(QString::number(walking)));
+        QVERIFY2(std::abs(still) < 0.15, qPrintable(QString::number(still)));
+    }
+
     void commandLineHandComputed()
     {
         // Four readers round a square of 10 m (30 px/m), no survey: a point where all four hear

@@ -190,6 +190,39 @@ private slots:
         QVERIFY2(rest.contains(QRegularExpression("\\b6\\s+17.50, 12.50 m.*0 of 3\\s+not heard")), qPrintable(rest));
     }
 
+    void positioningLineAndErrorMap()
+    {
+        // Points 1, 3 and 5 located 10, 30 and 50 px (0.5, 1.5 and 2.5 m) off, point 6 heard by
+        // none: median 1.5 m, p90 2.3 m (between ranks), worst 2.5 m, from 3 points.
+        QTemporaryDir dir;
+        SurveyReportInput in = sampleInput();
+        for (const auto &[number, off] : {std::pair{1, 10}, std::pair{3, 30}, std::pair{5, 50}, std::pair{6, -1}}) {
+            const SurveyPoint &p = in.points[number - 1];
+            LocatedPoint lp;
+            lp.number = number;
+            lp.truth = QPointF(p.pos);
+            lp.estimate.valid = off >= 0;
+            lp.estimate.pos = lp.truth + QPointF(off, 0);
+            lp.error = off >= 0 ? off / in.pixelsPerMetre : std::nan("");
+            in.located.push_back(lp);
+        }
+        QString error;
+        QVERIFY2(writeSurveyReport(dir.filePath("r.pdf"), in, &error), qPrintable(error));
+        const QStringList pages = pdfPages(dir.filePath("r.pdf"), false);
+        const QString said = QStringLiteral("positioning on this site: median 1.5 m, p90 2.3 m, from 3 points");
+        QVERIFY2(pages.value(1).contains(said), qPrintable(pages.value(1))); // the summary
+        const qsizetype page = pages.indexOf(QRegularExpression("^\\s*Positioning error\\b.*", QRegularExpression::DotMatchesEverythingOption));
+        QVERIFY2(page > 1, qPrintable(pages.join("\n----\n")));
+        QVERIFY(pages[page].contains(said));
+        QVERIFY(pages[page].contains("worst 2.5 m"));
+        QVERIFY(pages[page].contains("3 m or more: red"));
+        // Without points located, neither the line nor the page.
+        in.located.clear();
+        QVERIFY2(writeSurveyReport(dir.filePath("none.pdf"), in, &error), qPrintable(error));
+        const QString none = pdfPages(dir.filePath("none.pdf")).join('\n');
+        QVERIFY(!none.contains("positioning on this site") && !none.contains("Positioning error"));
+    }
+
     void withoutScaleLengthsAndAreasAreInPixels()
     {
         QTemporaryDir dir;
