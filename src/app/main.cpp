@@ -22,7 +22,6 @@
 #include "survey/modelcommand.h"
 #include "session/runsession.h"
 #include "web/sharelayoutfile.h"
-#include "web/sharestate.h"
 #include "web/shareserver.h"
 #include "web/sharewindow.h"
 
@@ -126,11 +125,7 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         std::fflush(stderr);
     };
     korvi::SerialLinkNotices notices(printNotice, printNotice);
-    QObject::connect(&session, &korvi::RunSession::sourceCreated, &notices,
-                     &korvi::SerialLinkNotices::attach);
-    // The shared pages follow the session's run from its start (--web).
-    korvi::ShareState shareState;
-    shareState.followSession(session);
+    notices.followSession(session);
     korvi::UnattendedRun run(options, session);
     QString error;
     if (!run.prepare(&error))
@@ -147,7 +142,7 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
     if (options.web) {
         const QHostAddress address =
             options.webAddress.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(options.webAddress);
-        share = std::make_unique<korvi::ShareServer>(&shareState);
+        share = std::make_unique<korvi::ShareServer>(session);
         if (address.isNull() || !share->start(address, options.webPort, &error))
             return fail(address.isNull() ? QStringLiteral("--web: \"%1\" is not an address").arg(options.webAddress)
                                          : error);
@@ -197,7 +192,7 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         locating->setExtraTags(extra);
         printNotice(points.isEmpty() ? QStringLiteral("locating tags from the readers' places (no survey)")
                                      : QStringLiteral("locating tags with the survey's %1 points").arg(points.size()));
-        QObject::connect(&session, &korvi::RunSession::sourceCreated, locating.get(), &korvi::TagLocating::attach);
+        locating->followSession(session);
         auto located = std::make_shared<QHash<QByteArray, bool>>();
         const double ppm = layout.pixelsPerMetre;
         QObject::connect(locating.get(), &korvi::TagLocating::positionChanged,
@@ -219,11 +214,12 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         if (publisher)
             positionTopics = std::make_unique<korvi::PositionTopics>(*publisher, *locating, ppm);
         // The shared pages show TAG 1's and TAG 2's dots (--web).
-        QObject::connect(locating.get(), &korvi::TagLocating::positionChanged, &shareState,
-                         [&shareState, l = locating.get()](const QByteArray &tag, const korvi::TagPosition &p) {
-                             if (const int box = l->boxOf(tag))
-                                 shareState.setTagPosition(box, p);
-                         });
+        if (share)
+            QObject::connect(locating.get(), &korvi::TagLocating::positionChanged, share.get(),
+                             [s = share.get(), l = locating.get()](const QByteArray &tag, const korvi::TagPosition &p) {
+                                 if (const int box = l->boxOf(tag))
+                                     s->setTagPosition(box, p);
+                             });
     }
     QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);

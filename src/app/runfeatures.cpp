@@ -39,7 +39,7 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     // Where each tag is, from the layout and its survey.
     features.locate = new LocateControl(window, features.survey);
     QObject::connect(features.locate, &LocateControl::positionShown, features.share,
-                     [share = features.share](int box, const TagPosition &p) { share->state().setTagPosition(box, p); });
+                     [share = features.share](int box, const TagPosition &p) { share->setTagPosition(box, p); });
     if (!options.recordFolder.isEmpty())
         features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
     if (!options.layout.isEmpty())

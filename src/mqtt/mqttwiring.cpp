@@ -98,8 +98,8 @@ std::unique_ptr<SitePublisher> publishUnattendedRun(UnattendedRun &run, RunSessi
                       AppFolders::forProgram().pictureFolder(), run.layout().devices, run.tag1(), run.tag2());
     publisher->setSite(site.layout, site.plan);
     SitePublisher *p = publisher.get();
-    // One more listener of the session: every source it makes is published from its first event.
-    QObject::connect(&session, &RunSession::sourceCreated, p, &SitePublisher::attach);
+    // One more listener of the session: every run it starts is published from its first event.
+    p->followSession(session);
     QObject::connect(p, &SitePublisher::notice, p, [](const QString &line) { printLine(stderr, line); });
     // Another publisher on the prefix at the first connection: the run asked for is not the run
     // that starts, so it ends (the program's exit code says so). Refused later (the other took
@@ -134,10 +134,6 @@ public:
             if (m_healthTopics)
                 m_healthTopics->setReaders(healthReaders());
         });
-        connect(&window.session(), &RunSession::sourceCreated, this, [this](RunEventSource *source) {
-            if (m_publisher)
-                m_publisher->attach(source);
-        });
         window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
             QAction *action = menu->addAction(m_publisher ? QStringLiteral("Stop publishing to MQTT")
                                                           : QStringLiteral("Publish to MQTT…"));
@@ -170,8 +166,8 @@ public:
         });
         publishSite();
         followHealth();
-        if (m_window.session().isRunning())
-            m_publisher->attach(m_window.session().source()); // from the next run on; this one is under way
+        // From the next run on; the one under way, if any, is not published.
+        m_publisher->followSession(m_window.session());
         return true;
     }
 

@@ -332,8 +332,9 @@ void TestMqttBroker::readingQueueIsBounded()
     korvi::SitePublisher publisher(std::make_unique<korvi::MqttClient>(target, QStringLiteral("pub")),
                                    QStringLiteral("korvi/q"), options);
     QVERIFY(publisher.open(&error));
-    ScriptedSource source;
-    publisher.attach(&source);
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
+    publisher.followSession(session);
     source.begin(0, QString::fromLatin1(kTag1), QString(), {{1, QStringLiteral("Hall"), 1, QStringLiteral("COM1")}});
     for (int i = 0; i < 25; ++i)
         source.reading(quint32(i), 1, 1, kTag1, 100 + i, korvi::signalBandIndex(100 + i) + 1);
@@ -868,8 +869,9 @@ void TestMqttBroker::lostReadersLeaveTheBroker()
                                    QString(), QSize(), devices);
     };
     publisher.setSite(layoutOf(3), {});
-    ScriptedSource source;
-    publisher.attach(&source);
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
+    publisher.followSession(session);
     source.begin(0, QStringLiteral("T1"), QString(),
                  {{1, QStringLiteral("R1"), 1, QStringLiteral("COM1")},
                   {2, QStringLiteral("R2"), 1, QStringLiteral("COM2")},
