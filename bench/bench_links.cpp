@@ -360,7 +360,7 @@ Result runOnce(korvi::MapWindow &w, korvi::RunViews &views, Recorder &rec, const
     resetPeakMemory();
     double cpu0 = cpuSeconds();
     qint64 t0 = monotonicNs();
-    w.btnStartClick();
+    w.startRun();
     if (!w.showsRun()) {
         r.error = QStringLiteral("the window did not start");
         return r;
@@ -378,7 +378,7 @@ Result runOnce(korvi::MapWindow &w, korvi::RunViews &views, Recorder &rec, const
     r.peakMb = peakMemoryMb();
     r.boxesPainted = rec.boxesPainted();
     rec.unwatch();
-    w.btnStartClick(); // Stop
+    w.stopRun();
     if (plan.views) {
         views.readerTable()->close();
         for (int slot = 1; slot <= 3; ++slot)

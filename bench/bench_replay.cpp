@@ -234,7 +234,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    w.btnStartClick();
+    w.startRun();
     auto *replay = qobject_cast<korvi::ReplaySource *>(w.session().source());
     if (!replay) {
         std::fprintf(stderr, "Start made no replay\n");
@@ -259,7 +259,7 @@ int main(int argc, char *argv[])
     const double with = bench::residentMemoryMb();
     const double peak = bench::peakMemoryMb();
     const qint64 indexKb = timeline->index()->memoryBytes() / 1024;
-    w.btnStartClick();
+    w.stopRun();
 
     const double p50 = quantile(seekMs, 0.5), p99 = quantile(seekMs, 0.99);
     std::printf("\n%-58s %14s %16s\n", "figure", "measured", "target");

@@ -351,7 +351,7 @@ bool cycleViews(const QString &dirPath, int readers, int cycles, Result *result)
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return false;
-    window->btnStartClick();
+    window->startRun();
     bench::runEventLoop(2000);
     std::printf("The window in a run of %d readers in real time; the reader table and three signal history\n"
                 "windows opened, shown for 0.3 s and closed, %d times.\n\n",

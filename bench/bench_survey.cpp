@@ -290,7 +290,7 @@ int clickFigures()
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
-    w.btnStartClick();
+    w.startRun();
     QTest::qWait(3000); // links up, readings flowing
     survey->startSurvey();
     PaintWatch watch;
@@ -318,7 +318,7 @@ int clickFigures()
         QTest::qWait(100);
     }
     qApp->removeEventFilter(&watch);
-    w.btnStartClick();
+    w.stopRun();
     sim.terminate();
     sim.waitForFinished(5000);
     const Figures c = figures(ms);

@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    w.btnStartClick();
+    w.startRun();
     if (!w.showsRun()) {
         std::fprintf(stderr, "the run did not start\n");
         return 1;
@@ -230,13 +230,13 @@ int main(int argc, char *argv[])
     const int inViewFit = panelsInView();
     const double cpuFit = runCpu(seconds * 1000);
     planPaintsInRuns += planPaints.paints;
-    w.btnStartClick();
+    w.stopRun();
     w.OpenLayoutAtStart(firstScreen);
     w.setRunTagText(1, kTag1);
     QTest::keyClick(w.windowHandle(), Qt::Key_0, Qt::ControlModifier);
     w.mapView()->horizontalScrollBar()->setValue(0);
     w.mapView()->verticalScrollBar()->setValue(0);
-    w.btnStartClick();
+    w.startRun();
     runEventLoop(2000);
     const int inViewAll = panelsInView();
     const double cpuAll = runCpu(seconds * 1000);
@@ -264,7 +264,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "coverage map: %s\n", qPrintable(err));
     }
     const double coveragePeak = peakMb() - coverageBase;
-    w.btnStartClick();
+    w.stopRun();
 
     const double p50 = quantile(stepMs, 0.5), p99 = quantile(stepMs, 0.99);
     const double planMb = double(kPlan.width()) * kPlan.height() * 4 / 1048576.0;

@@ -1,7 +1,9 @@
-// Any bytes as a page's WebSocket message, as a request target and as the first bytes of a
-// connection: the parser either refuses with a reason or gives a known action with coordinates in
-// range; a target names a resource only with one of the tokens exactly as its first segment; the
-// share's front finds a whole request only within the limit, and the same one with more after it.
+// Any bytes as a page's WebSocket message, as a request target, as the first bytes of a
+// connection and as a browser's Accept-Language: the parser either refuses with a reason or gives
+// a known action with coordinates in range; a target names a resource only with one of the tokens
+// exactly as its first segment; the share's front finds a whole request only within the limit,
+// and the same one with more after it; any header picks one of the page's languages.
+#include "web/sharelanguage.h"
 #include "web/sharemessage.h"
 #include "web/sharerequest.h"
 #include "web/shareroute.h"
@@ -26,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const korvi::ShareMessage m = korvi::parseShareMessage(bytes);
     check((m.kind == korvi::ShareMessage::Kind::Invalid) == !m.error.isEmpty());
+    check(m.error == korvi::shareRefusalText(m.refusal));
     check(m.kind == korvi::ShareMessage::Kind::Invalid || bytes.size() <= korvi::kMaxShareMessage);
     if (m.kind == korvi::ShareMessage::Kind::Take)
         check(qAbs(m.pos.x()) <= korvi::kMaxSharePosition && qAbs(m.pos.y()) <= korvi::kMaxSharePosition);
@@ -51,5 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const korvi::ShareRequestCheck prefix = korvi::checkShareRequest(bytes.first(request.length));
         check(prefix.verdict == Verdict::Complete && prefix.length == request.length);
     }
+
+    const korvi::ShareLanguage language = korvi::pickShareLanguage(bytes);
+    check(language == korvi::ShareLanguage::English || language == korvi::ShareLanguage::TraditionalChinese);
     return 0;
 }

@@ -41,6 +41,7 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6
            libqt6httpserver6 libqt6websockets6 libqrencode4; do
   check "Depends on $lib (>= version)" grep -q "^$lib (>= [^)]*)$" <<<"${depends//, /$'\n'}"
 done
+check "Depends on fonts-wqy-zenhei (the reports' CJK font)" grep -qx "fonts-wqy-zenhei" <<<"${depends//, /$'\n'}"
 check "Depends lists no development package" bash -c '! grep -q -- "-dev" <<<"$0"' "$depends"
 
 # --- contents ---

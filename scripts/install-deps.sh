@@ -13,7 +13,7 @@ packages=(
   qt6-charts-dev       # the signal history charts
   libqt6opengl6-dev    # Qt Charts' CMake package needs Qt's OpenGL module (only recommended by qt6-base-dev)
   libxcb1-dev          # window activation of the setup tools on X11
-  fonts-wqy-zenhei     # a CJK font, so the window caption renders
+  fonts-wqy-zenhei     # the CJK font: the window caption, and the Chinese the survey report and certificate embed (src/survey/reportfont.h)
   xvfb xauth           # running the window without a display (the demo, start-up tests)
   dpkg-dev file        # the Debian package: dpkg-shlibdeps computes its dependencies
   desktop-file-utils   # checking its desktop entry

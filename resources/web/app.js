@@ -11,10 +11,29 @@
   ];
   const GREY = '#808080';
   const WHITE = '#ffffff';
-  const LINK_WORDS = {
-    connecting: 'connecting', connected: 'connected', refused: 'refused', closed: 'closed by the reader',
-    'port-missing': 'port missing', 'port-busy': 'port busy', 'port-error': 'port error', '': 'not opened yet',
-  };
+
+  // The page's words in the language the server named in <html lang> (words.js), English where
+  // a language lacks one; w('points', 3) puts the figures in for "{0}", "{1}".
+  const ALL_WORDS = window.korviWords || {};
+  const WORDS = ALL_WORDS[document.documentElement.lang] || ALL_WORDS.en || {};
+  function w(key, ...args) {
+    const text = WORDS[key] !== undefined ? WORDS[key] : (ALL_WORDS.en || {})[key];
+    if (text === undefined) return key;
+    return text.replace(/\{(\d)\}/g, (all, i) => (args[i] === undefined ? all : String(args[i])));
+  }
+  // The page's own texts; one without a word keeps the English it was served with.
+  for (const el of document.querySelectorAll('[data-w]')) if (el.dataset.w in WORDS) el.textContent = w(el.dataset.w);
+  for (const el of document.querySelectorAll('[data-w-title]')) if (el.dataset.wTitle in WORDS) el.title = w(el.dataset.wTitle);
+  // A reader's link as the program names it.
+  function linkWord(link) {
+    const key = 'link.' + (link || 'none');
+    return WORDS[key] !== undefined ? w(key) : link;
+  }
+  // A refusal: the page's words for its code, else the program's English text.
+  function refusalWords(m) {
+    const key = 'refused.' + m.code;
+    return m.code && WORDS[key] !== undefined ? w(key) : m.why;
+  }
 
   const $ = (id) => document.getElementById(id);
   const view = $('mapView');
@@ -50,7 +69,7 @@
   function setLive(live, text) {
     const el = $('live');
     el.className = live ? 'on' : 'off';
-    el.textContent = text || (live ? 'live' : 'not live');
+    el.textContent = text || (live ? w('live') : w('notLive'));
     document.body.dataset.live = live ? '1' : '0';
   }
 
@@ -61,7 +80,7 @@
     socket.onmessage = (e) => { lastHeard = Date.now(); handle(JSON.parse(e.data)); };
     socket.onclose = () => {
       socket = null;
-      setLive(false, 'not live, reconnecting…');
+      setLive(false, w('reconnecting'));
       // A share that was stopped, or started anew with new links, refuses this link for good.
       fetch(location.pathname, { cache: 'no-store' })
         .then((r) => { if (r.status === 403) endLink(); else retry(); })
@@ -76,8 +95,8 @@
 
   function endLink() {
     ended = true;
-    setLive(false, 'link ended');
-    note('This link is not valid any more: the share was stopped or started anew. Ask for the new link.');
+    setLive(false, w('linkEnded'));
+    note(w('linkEndedNote'));
   }
 
   // A connection that went quiet (a phone that slept, a network that dropped without a word)
@@ -89,7 +108,7 @@
   }, 4000);
 
   function sendAction(message) {
-    if (!socket || socket.readyState !== WebSocket.OPEN) { note('Not live: the point was not taken.'); return false; }
+    if (!socket || socket.readyState !== WebSocket.OPEN) { note(w('notLiveNotTaken')); return false; }
     socket.send(JSON.stringify(message));
     return true;
   }
@@ -108,9 +127,9 @@
       case 'reader': setReader(m); break;
       case 'survey': setSurvey(m); break;
       case 'position': setPosition(m); break;
-      case 'taken': note('Point taken.'); break;
-      case 'undone': note('Last point removed.'); break;
-      case 'refused': note('Refused: ' + m.why); break;
+      case 'taken': note(w('taken')); break;
+      case 'undone': note(w('undone')); break;
+      case 'refused': note(w('refused', refusalWords(m))); break;
       case 'pong': break;
     }
   }
@@ -155,8 +174,8 @@
     for (const el of document.querySelectorAll('.tagpos')) el.hidden = true;
     const el = $('run');
     el.className = m.running ? 'running' : 'stopped';
-    const tags = 'TAG 1 ' + (m.tag1 || '—') + (m.tag2 ? ', TAG 2 ' + m.tag2 : '');
-    el.textContent = (m.running ? 'Running · ' : 'Stopped · ') + tags;
+    const tags = m.tag2 ? w('tagsBoth', m.tag1 || '—', m.tag2) : w('tags', m.tag1 || '—');
+    el.textContent = w(m.running ? 'running' : 'stopped', tags);
     document.body.dataset.running = m.running ? '1' : '0';
     updateSurveyBar();
   }
@@ -193,7 +212,7 @@
     state.positions[m.box - 1] = m.valid ? m : null;
     const el = document.querySelector('.tagpos[data-box="' + m.box + '"]');
     el.hidden = !m.valid;
-    el.title = m.valid ? 'TAG ' + m.box + ', ' + m.readers + ' readers' : 'TAG ' + m.box + ': ' + m.reason;
+    el.title = m.valid ? w('tagAt', m.box, m.readers) : 'TAG ' + m.box + ': ' + m.reason;
     apply();
   }
 
@@ -219,10 +238,9 @@
     $('undo').disabled = !can || state.survey.points.length === 0;
     if (!can && state.taking) setTaking(false);
     if (state.role === 'survey' && !can)
-      $('surveyNote').textContent = state.survey.available ? 'Start a run and a survey in the window to take points.'
-                                                           : 'No survey here.';
+      $('surveyNote').textContent = state.survey.available ? w('startFirst') : w('noSurvey');
     else if (state.role === 'survey' && !state.taking)
-      $('surveyNote').textContent = state.survey.points.length + ' points';
+      $('surveyNote').textContent = w('points', state.survey.points.length);
   }
 
   function note(text) { $('surveyNote').textContent = text; }
@@ -230,14 +248,15 @@
   // ---- ages and details -------------------------------------------------------------------
 
   function age(b) {
-    if (!b || b.v === undefined) return 'not heard';
+    if (!b || b.v === undefined) return w('notHeard');
     const s = Math.max(0, Math.round((Date.now() + state.clockOffset - b.at) / 1000));
-    return s < 60 ? s + ' s ago' : Math.floor(s / 60) + ' min ' + (s % 60) + ' s ago';
+    return s < 60 ? w('secondsAgo', s) : w('minutesAgo', Math.floor(s / 60), s % 60);
   }
 
   function valueText(b) {
-    if (!b || b.v === undefined) return 'not heard';
-    return b.v + ', ' + age(b) + (b.s === 'grey' ? ' (stale)' : '');
+    if (!b || b.v === undefined) return w('notHeard');
+    const text = w('valueAge', b.v, age(b));
+    return b.s === 'grey' ? w('stale', text) : text;
   }
 
   function renderDetails() {
@@ -256,10 +275,10 @@
     h.textContent = r.name;
     const t = document.createElement('table');
     const rows = [
-      ['Link', LINK_WORDS[m.link || ''] || m.link],
+      [w('colLink'), linkWord(m.link)],
       ['TAG 1', valueText(boxes[0])],
       ['TAG 2', valueText(boxes[1])],
-      ['Reports', m.reports === undefined ? '0' : String(m.reports)],
+      [w('colReports'), m.reports === undefined ? '0' : String(m.reports)],
     ];
     for (const [k, v] of rows) {
       const tr = t.insertRow();
@@ -290,7 +309,7 @@
     const boxes = m.boxes || [];
     const c = r.row.cells;
     c[0].textContent = r.name;
-    c[1].textContent = LINK_WORDS[m.link || ''] || m.link;
+    c[1].textContent = linkWord(m.link);
     for (let i = 0; i < 2; ++i) {
       const [bg, fg] = boxLook(boxes[i]);
       const cell = c[2 + 2 * i];
@@ -323,7 +342,7 @@
     state.taking = on;
     $('take').classList.toggle('armed', on);
     view.classList.toggle('taking', on);
-    if (on) note('Tap where you stand.');
+    if (on) note(w('tapWhere'));
   }
   $('take').onclick = () => setTaking(!state.taking);
   $('undo').onclick = () => sendAction({ type: 'undo' });

@@ -805,14 +805,12 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 void TfrmMain::FormClose()
 {
     // A run still going is stopped first, which closes every reader link.
-    if (Running)
-        btnStartClick();
+    stopRun();
 }
 
 void TfrmMain::btn_ExitClick()
 {
-    if (Running)
-        btnStartClick();
+    stopRun();
     close();
 }
 

@@ -151,6 +151,12 @@ public:
 
     // --- Layout files ---
     void LoadLayout(const QString &path);
+    void showLayout(const korvi::LayoutSnapshot &layout) override;
+    // The map blank, no device, no tag list: what a load begins with.
+    void ClearLayout();
+    // The end of a load: the last tag of each list chosen, the first device selected, the zoom of
+    // the layout, the snapshot made anew and layoutLoaded told.
+    void ShowLoadedLayout();
     // Opens a layout named on the command line, as LOAD INI FILE does with that file chosen.
     void OpenLayoutAtStart(const QString &path) override;
     void disableLayoutCommands() override;
@@ -282,7 +288,10 @@ public slots:
     void btn_LoadClick();
     void btn_SaveClick();
     // Monitoring.
-    void btnStartClick() override;
+    // Start, or Stop while a run is shown: startRun() or stopRun().
+    void btnStartClick();
+    bool startRun() override;
+    void stopRun() override;
     void endRunHoldingMap() override;
     // True while the status panels of an ended run stay on the map (see endRunHoldingMap()).
     bool holdsRunMap() const override { return m_holdingRunMap; }

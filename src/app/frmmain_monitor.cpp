@@ -58,20 +58,20 @@ korvi::RunLinks *TfrmMain::runLinks() const
 
 void TfrmMain::btnStartClick()
 {
+    // The button and the code beside the window take the same steps.
+    if (Running)
+        stopRun();
+    else
+        startRun();
+}
+
+bool TfrmMain::startRun()
+{
+    if (Running)
+        return false;
     pnl01->setEnabled(false);
     pnl02->setEnabled(false);
     pnlRun->setEnabled(false);
-
-    if (Running) {
-        // Stop: the button, Exit or the window's close request.
-        EndRun();
-        Running = false;
-        btnStart->setText(QStringLiteral("Start"));
-        pnlRun->setEnabled(true);
-        pnl01->setEnabled(true);
-        pnl02->setEnabled(true);
-        return;
-    }
 
     cmbTag01->setEditText(korvi::trimControls(cmbTag01->currentText()));
     cmbTag02->setEditText(korvi::trimControls(cmbTag02->currentText()));
@@ -86,13 +86,30 @@ void TfrmMain::btnStartClick()
         btnStart->setText(QStringLiteral("Stop"));
         Running = true;
         if (m_session.start(m_snapshot.devices, m_snapshot.tag1, m_snapshot.tag2))
-            return;
+            return true;
         // No source to run: back to view mode as it was.
         Running = false;
         btnStart->setText(QStringLiteral("Start"));
         CloseStatusPanels();
     }
 
+    pnlRun->setEnabled(true);
+    pnl01->setEnabled(true);
+    pnl02->setEnabled(true);
+    return false;
+}
+
+void TfrmMain::stopRun()
+{
+    // Stop: the button, Exit, the window's close request or code beside the window.
+    if (!Running)
+        return;
+    pnl01->setEnabled(false);
+    pnl02->setEnabled(false);
+    pnlRun->setEnabled(false);
+    EndRun();
+    Running = false;
+    btnStart->setText(QStringLiteral("Start"));
     pnlRun->setEnabled(true);
     pnl01->setEnabled(true);
     pnl02->setEnabled(true);

@@ -89,8 +89,14 @@ public:
     virtual void setFileDialogs(std::unique_ptr<FileDialogs> dialogs) = 0;
     // Places the window for the given work area and screen (full screen when the work area is small).
     virtual void placeOnScreen(const QRect &workArea, const QRect &screen) = 0;
-    // Presses Start, or Stop while a run is shown, as the button does.
-    virtual void btnStartClick() = 0;
+    // Starts a run of the layout on the map in the steps the Start button takes (it takes these):
+    // the tag texts trimmed, the snapshot made anew, the status panels up, then the session's
+    // start. The kind of run is the session's source factory: the live readers when none is set,
+    // a replay (installReplay), a watched site (installWatch). False, and the map as it was, when
+    // a run is shown already, the layout has no reader, TAG 1 is empty or no source was made.
+    virtual bool startRun() = 0;
+    // Ends the run shown in the steps the Stop button takes; nothing without one.
+    virtual void stopRun() = 0;
     // Ends the run as Stop does, but the status panels stay on the map as the run left them
     // (boxes, colours, staleness) until Start, another layout or edit mode: the end of a replay.
     virtual void endRunHoldingMap() = 0;
@@ -102,8 +108,15 @@ public:
     // Opens a layout as LOAD INI FILE does with that file chosen (for a file named on the command
     // line, and for programs that drive the window).
     virtual void OpenLayoutAtStart(const QString &path) = 0;
+    // Shows `layout` as the layout on screen, as a load shows a file's, for a layout that comes
+    // from elsewhere than a file (a watched site's): its devices in their slots (UnitNo), its tag
+    // lists with the last entry of each chosen, its picture name and plan scale; the map blank
+    // until showFloorPlan() gives it a picture. No file is read or written, the layout has none
+    // (the snapshot's file is empty), so EDIT stays off. A run shown is stopped first; the
+    // snapshot is made anew and layoutLoaded() told.
+    virtual void showLayout(const LayoutSnapshot &layout) = 0;
     // Turns off NEW, EDIT, LOAD, Start and the ADD of both tag lists, for a window whose layout
-    // and run come from elsewhere (a watch of a site on a broker), which presses Start itself.
+    // and run come from elsewhere (a watch of a site on a broker), which starts its runs itself.
     // Opening a layout turns Start and EDIT on again, so call this after each.
     virtual void disableLayoutCommands() = 0;
     // Sets the plan scale of the layout (picture pixels per metre; 0 clears it): writes the one

@@ -24,25 +24,8 @@ void TfrmMain::LoadLayout(const QString &path)
     // Only a regular file is a layout; anything else (nothing, a folder, a device) loads nothing.
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    pnl01->setEnabled(false);
-    pnl02->setEnabled(false);
     CurFile = path;
-
-    // The map and the tables are rebuilt from nothing.
-    imgMap->clearPicture();
-    m_blankPlanSize = QSize();
-    imgMap->setGeometry(QRect(QPoint(0, 0), EmptyMapSize()));
-    SetMapPictureName(QString());
-    m_pixelsPerMetre = 0;
-    m_planScalePicture.clear();
-    ClearDeviceTables();
-    UnitCount = 0;
-    SelectedUnit = 0;
-
-    cmbTag01->clear();
-    cmbTag01->setEditText(QString());
-    cmbTag02->clear();
-    cmbTag02->setEditText(QString());
+    ClearLayout();
 
     korvi::IniDocument document(m_codePage);
     QString error;
@@ -84,7 +67,54 @@ void TfrmMain::LoadLayout(const QString &path)
         cmbTag01->addItems(layout.tags1);
         cmbTag02->addItems(layout.tags2);
     }
+    ShowLoadedLayout();
+}
 
+void TfrmMain::showLayout(const korvi::LayoutSnapshot &layout)
+{
+    stopRun();
+    CurFile.clear();
+    ClearLayout();
+    m_layoutOnDisk = {};
+    m_tagListsOnDisk = {};
+    SetMapPictureName(layout.pictureName);
+    m_pixelsPerMetre = layout.pixelsPerMetre;
+    m_planScalePicture = layout.pictureName;
+    for (const korvi::DeviceRecord &device : layout.devices) {
+        if (korvi::isValidSlot(device.UnitNo))
+            PlaceUnit(device.UnitNo, device);
+    }
+    cmbTag01->addItems(layout.tags1);
+    cmbTag02->addItems(layout.tags2);
+    ShowLoadedLayout();
+    btnStart->setEnabled(UnitCount > 0);
+    btn_Edit->setEnabled(false); // EDIT saves into the layout's file, and there is none
+}
+
+void TfrmMain::ClearLayout()
+{
+    pnl01->setEnabled(false);
+    pnl02->setEnabled(false);
+
+    // The map and the tables are rebuilt from nothing.
+    imgMap->clearPicture();
+    m_blankPlanSize = QSize();
+    imgMap->setGeometry(QRect(QPoint(0, 0), EmptyMapSize()));
+    SetMapPictureName(QString());
+    m_pixelsPerMetre = 0;
+    m_planScalePicture.clear();
+    ClearDeviceTables();
+    UnitCount = 0;
+    SelectedUnit = 0;
+
+    cmbTag01->clear();
+    cmbTag01->setEditText(QString());
+    cmbTag02->clear();
+    cmbTag02->setEditText(QString());
+}
+
+void TfrmMain::ShowLoadedLayout()
+{
     for (QComboBox *combo : {cmbTag01, cmbTag02}) {
         if (combo->count() > 0)
             combo->setCurrentIndex(combo->count() - 1);

@@ -6,8 +6,6 @@
 #include "app/appfolders.h"
 #include "app/mapwindow.h"
 #include "app/picturebox.h"
-#include "layout/inidocument.h"
-#include "layout/layoutcodec.h"
 #include "layout/layoutcommands.h"
 #include "layout/layoutsnapshot.h"
 #include "monitor/colourscale.h"
@@ -38,7 +36,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -285,10 +282,10 @@ bool installPublishing(MapWindow &window, const MqttSettings &settings, QString 
 
 namespace {
 
-// The watch window: the site's layout written into a private folder and loaded as a layout, its
-// plan handed to the map as the watch decoded it (never written anywhere), its run shown through
-// a WatchSource, the window's edit commands and Start off. What the window cannot show as the
-// site has it (a plan, the site's clock) is one line each in the map's note.
+// The watch window: the site's layout shown on the map as it came from the broker, its plan as
+// the watch decoded it (neither is written anywhere), its run shown through a WatchSource, the
+// window's edit commands and Start off. What the window cannot show as the site has it (a plan,
+// the site's clock) is one line each in the map's note.
 class WatchControl : public QObject
 {
 public:
@@ -298,7 +295,7 @@ public:
         static_assert(SiteWatch::kMaxPlanSize == PictureBox::kMaxPictureSize,
                       "a watch shows the plans the window opens");
         m_watch->setParent(this);
-        // The watch is the window's run source: Start (pressed by showSite) shows the site's run.
+        // The watch is the window's run source: the run showSite starts shows the site's run.
         m_window.session().setSourceFactory([this](const QList<DeviceRecord> &devices, const QString &tag1,
                                              const QString &tag2) -> std::unique_ptr<RunEventSource> {
             return std::make_unique<WatchSource>(m_watch.get(), devices, tag1, tag2);
@@ -363,15 +360,7 @@ private:
         if (key == m_shownLayout)
             return;
         m_shownLayout = key;
-        if (m_window.showsRun())
-            m_window.btnStartClick(); // stop the watch of the old layout
-        QString error;
-        const QString path = writeSite(*layout, &error);
-        if (path.isEmpty()) {
-            printLine(stderr, QStringLiteral("cannot show the site: %1").arg(error));
-            return;
-        }
-        m_window.OpenLayoutAtStart(path);
+        m_window.showLayout(layoutSnapshotOf(*layout)); // stops the watch of the old layout
         m_shownPicture = 0;
         m_planShown = false;
         showPlan();
@@ -381,7 +370,7 @@ private:
         m_window.setRunTagText(1, tag1.isEmpty() ? QStringLiteral("-") : tag1);
         m_window.setRunTagText(2, tag2);
         if (!layout->devices.isEmpty())
-            m_window.btnStartClick();
+            m_window.startRun();
         lockCommands();
         showTitle();
     }
@@ -427,32 +416,8 @@ private:
         m_window.showFloorPlan(QImage(), blank);
     }
 
-    // The site as a layout file in the private folder (its plan is not written: the map is given
-    // the picture itself); the path of the layout.
-    QString writeSite(const SiteLayout &layout, QString *error)
-    {
-        if (!m_dir.isValid()) {
-            *error = m_dir.errorString();
-            return QString();
-        }
-        IniDocument document;
-        std::array<const DeviceRecord *, kSlotTableSize> table{};
-        const QList<DeviceRecord> devices = deviceRecordsOf(layout);
-        // Slots as the layout file gives them: the n-th device section is slot n.
-        for (const DeviceRecord &d : devices)
-            table[size_t(d.UnitNo)] = &d;
-        writeLayout(document, QString(), table);
-        writeTagList(document, 1, layout.tag1.isEmpty() ? QStringList() : QStringList{layout.tag1});
-        writeTagList(document, 2, layout.tag2.isEmpty() ? QStringList() : QStringList{layout.tag2});
-        const QString path = m_dir.filePath(topicSafe(layout.site) + QStringLiteral(".ini"));
-        if (!document.save(path, error))
-            return QString();
-        return path;
-    }
-
     MapWindow &m_window;
     std::unique_ptr<SiteWatch> m_watch;
-    QTemporaryDir m_dir;
     QByteArray m_shownLayout;
     qint64 m_shownPicture = 0; // cache key of the plan picture on the map; 0 for none
     bool m_planShown = false;  // the map shows a plan picture of the layout on screen

@@ -297,6 +297,19 @@ QList<DeviceRecord> deviceRecordsOf(const SiteLayout &layout)
     return devices;
 }
 
+LayoutSnapshot layoutSnapshotOf(const SiteLayout &layout)
+{
+    LayoutSnapshot snapshot;
+    snapshot.devices = deviceRecordsOf(layout);
+    if (!layout.tag1.isEmpty())
+        snapshot.tags1 = {layout.tag1};
+    if (!layout.tag2.isEmpty())
+        snapshot.tags2 = {layout.tag2};
+    snapshot.tag1 = layout.tag1;
+    snapshot.tag2 = layout.tag2;
+    return snapshot;
+}
+
 QByteArray encodeLayout(const SiteLayout &layout)
 {
     QJsonArray devices;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/devicerecord.h"
+#include "layout/layoutsnapshot.h"
 #include "monitor/runevents.h"
 #include "record/recordformat.h" // modelName()
 
@@ -128,6 +129,10 @@ SiteLayout siteLayoutOf(const QString &site, const QString &layoutFile, const QS
                         const QString &planName, const QSize &planSize, const QList<DeviceRecord> &devices);
 // The devices of a published layout, as a layout file holds them.
 QList<DeviceRecord> deviceRecordsOf(const SiteLayout &layout);
+// A published layout as a watcher's window shows it: its devices in their slots, each tag the
+// layout selects as the one entry of its list and the tag chosen; no file, no picture name (the
+// plan comes as a picture of its own), no plan scale.
+LayoutSnapshot layoutSnapshotOf(const SiteLayout &layout);
 
 QByteArray encodeLayout(const SiteLayout &layout);
 QByteArray encodeRun(const SiteRun &run);

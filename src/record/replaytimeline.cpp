@@ -290,8 +290,7 @@ void ReplayTimeline::togglePlay()
         return;
     }
     // No replay going on: Start plays from the slider's place.
-    if (!m_window.showsRun())
-        m_window.btnStartClick();
+    m_window.startRun();
 }
 
 void ReplayTimeline::goTo(qint64 elapsedMs)
@@ -314,7 +313,7 @@ void ReplayTimeline::moveTo(qint64 elapsedMs)
         // At the end the held map already shows the end.
         if (m_index && m_window.holdsRunMap() && elapsedMs < m_index->durationMs()) {
             m_startPaused = true;
-            m_window.btnStartClick();
+            m_window.startRun();
             m_startPaused = false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "survey/coveragepicture.h"
+#include "survey/reportfont.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -182,6 +183,8 @@ public:
         area = area.expandedTo(QSize(1, 1));
         const QSize fitted = area.scaled(QSize(m_page.width(), spaceLeft()), Qt::KeepAspectRatio);
         m_painter.save();
+        // The names on the map in the report's type (the picture sets only their size).
+        m_painter.setFont(reportFont(10, false));
         m_painter.translate(m_page.left(), m_y);
         m_painter.scale(double(fitted.width()) / area.width(), double(fitted.height()) / area.height());
         m_painter.setClipRect(QRect(QPoint(0, 0), area));
@@ -212,17 +215,6 @@ public:
 
 private:
     int lineHeight(double points) const { return int(std::ceil(points / 72.0 * kReportResolution * 1.45)); }
-
-    static QFont reportFont(double points, bool bold)
-    {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSizeF(points);
-        font.setBold(bold);
-        // No shaping, so no ligatures: "Office" stays six letters for a search or a copy from the
-        // PDF instead of "O" and the glyph "ffi".
-        font.setStyleStrategy(QFont::PreferNoShaping);
-        return font;
-    }
 
     void setFont(double points, bool bold)
     {

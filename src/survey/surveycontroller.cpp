@@ -381,26 +381,25 @@ void SurveyController::stopSurvey()
         emit surveyingChanged(false);
 }
 
-QString SurveyController::takePointAt(QPoint planPos)
+SurveyController::PointRefusal SurveyController::takePointAt(QPoint planPos)
 {
     if (!m_surveying)
-        return QStringLiteral("no survey is on; start one in the window");
+        return PointRefusal::NoSurvey;
     if (!m_window.session().isRunning())
-        return QStringLiteral("the run has stopped");
+        return PointRefusal::RunStopped;
     // What a click there would hit, as eventFilter() judges it: the floor plan, or without a
     // plan the bare canvas; never a marker, a status panel or a dot.
     const QWidget *canvas = m_window.mapCanvas();
     const QPoint mapPos = m_window.planToMap(planPos);
     if (!canvas->rect().contains(mapPos))
-        return QStringLiteral("the position lies outside the map");
+        return PointRefusal::OutsideMap;
     const QWidget *hit = canvas->childAt(mapPos);
     if (hit != m_window.floorPlanWidget() && (hit || !m_window.floorPlan().picture.isNull()))
-        return hit ? QStringLiteral("a reader or a point lies there; tap the floor plan beside it")
-                   : QStringLiteral("the position lies outside the floor plan");
+        return hit ? PointRefusal::ReaderOrPointThere : PointRefusal::OutsidePlan;
     takePoint(planPos);
     if (unsavedCount() > 0)
-        return QStringLiteral("the point is kept but the survey file could not be written; the window says why");
-    return QString();
+        return PointRefusal::NotSaved;
+    return PointRefusal::None;
 }
 
 bool SurveyController::eventFilter(QObject *watched, QEvent *event)

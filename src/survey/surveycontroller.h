@@ -68,10 +68,11 @@ public:
     bool isWalking() const { return m_walking; }
     // Takes a point at the floor-plan pixel `planPos` exactly as a left click there would: only while
     // a survey is on, and only where such a click lands on the floor plan itself (not beside it,
-    // not on a status panel, a marker or a dot). An empty text when the point was taken and saved,
-    // else why not (or why it is not in the file). For taking points from elsewhere than the
-    // mouse (a phone's browser).
-    QString takePointAt(QPoint planPos);
+    // not on a status panel, a marker or a dot). None when the point was taken and saved, else
+    // why not (or why it is not in the file). For taking points from elsewhere than the mouse (a
+    // phone's browser, which words the reason in the phone's language).
+    enum class PointRefusal { None, NoSurvey, RunStopped, OutsideMap, OutsidePlan, ReaderOrPointThere, NotSaved };
+    PointRefusal takePointAt(QPoint planPos);
     void showCoverageMap();
     // Asks for a file and writes every point into it; the survey goes on in that file. True when
     // the points were written.

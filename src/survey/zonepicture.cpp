@@ -1,5 +1,7 @@
 #include "survey/zonepicture.h"
 
+#include "survey/reportfont.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,10 +17,8 @@ void paintZoneOutlines(QPainter &p, const QList<Zone> &zones, double scale)
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     const double unit = 1 / std::max(0.01, scale);
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font = reportFont(10, true);
     font.setPixelSize(std::max(1, int(std::lround(12 * unit))));
-    font.setBold(true);
-    font.setStyleStrategy(QFont::PreferNoShaping);
     p.setFont(font);
     for (const Zone &z : zones) {
         QPolygonF polygon;

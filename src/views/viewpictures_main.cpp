@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
         options.layout = layout;
         korvi::RunViews *views = korvi::addRunFeatures(window, std::move(options)).views;
         window.show();
-        window.btnStartClick();
+        window.startRun();
         wait(seconds * 1000);
 
         int balcony = 0;
@@ -180,7 +180,7 @@ int main(int argc, char *argv[])
                                    window.layoutSnapshot().tag2, window.clock().localTime()};
         status |=
             save(korvi::MapPicture(window, info).toImage(), out + QStringLiteral("/map-picture.png")) ? 0 : 1;
-        window.btnStartClick();
+        window.stopRun();
     }
     sim.terminate();
     sim.waitForFinished(5000);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/sharerefusal.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
@@ -44,10 +46,10 @@ public:
     virtual ~ShareSurvey() = default;
     virtual bool isSurveying() const = 0;
     virtual QList<Point> surveyPoints() const = 0;
-    // Takes a point at a floor-plan position; an empty text when taken, else why not.
-    virtual QString takePointAt(QPoint planPos) = 0;
-    // Removes the newest point; an empty text when removed, else why not.
-    virtual QString undoLastPoint() = 0;
+    // Takes a point at a floor-plan position; None when taken, else why not.
+    virtual ShareRefusal takePointAt(QPoint planPos) = 0;
+    // Removes the newest point; None when removed, else why not.
+    virtual ShareRefusal undoLastPoint() = 0;
 };
 
 } // namespace korvi

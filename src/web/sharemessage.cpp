@@ -9,10 +9,11 @@ namespace korvi {
 
 namespace {
 
-ShareMessage invalid(const QString &why)
+ShareMessage invalid(ShareRefusal why)
 {
     ShareMessage m;
-    m.error = why;
+    m.refusal = why;
+    m.error = shareRefusalText(why);
     return m;
 }
 
@@ -32,28 +33,28 @@ bool coordinate(const QJsonValue &value, int *out)
 ShareMessage parseShareMessage(QByteArrayView text)
 {
     if (text.size() > kMaxShareMessage)
-        return invalid(QStringLiteral("message too long"));
+        return invalid(ShareRefusal::MessageTooLong);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return invalid(QStringLiteral("not a JSON object"));
+        return invalid(ShareRefusal::NotJsonObject);
     const QJsonObject object = doc.object();
     const QJsonValue type = object.value(QLatin1String("type"));
     if (!type.isString())
-        return invalid(QStringLiteral("no type"));
+        return invalid(ShareRefusal::NoType);
     const QString kind = type.toString();
     ShareMessage m;
     if (kind == QLatin1String("take")) {
         if (object.size() != 3 || !coordinate(object.value(QLatin1String("x")), &m.pos.rx()) ||
             !coordinate(object.value(QLatin1String("y")), &m.pos.ry()))
-            return invalid(QStringLiteral("a point needs whole-number x and y"));
+            return invalid(ShareRefusal::PointNeedsWholeNumbers);
         m.kind = ShareMessage::Kind::Take;
     } else if (kind == QLatin1String("undo") || kind == QLatin1String("ping")) {
         if (object.size() != 1)
-            return invalid(QStringLiteral("unexpected members"));
+            return invalid(ShareRefusal::UnexpectedMembers);
         m.kind = kind == QLatin1String("undo") ? ShareMessage::Kind::Undo : ShareMessage::Kind::Ping;
     } else {
-        return invalid(QStringLiteral("unknown type"));
+        return invalid(ShareRefusal::UnknownType);
     }
     return m;
 }

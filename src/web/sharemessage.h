@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/sharerefusal.h"
+
 #include <QByteArrayView>
 #include <QPoint>
 #include <QString>
@@ -21,7 +23,8 @@ struct ShareMessage
     enum class Kind { Invalid, Take, Undo, Ping };
     Kind kind = Kind::Invalid;
     QPoint pos;    // for Take
-    QString error; // for Invalid: why, in words for the page
+    ShareRefusal refusal = ShareRefusal::None; // for Invalid: why
+    QString error;                             // for Invalid: why, in English words
 };
 
 // Strict: a JSON object of at most kMaxShareMessage bytes, a known "type", exactly the members

@@ -30,6 +30,8 @@ ShareRoute routeShareRequest(QByteArrayView target, const ShareTokens &tokens)
         route.resource = ShareResource::Script;
     else if (name == "app.css")
         route.resource = ShareResource::Style;
+    else if (name == "words.js")
+        route.resource = ShareResource::Words;
     else if (name == "plan")
         route.resource = ShareResource::Plan;
     else if (name == "ws")

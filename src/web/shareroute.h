@@ -19,6 +19,7 @@ enum class ShareResource {
     Page,     // "/TOKEN/" (and "/TOKEN/index.html")
     Script,   // "/TOKEN/app.js"
     Style,    // "/TOKEN/app.css"
+    Words,    // "/TOKEN/words.js": the page's words in every language it speaks
     Plan,     // "/TOKEN/plan": the floor plan picture
     Socket,   // "/TOKEN/ws": the page's WebSocket
 };

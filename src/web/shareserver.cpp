@@ -1,5 +1,6 @@
 #include "web/shareserver.h"
 
+#include "web/sharelanguage.h"
 #include "web/sharemessage.h"
 #include "web/shareroute.h"
 #include "session/runsession.h"
@@ -282,6 +283,15 @@ void quietHttpServer(QLoggingCategory *category)
     }
 }
 
+// The page as it is served in `language`: named in its <html lang>, by which its script picks its
+// words (words.js holds every language's).
+QByteArray pageIn(ShareLanguage language)
+{
+    QByteArray page = resource("index.html");
+    page.replace("<html lang=\"en\">", "<html lang=\"" + shareLanguageTag(language).toLatin1() + "\">");
+    return page;
+}
+
 QByteArray toText(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -418,10 +428,20 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     if (url.hasQuery())
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
     const ShareRoute route = routeShareRequest(target, m_tokens);
+    // The page and what a browser shows of an old link speak the phone's language.
+    QByteArray acceptLanguage;
+    for (const auto &[name, value] : request.headers()) {
+        if (name.compare("Accept-Language", Qt::CaseInsensitive) == 0)
+            acceptLanguage += (acceptLanguage.isEmpty() ? "" : ",") + value;
+    }
+    const ShareLanguage language = pickShareLanguage(acceptLanguage);
+    const QByteArray languageTag = shareLanguageTag(language).toLatin1();
     // The token is in the address: no page of ours links elsewhere, and none may learn it.
     const auto write = [&](const QByteArray &body, const QByteArray &type, QHttpServerResponder::StatusCode status) {
         responder.write(body,
                         {{"Content-Type", type},
+                         {"Content-Language", languageTag},
+                         {"Vary", "Accept-Language"},
                          {"Cache-Control", "no-store"},
                          {"Referrer-Policy", "no-referrer"},
                          {"X-Content-Type-Options", "nosniff"},
@@ -438,8 +458,10 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         socket->disconnectFromHost();
     });
     if (route.access == ShareAccess::None) {
-        write("Forbidden: this link is not valid (any more). Ask for a new one.\n", "text/plain; charset=utf-8",
-              Status::Forbidden);
+        write(language == ShareLanguage::TraditionalChinese
+                  ? QByteArrayLiteral("禁止存取：此連結無效或已失效，請向分享者索取新連結。\n")
+                  : QByteArrayLiteral("Forbidden: this link is not valid (any more). Ask for a new one.\n"),
+              "text/plain; charset=utf-8", Status::Forbidden);
         return true;
     }
     if (request.method() != QHttpServerRequest::Method::Get) {
@@ -448,7 +470,10 @@ bool ShareServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     }
     switch (route.resource) {
     case ShareResource::Page:
-        write(resource("index.html"), "text/html; charset=utf-8", Status::Ok);
+        write(pageIn(language), "text/html; charset=utf-8", Status::Ok);
+        break;
+    case ShareResource::Words:
+        write(resource("words.js"), "text/javascript; charset=utf-8", Status::Ok);
         break;
     case ShareResource::Script:
         write(resource("app.js"), "text/javascript; charset=utf-8", Status::Ok);
@@ -582,12 +607,16 @@ void ShareServer::pageMessage(QWebSocket *socket, const QString &text)
     if (page == m_pages.end())
         return;
     const ShareMessage message = parseShareMessage(text.toUtf8());
-    const auto refuse = [&](const QString &why) {
-        send(socket, QJsonObject{{QStringLiteral("t"), QStringLiteral("refused")}, {QStringLiteral("why"), why}});
+    // The code for the page's own words in the phone's language, the English text for a client
+    // without them.
+    const auto refuse = [&](ShareRefusal why) {
+        send(socket, QJsonObject{{QStringLiteral("t"), QStringLiteral("refused")},
+                                 {QStringLiteral("code"), shareRefusalCode(why)},
+                                 {QStringLiteral("why"), shareRefusalText(why)}});
     };
     switch (message.kind) {
     case ShareMessage::Kind::Invalid:
-        refuse(message.error);
+        refuse(message.refusal);
         return;
     case ShareMessage::Kind::Ping:
         send(socket, QJsonObject{{QStringLiteral("t"), QStringLiteral("pong")}});
@@ -597,16 +626,16 @@ void ShareServer::pageMessage(QWebSocket *socket, const QString &text)
         break;
     }
     if (!page->survey) {
-        refuse(QStringLiteral("this link may only view; survey points need the survey link"));
+        refuse(ShareRefusal::ViewOnly);
         return;
     }
     if (!m_survey) {
-        refuse(QStringLiteral("no survey can be taken here"));
+        refuse(ShareRefusal::NoSurveyHere);
         return;
     }
-    const QString problem = message.kind == ShareMessage::Kind::Take ? m_survey->takePointAt(message.pos)
-                                                                     : m_survey->undoLastPoint();
-    if (!problem.isEmpty())
+    const ShareRefusal problem = message.kind == ShareMessage::Kind::Take ? m_survey->takePointAt(message.pos)
+                                                                          : m_survey->undoLastPoint();
+    if (problem != ShareRefusal::None)
         refuse(problem);
     else
         send(socket, QJsonObject{{QStringLiteral("t"), message.kind == ShareMessage::Kind::Take

@@ -39,33 +39,40 @@ public:
         }
         return points;
     }
-    QString takePointAt(QPoint planPos) override
+    ShareRefusal takePointAt(QPoint planPos) override
     {
         if (!m_controller)
-            return QStringLiteral("no survey here");
+            return ShareRefusal::NoSurveyHere;
         // A click of the window while a route is walked marks a turn; a tap on the phone must not
         // become one (nor its undo take a whole stretch back).
         if (m_controller->isWalking())
-            return kWalking;
-        return m_controller->takePointAt(planPos);
+            return ShareRefusal::RouteWalking;
+        using Why = SurveyController::PointRefusal;
+        switch (m_controller->takePointAt(planPos)) {
+        case Why::None: return ShareRefusal::None;
+        case Why::NoSurvey: return ShareRefusal::NoSurveyOn;
+        case Why::RunStopped: return ShareRefusal::RunStopped;
+        case Why::OutsideMap: return ShareRefusal::OutsideMap;
+        case Why::OutsidePlan: return ShareRefusal::OutsidePlan;
+        case Why::ReaderOrPointThere: return ShareRefusal::ReaderOrPointThere;
+        case Why::NotSaved: return ShareRefusal::NotSaved;
+        }
+        return ShareRefusal::None;
     }
-    QString undoLastPoint() override
+    ShareRefusal undoLastPoint() override
     {
         if (!m_controller || !m_controller->isSurveying())
-            return QStringLiteral("no survey is on; start one in the window");
+            return ShareRefusal::NoSurveyOn;
         if (m_controller->isWalking())
-            return kWalking;
+            return ShareRefusal::RouteWalking;
         const qsizetype before = m_controller->points().size();
         if (before == 0)
-            return QStringLiteral("there is no point to undo");
+            return ShareRefusal::NothingToUndo;
         m_controller->undoLastPoint();
-        return m_controller->points().size() < before ? QString()
-                                                      : QStringLiteral("the point was not removed; the window says why");
+        return m_controller->points().size() < before ? ShareRefusal::None : ShareRefusal::NotRemoved;
     }
 
 private:
-    static inline const QString kWalking =
-        QStringLiteral("a route is being walked in the window; points are taken there until End route");
     QPointer<SurveyController> m_controller;
 };
 

@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -119,12 +120,44 @@ QString noteText(const TfrmMain &window)
     return note && note->isVisible() ? note->text() : QString();
 }
 
-// Every file in the watch's private folder (that of the layout it shows).
-QStringList watchFolderFiles(const TfrmMain &window)
+// Every file under `folder`, as paths relative to it.
+QStringList filesUnder(const QString &folder)
 {
-    if (window.currentFile().isEmpty())
-        return {};
-    return QFileInfo(window.currentFile()).dir().entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    return found;
+}
+
+// The temporary folder of this process for as long as it lives: what a watch would write there
+// is seen by the test alone.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder() : m_old(qgetenv("TMPDIR")) { qputenv("TMPDIR", m_dir.path().toLocal8Bit()); }
+    ~TemporaryFolder() { qputenv("TMPDIR", m_old); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+// Established TCP connections on this machine to port `port` of 127.0.0.1, as the kernel lists them.
+int connectionsTo(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray remote = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    int count = 0;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[2] == remote && fields[3] == "01")
+            ++count;
+    }
+    return count;
 }
 
 QColor boxColour(const TfrmMain &window, int slot)
@@ -186,6 +219,7 @@ void TestWatchWindow::plans()
     publishSite(broker, QSize(1200, 900), QDateTime::currentMSecsSinceEpoch());
     QCOMPARE(broker.publish(korvi::planTopic(kPrefix), plan, true), 0);
 
+    const TemporaryFolder tmp;
     QTemporaryDir appDir;
     TfrmMain window(nullptr, appDir.path());
     window.show();
@@ -205,7 +239,12 @@ void TestWatchWindow::plans()
     QCOMPARE(window.deviceArea(2).topLeft(), QPoint(200, 80));
     QTRY_COMPARE_WITH_TIMEOUT(boxColour(window, 1), bandColour(150), 15000);
     QVERIFY(window.windowTitle().contains(u"(online)"));
-    QCOMPARE(watchFolderFiles(window), QStringList{QStringLiteral("w.ini")});
+    // The site's layout is shown as it came: no layout file, nothing written for it anywhere.
+    QCOMPARE(window.layoutSnapshot().file, QString());
+    QCOMPARE(window.layoutSnapshot().deviceName(3), QStringLiteral("R3"));
+    QCOMPARE(window.layoutSnapshot().tags1, QStringList{QStringLiteral("T1")});
+    QCOMPARE(filesUnder(tmp.path()), QStringList());
+    QCOMPARE(filesUnder(appDir.path()), QStringList());
 }
 
 // Site health's open alerts of the watched site stand in the map's note, and go with them.
@@ -258,7 +297,7 @@ void TestWatchWindow::newestPlanWins()
     QTRY_COMPARE_WITH_TIMEOUT(window.floorPlan().area.size(), QSize(410, 300), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(noteText(window), QString(), 5000);
     QCOMPARE(window.imgMap->picture().pixelColor(0, 0), QColor(200, 0, 0));
-    QCOMPARE(watchFolderFiles(window), QStringList{QStringLiteral("w.ini")});
+    QCOMPARE(filesUnder(appDir.path()), QStringList());
     QVERIFY(window.showsRun());
 }
 
@@ -358,14 +397,8 @@ void TestWatchWindow::signalEndsWatchWithoutLeftovers()
     watch.setProcessChannelMode(QProcess::ForwardedChannels);
     watch.start(QStringLiteral(KORVI_APP_PATH), {QStringLiteral("--watch"), broker.url(kDeskUser, kPrefix)});
     QVERIFY(watch.waitForStarted(5000));
-    // Up once the site's layout is in its folder.
-    auto layoutsIn = [&tmp] {
-        QStringList found;
-        for (const QString &dir : QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            found += QDir(tmp.filePath(dir)).entryList(QDir::Files);
-        return found;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(layoutsIn(), QStringList{QStringLiteral("w.ini")}, 20000);
+    // Up once it holds a connection to the broker (the test's own clients have all gone).
+    QTRY_VERIFY_WITH_TIMEOUT(connectionsTo(broker.port) > 0, 20000);
     ::kill(pid_t(watch.processId()), signal);
     QVERIFY(watch.waitForFinished(10000));
     QCOMPARE(watch.exitStatus(), QProcess::NormalExit);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineF>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,9 +38,10 @@ struct Run
     QString out, err;
 };
 
-Run certify(const QStringList &arguments)
+Run certify(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.start(QStringLiteral(KORVI_APP_PATH), arguments);
     Run r;
     if (!p.waitForFinished(120000))
@@ -107,6 +109,48 @@ private slots:
               QStringLiteral("Layout file SHA-256: ") + sha256(dir.filePath("site.ini")),
               QStringLiteral("Survey file SHA-256: ") + sha256(dir.filePath("site.survey.csv"))})
             QVERIFY2(text.contains(expected), qPrintable(expected));
+    }
+
+    // A layout from Traditional Chinese Windows (CP950): the reader's and the zones' Chinese names
+    // stand in the certificate's text as pdftotext reads it, in a CJK font the PDF embeds.
+    void chineseNamesOfACp950Layout()
+    {
+        const QString reader = QStringLiteral("大廳讀取器");
+        QList<Zone> zones = fixture().zones.zones;
+        zones[0].name = QStringLiteral("大廳");
+        zones[2].name = QStringLiteral("地下車庫");
+        const CodePage cp950 = *CodePage::fromName("CP950");
+        IniDocument layout = IniDocument::fromBytes(
+            cp950.encode(QStringLiteral("[KORVI]\r\n[KORVI001]\r\nName=%1\r\nCommunication=127.0.0.1:1\r\n"
+                                        "Top=284\r\nLeft=284\r\nType=1\r\n").arg(reader)),
+            cp950);
+        ZoneSet set;
+        set.zones = zones;
+        QVERIFY(writeZones(layout, set));
+        QList<SurveyPoint> points = fixture().points;
+        for (SurveyPoint &p : points)
+            p.readings[0].reader = reader;
+        QTemporaryDir dir;
+        QVERIFY(!layout.toBytes().contains(reader.toUtf8())); // in CP950 bytes, not UTF-8
+        QVERIFY(writeBytes(dir.filePath("site.ini"), layout.toBytes()));
+        QVERIFY(writeBytes(dir.filePath("site.survey.csv"), surveyFileBytes(points)));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KORVI_CODEPAGE"), QStringLiteral("CP950"));
+        const QString pdf = dir.filePath("hand-over.pdf");
+        const Run r = certify({"--certify", dir.filePath("site.ini"), "--out", pdf}, environment);
+        QVERIFY2(r.code == 1, qPrintable(r.err));
+        const QString text = pdfText(pdf);
+        for (const QString &expected : {QStringLiteral("Zone: 大廳"), QStringLiteral("Zone: 地下車庫"),
+                                        QStringLiteral("地下車庫 band 4 (141~160) or better"), reader})
+            QVERIFY2(text.contains(expected), qPrintable(expected + " missing from:\n" + text));
+        QVERIFY2(text.count(reader) >= 3, qPrintable(text)); // on each zone's map
+
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {pdf});
+        QVERIFY(fonts.waitForFinished(30000));
+        const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(list.contains(QRegularExpression("\\n\\S*(WenQuanYi|CJK)\\S*\\s.*\\byes\\s+\\S+\\s+\\S+\\s+\\d+\\s+\\d+")),
+                 qPrintable(list));
     }
 
     // The survey report's maps and the exported coverage picture outline the zones with their

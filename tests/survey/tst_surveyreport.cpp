@@ -1,6 +1,7 @@
 // The survey report as a reader of the PDF sees it: its text through pdftotext (poppler-utils),
 // page by page, and the ways writing it fails.
 #include "survey/surveyreport.h"
+#include "survey/zones.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <QScopeGuard>
 
@@ -74,6 +77,23 @@ QStringList pdfPages(const QString &path, bool layout = true)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// The fonts of a PDF as pdffonts lists them: one "NAME TYPE EMBEDDED" a font, of those embedded.
+QStringList pdfFonts(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QStringList embedded;
+    // name, type (one or two words), encoding, emb, sub, uni, object ID (two numbers).
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n').mid(2)) {
+        const QStringList columns = line.split(u' ', Qt::SkipEmptyParts);
+        if (columns.size() >= 7 && columns[columns.size() - 5] == QLatin1String("yes"))
+            embedded << columns.first();
+    }
+    return embedded;
 }
 
 QString share(const HoleSummary &holes)
@@ -254,6 +274,37 @@ private slots:
         for (const QString &whole : {QStringLiteral("closed by the reader"), QStringLiteral("127.0.0.1:40002"),
                                      QStringLiteral("connected")})
             QVERIFY2(text.contains(whole), qPrintable(whole + " missing from:\n" + text));
+    }
+
+    void chineseNamesStandInTheText()
+    {
+        // A layout from Traditional Chinese Windows: its site, readers and zone named in Chinese.
+        // pdftotext finds each name where it stands (cover, tables, map titles, the names on the
+        // maps), in a CJK font embedded in the file; the Latin text keeps its own font.
+        QTemporaryDir dir;
+        SurveyReportInput in = sampleInput();
+        in.site = QStringLiteral("北區倉庫");
+        in.customer = QStringLiteral("港灣物流股份有限公司");
+        in.readers[0].name = QStringLiteral("大廳讀取器");
+        in.readers[1].name = QStringLiteral("東側碼頭");
+        in.readerTableRows[0][1] = in.readers[0].name;
+        in.zones = {Zone{QStringLiteral("收貨區"), {QPoint(10, 10), QPoint(200, 10), QPoint(200, 150), QPoint(10, 150)}, {}, 0}};
+        const QString path = dir.filePath("r.pdf");
+        QString error;
+        QVERIFY2(writeSurveyReport(path, in, &error), qPrintable(error));
+        const QString text = pdfPages(path, false).join('\n');
+        QVERIFY2(text.contains(in.site) && text.contains(in.customer), qPrintable(text.left(2000)));
+        // The map's title, the share table, the reader table and the name on each of the four maps.
+        QVERIFY2(text.count(in.readers[0].name) >= 7, qPrintable(text));
+        QVERIFY2(text.count(QStringLiteral("Coverage: reader 東側碼頭 (slot 2)")) == 1, qPrintable(text));
+        QVERIFY2(text.count(QStringLiteral("收貨區")) >= 4, qPrintable(text)); // outlined on every map
+        QVERIFY2(text.contains(QStringLiteral("Surveyor Mira Oakley")), qPrintable(text.left(600)));
+
+        const QStringList fonts = pdfFonts(path);
+        QVERIFY2(std::any_of(fonts.begin(), fonts.end(), [](const QString &f) { return f.contains("WenQuanYi") || f.contains("CJK"); }),
+                 qPrintable(fonts.join('\n')));
+        QVERIFY2(std::any_of(fonts.begin(), fonts.end(), [](const QString &f) { return f.contains("DejaVuSans"); }),
+                 qPrintable(fonts.join('\n')));
     }
 
     void longListsGoOnOverPages()

@@ -776,7 +776,7 @@ private slots:
         QCOMPARE(s.survey->points()[0].pos, QPoint(300, 200));
         QCOMPARE(QRectF(dots(s.w)[0]->geometry()).center(), QPointF(900, 600));
         // A point handed in from elsewhere is in plan pixels too.
-        QCOMPARE(s.survey->takePointAt(QPoint(310, 210)), QString());
+        QCOMPARE(s.survey->takePointAt(QPoint(310, 210)), korvi::SurveyController::PointRefusal::None);
         QCOMPARE(s.survey->points()[1].pos, QPoint(310, 210));
         QCOMPARE(QRectF(dots(s.w)[1]->geometry()).center(), QPointF(930, 630));
 

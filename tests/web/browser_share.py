@@ -4,7 +4,8 @@ the window (share_fixture) and an unattended run, both on korvi-reader-sim reade
 listens on 127.0.0.1.
 
 usage: browser_share.py SHARE_FIXTURE READER_SIM PROGRAM FLOORPLAN.jpg
-Set KORVI_SHARE_SCREENSHOT=FILE.png to keep a phone-sized picture of the page.
+Set KORVI_SHARE_SCREENSHOT=FILE.png to keep a phone-sized picture of the page,
+KORVI_SHARE_SCREENSHOT_ZH=FILE.png for one of the page in Traditional Chinese.
 """
 import csv
 import os
@@ -123,13 +124,15 @@ class Proxy:
         self.listener.close()
 
 
-def start_browser(folder, phone=True):
+def start_browser(folder, phone=True, languages="en-US,en"):
+    """A browser that asks for LANGUAGES (its Accept-Language), whatever this machine's locale."""
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--user-data-dir=" + folder):
+                 "--user-data-dir=" + folder, "--lang=" + languages.split(",")[0]):
         options.add_argument(flag)
+    options.add_experimental_option("prefs", {"intl.accept_languages": languages})
     if phone:
         options.add_experimental_option("mobileEmulation", {
             "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 2.0, "touch": True}})
@@ -274,6 +277,58 @@ class SharedPage(unittest.TestCase):
         self.assertEqual(cells[2].value_of_css_property("background-color").replace("rgba", "rgb").replace(", 1)", ")"),
                          DARK_GREEN)
         b.find_element(By.ID, "tabMap").click()
+
+    def test_page_in_the_phones_language(self):
+        # A Taiwanese phone: every text of the page in Traditional Chinese, the program's refusal
+        # of a tap on a reader in the page's words; the same page in English on an English phone.
+        b = start_browser(os.path.join(self.dir, "chromium-zh"), languages="zh-TW,zh,en-US;q=0.8")
+        try:
+            b.get(self.via_proxy(self.links["survey"]))
+            wait_for(lambda: b.find_element(By.ID, "take").is_enabled() and box_colour(b, 1, 1) == DARK_GREEN,
+                     what="the survey buttons")
+            self.assertEqual(b.execute_script("return document.documentElement.lang"), "zh-TW")
+            text = lambda id: b.find_element(By.ID, id).text
+            self.assertEqual([text(i) for i in ("tabMap", "tabTable", "take", "undo", "fit", "live")],
+                             ["平面圖", "讀取器", "取點", "復原上一點", "整張平面圖", "即時"])
+            self.assertRegex(text("run"), r"^執行中 · TAG 1 \d+，TAG 2 \d+$")
+            self.assertEqual(text("surveyNote"), "0 個點")
+            b.find_element(By.CSS_SELECTOR, '.reader[data-slot="2"]').click()
+            details = wait_for(lambda: text("details"), what="details")
+            self.assertIn("已連線", details)
+            self.assertRegex(details, r"TAG 1\s+210，\d+ 秒前")
+            self.assertIn("未收到", details)
+            b.find_element(By.CSS_SELECTOR, "#details .close").click()
+            # Take point, then a tap on Hall's panel: refused by the program, worded by the page.
+            b.find_element(By.ID, "take").click()
+            self.assertEqual(text("surveyNote"), "請點選您所在的位置。")
+            x, y = b.execute_script(
+                "const z = korviShare.zoom, r = document.getElementById('mapView').getBoundingClientRect();"
+                "return [r.left + z.x + 110 * z.s, r.top + z.y + 110 * z.s];")
+            actions = ActionChains(b)
+            actions.w3c_actions.pointer_action.move_to_location(int(x), int(y))
+            actions.w3c_actions.pointer_action.click()
+            actions.perform()
+            self.assertEqual(wait_for(lambda: text("surveyNote").startswith("已拒絕") and text("surveyNote"),
+                                      what="the refusal"),
+                             "已拒絕：該處有讀取器或測點；請點選旁邊的平面圖")
+            if os.environ.get("KORVI_SHARE_SCREENSHOT_ZH"):
+                b.save_screenshot(os.environ["KORVI_SHARE_SCREENSHOT_ZH"])
+            b.find_element(By.ID, "tabTable").click()
+            headers = [h.text for h in b.find_elements(By.CSS_SELECTOR, "#table th")]
+            self.assertEqual(headers, ["讀取器", "連線", "TAG 1", "經過", "TAG 2", "經過", "回報數"])
+            cells = b.find_elements(By.CSS_SELECTOR, "#table tbody tr td")
+            self.assertEqual(cells[1].text, "已連線")
+            # An old link says why in the phone's language too.
+            b.get("http://127.0.0.1:%d/" % self.port)
+            self.assertIn("此連結無效", b.find_element(By.TAG_NAME, "body").text)
+        finally:
+            b.quit()
+        # The shared browser asks for English.
+        self.browser.get(self.via_proxy(self.links["survey"]))
+        wait_for(lambda: self.browser.find_element(By.ID, "take").is_enabled(), what="the English page")
+        self.assertEqual(self.browser.execute_script("return document.documentElement.lang"), "en")
+        self.assertEqual([self.browser.find_element(By.ID, i).text for i in ("tabMap", "take", "surveyNote")],
+                         ["Map", "Take point", "0 points"])
 
     def test_wheel_zooms_and_drag_pans(self):
         b = self.browser

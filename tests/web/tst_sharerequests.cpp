@@ -1,6 +1,7 @@
 // What a browser sends before anything is served: the token and path of each request, the
 // messages of a page, and the --web option. Plain data, no server.
 #include "app/commandline.h"
+#include "web/sharelanguage.h"
 #include "web/sharemessage.h"
 #include "web/sharerequest.h"
 #include "web/shareroute.h"
@@ -14,6 +15,7 @@ using namespace korvi;
 Q_DECLARE_METATYPE(korvi::ShareAccess)
 Q_DECLARE_METATYPE(korvi::ShareResource)
 Q_DECLARE_METATYPE(korvi::ShareMessage::Kind)
+Q_DECLARE_METATYPE(korvi::ShareLanguage)
 
 namespace {
 const ShareTokens kTokens{"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"};
@@ -53,6 +55,7 @@ private slots:
         QTest::newRow("survey page") << s + "/index.html" << A::Survey << R::Page;
         QTest::newRow("script with query") << v + "/app.js?1" << A::View << R::Script;
         QTest::newRow("style") << s + "/app.css" << A::Survey << R::Style;
+        QTest::newRow("words") << v + "/words.js" << A::View << R::Words;
         QTest::newRow("plan") << v + "/plan" << A::View << R::Plan;
         QTest::newRow("socket") << s + "/ws" << A::Survey << R::Socket;
         QTest::newRow("no slash after token") << v << A::View << R::NotFound;
@@ -106,6 +109,73 @@ private slots:
         QTEST(m.kind, "kind");
         QTEST(m.pos, "pos");
         QCOMPARE(m.error.isEmpty(), m.kind != ShareMessage::Kind::Invalid);
+        QCOMPARE(m.refusal == ShareRefusal::None, m.kind != ShareMessage::Kind::Invalid);
+        QCOMPARE(m.error, shareRefusalText(m.refusal));
+    }
+
+    // The phone's Accept-Language picks the page's language: weights honoured, Traditional
+    // Chinese by region or script, Simplified Chinese and unknown languages passed over, and a
+    // header that is no list of ranges costs nothing but the choice (English).
+    void pageLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<ShareLanguage>("language");
+        const auto zh = ShareLanguage::TraditionalChinese;
+        const auto en = ShareLanguage::English;
+        QTest::newRow("none") << QByteArray() << en;
+        QTest::newRow("a Taiwanese phone") << QByteArray("zh-TW,zh;q=0.9,en-US;q=0.8,en;q=0.7") << zh;
+        QTest::newRow("case and spaces") << QByteArray("  ZH-tw ; Q=1 , en ;q=0.5") << zh;
+        QTest::newRow("script") << QByteArray("zh-Hant") << zh;
+        QTest::newRow("script and region") << QByteArray("zh-Hant-TW") << zh;
+        QTest::newRow("Hong Kong") << QByteArray("zh-HK") << zh;
+        QTest::newRow("Macau") << QByteArray("zh-MO, en;q=0.9") << zh;
+        QTest::newRow("simplified") << QByteArray("zh-CN,zh;q=0.9") << en;
+        QTest::newRow("simplified script in Hong Kong") << QByteArray("zh-Hans-HK") << en;
+        QTest::newRow("plain zh") << QByteArray("zh") << en;
+        QTest::newRow("English first") << QByteArray("en-US,zh-TW;q=0.9") << en;
+        QTest::newRow("weight over order") << QByteArray("en;q=0.4,zh-TW;q=0.6") << zh;
+        QTest::newRow("equal weights: the first") << QByteArray("zh-TW;q=0.5,en;q=0.5") << zh;
+        QTest::newRow("unknown first, ours next") << QByteArray("fr-FR,de;q=0.9,zh-TW;q=0.3") << zh;
+        QTest::newRow("only unknown") << QByteArray("fr-FR,de;q=0.9") << en;
+        QTest::newRow("refused by q=0") << QByteArray("zh-TW;q=0,fr") << en;
+        QTest::newRow("wildcard over Chinese") << QByteArray("*,zh-TW;q=0.5") << en;
+        QTest::newRow("wildcard below Chinese") << QByteArray("zh-TW,*;q=0.1") << zh;
+        QTest::newRow("three decimals") << QByteArray("en;q=0.001,zh-TW;q=0.002") << zh;
+        // Malformed entries are passed over, the rest still counts.
+        QTest::newRow("q above 1") << QByteArray("en;q=0.5,zh-TW;q=2") << en;
+        QTest::newRow("q 1.5") << QByteArray("zh-TW;q=1.5") << en;
+        QTest::newRow("four decimals") << QByteArray("zh-TW;q=0.1234") << en;
+        QTest::newRow("q not a number") << QByteArray("zh-TW;q=abc,en;q=0.1") << en;
+        QTest::newRow("q empty") << QByteArray("zh-TW;q=") << en;
+        QTest::newRow("other parameter") << QByteArray("zh-TW;level=1") << en;
+        QTest::newRow("subtag too long") << QByteArray("zh-Hantabcde") << en;
+        QTest::newRow("empty subtag") << QByteArray("zh--TW") << en;
+        QTest::newRow("digits first") << QByteArray("123-TW,zh-TW;q=0.2") << zh;
+        QTest::newRow("only commas") << QByteArray(",,,;;;") << en;
+        QTest::newRow("binary") << QByteArray("\xff\xfe\x00zh-TW\x01", 9) << en;
+        QTest::newRow("thousands of entries") << QByteArray("fr,").repeated(2000) + "zh-TW;q=0.1" << zh;
+    }
+    void pageLanguage()
+    {
+        QFETCH(QByteArray, header);
+        QTEST(pickShareLanguage(header), "language");
+    }
+
+    // Every refusal has a code and an English text of its own: the page looks its words up by
+    // the code.
+    void refusalCodes()
+    {
+        QSet<QString> codes, texts;
+        for (int i = 1; i < kShareRefusalCount; ++i) {
+            const auto refusal = ShareRefusal(i);
+            QVERIFY(!shareRefusalCode(refusal).isEmpty() && !shareRefusalText(refusal).isEmpty());
+            codes.insert(shareRefusalCode(refusal));
+            texts.insert(shareRefusalText(refusal));
+        }
+        QCOMPARE(codes.size(), kShareRefusalCount - 1);
+        QCOMPARE(texts.size(), kShareRefusalCount - 1);
+        QVERIFY(shareRefusalCode(ShareRefusal::None).isEmpty());
+        QCOMPARE(parseShareMessage(R"({"type":"stop"})").refusal, ShareRefusal::UnknownType);
     }
 
     // The front of the share: a whole request is told from a part of one at every byte, and the

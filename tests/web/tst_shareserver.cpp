@@ -8,6 +8,7 @@
 #include "app/picturebox.h"
 #include "survey/surveycontroller.h"
 #include "survey/surveyfile.h"
+#include "web/sharerefusal.h"
 #include "web/shareserver.h"
 #include "web/sharewindow.h"
 
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QWebSocket>
 
@@ -319,6 +321,84 @@ private slots:
         QVERIFY(stranger.messages.isEmpty());
     }
 
+    // The page speaks the language the phone asks for: named in <html lang> and Content-Language,
+    // whatever the header holds; an old link's refusal too. The page's words have every
+    // refusal the program sends, in every language, and each language every word.
+    void pageInThePhonesLanguage()
+    {
+        const quint16 port = m_share->server()->port();
+        const QByteArray view = m_share->server()->tokens().view;
+        const auto get = [&](const QByteArray &path, const QByteArray &acceptLanguage, QByteArray *head) {
+            QByteArray reply;
+            const QByteArray header = acceptLanguage.isNull() ? QByteArray() : "Accept-Language: " + acceptLanguage + "\r\n";
+            const int status = httpGet(port, "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + header + "\r\n", &reply);
+            *head = reply;
+            return status;
+        };
+        const struct
+        {
+            QByteArray header;
+            const char *lang;
+        } cases[] = {
+            {QByteArray(), "en"},
+            {"zh-TW,zh;q=0.9,en-US;q=0.8,en;q=0.7", "zh-TW"},
+            {"zh-Hant-HK", "zh-TW"},
+            {"zh-CN,zh;q=0.9", "en"},
+            {"en;q=0.2, zh-tw;q=0.8", "zh-TW"},
+            {"zh-TW;q=0, en", "en"},
+            {"", "en"},
+            {";;;,,,q=", "en"},
+            {"zh-TW;q=9", "en"},
+            {QByteArray(4000, 'z'), "en"},
+            {"\xe4\xb8\xad\xe6\x96\x87, zh-HK;q=0.1", "zh-TW"},
+        };
+        for (const auto &c : cases) {
+            QByteArray body;
+            QCOMPARE(get("/" + view + "/", c.header, &body), 200);
+            QVERIFY2(body.contains("<html lang=\"" + QByteArray(c.lang) + "\">"), c.header.left(60).constData());
+        }
+        // Two header lines count as one list.
+        {
+            QByteArray body;
+            QCOMPARE(httpGet(port, "GET /" + view + "/ HTTP/1.1\r\nHost: x\r\nAccept-Language: fr\r\n"
+                                   "Accept-Language: zh-TW;q=0.5\r\n\r\n", &body), 200);
+            QVERIFY(body.contains("<html lang=\"zh-TW\">"));
+        }
+        // The headers themselves: the raw reply.
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(s.waitForConnected(3000));
+        s.write("GET /" + view + "/ HTTP/1.1\r\nHost: x\r\nAccept-Language: zh-TW\r\n\r\n");
+        QByteArray reply;
+        QVERIFY(QTest::qWaitFor([&] { reply += s.readAll(); return reply.contains("</html>"); }, 5000));
+        const QByteArray head = reply.left(reply.indexOf("\r\n\r\n")).toLower();
+        QVERIFY2(head.contains("\r\ncontent-language: zh-tw") && head.contains("\r\nvary: accept-language"), head.constData());
+
+        QByteArray body;
+        QCOMPARE(get("/", "zh-TW", &body), 403);
+        QVERIFY2(body.contains("此連結無效"), body.constData());
+        QCOMPARE(get("/", "en", &body), 403);
+        QVERIFY(body.contains("not valid"));
+
+        QCOMPARE(get("/" + view + "/words.js", QByteArray(), &body), 200);
+        const QByteArray assignment = "window.korviWords = ";
+        const qsizetype start = body.indexOf(assignment) + assignment.size() - 2;
+        QVERIFY(start > 0);
+        QJsonParseError error;
+        const QJsonObject words =
+            QJsonDocument::fromJson(body.mid(start + 2, body.lastIndexOf('}') - start - 1), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(words.keys(), QStringList({"en", "zh-TW"}));
+        const QJsonObject en = words.value("en").toObject();
+        const QJsonObject zh = words.value("zh-TW").toObject();
+        QCOMPARE(zh.keys(), en.keys());
+        for (int i = 1; i < korvi::kShareRefusalCount; ++i) {
+            const QString key = "refused." + korvi::shareRefusalCode(korvi::ShareRefusal(i));
+            QCOMPARE(en.value(key).toString(), korvi::shareRefusalText(korvi::ShareRefusal(i)));
+            QVERIFY2(zh.value(key).toString().contains(QRegularExpression("\\p{Han}")), qPrintable(key));
+        }
+    }
+
     // What anyone who reaches the port may try: connections held open without a word keep no
     // page out and are closed; a huge body is refused at once; a WebSocket's frames must be masked.
     void hostileClients()
@@ -487,8 +567,12 @@ private slots:
         const auto refusedWith = [](Page &page, const QByteArray &json) {
             const qsizetype before = page.of("refused").size();
             page.send(json);
-            return page.waitFor("refused", int(before) + 1) ? page.of("refused").last().value("why").toString()
-                                                            : QString();
+            if (!page.waitFor("refused", int(before) + 1))
+                return QString();
+            // The code, by which the page words it, and the English text.
+            const QJsonObject refused = page.of("refused").last();
+            return refused.value("code").toString().isEmpty() ? QString()
+                                                              : refused.value("code").toString() + ": " + refused.value("why").toString();
         };
         QVERIFY(refusedWith(viewer, R"({"type":"take","x":300,"y":300})").contains("only view"));
         QVERIFY(refusedWith(viewer, R"({"type":"undo"})").contains("only view"));
@@ -524,7 +608,8 @@ private slots:
         QVERIFY(surveyor.waitFor("taken", 2));
         QVERIFY(chooseFromMapMenu(w(), {300, 300}, "Walk route"));
         QVERIFY(m_survey->isWalking());
-        QVERIFY(refusedWith(surveyor, R"({"type":"take","x":320,"y":300})").contains("route is being walked"));
+        QCOMPARE(refusedWith(surveyor, R"({"type":"take","x":320,"y":300})"),
+                 "route-walking: a route is being walked in the window; points are taken there until End route");
         QVERIFY(refusedWith(surveyor, R"({"type":"undo"})").contains("route is being walked"));
         QCOMPARE(m_survey->points().size(), 1);
         QVERIFY(chooseFromMapMenu(w(), {300, 300}, "End route"));
