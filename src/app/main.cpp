@@ -2,6 +2,7 @@
 #include "app/demo.h"
 #include "app/mapwindow.h"
 #include "app/runfeatures.h"
+#include "app/runlisteners.h"
 #include "app/selftest.h"
 #include "mqtt/mqtturl.h"
 #include "mqtt/mqttwiring.h"
@@ -152,7 +153,6 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
     }
     // Site health: one line per alert raised or ended, on the broker too when publishing.
     std::unique_ptr<korvi::HealthWatch> health;
-    std::unique_ptr<korvi::HealthTopics> healthTopics;
     if (options.health) {
         health = std::make_unique<korvi::HealthWatch>(session);
         health->setLayout(run.layout());
@@ -165,18 +165,10 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         });
         if (!options.baseline.isEmpty() && !health->learnFromRecording(options.baseline, &error))
             return fail(QStringLiteral("--baseline %1: %2").arg(options.baseline, error));
-        if (publisher) {
-            healthTopics = std::make_unique<korvi::HealthTopics>(*publisher, health->health());
-            QList<QPair<int, QString>> readers;
-            for (const korvi::DeviceRecord &d : run.layout().devices)
-                readers.append({d.UnitNo, d.DeviceName});
-            healthTopics->setReaders(readers);
-        }
     }
     // Where each tag is (--locate-tags): one more listener of the session; each tag's position is
     // said when it appears and when no reader hears the tag any more, and published.
     std::unique_ptr<korvi::TagLocating> locating;
-    std::unique_ptr<korvi::PositionTopics> positionTopics;
     if (options.locateTags) {
         const korvi::LayoutSnapshot &layout = run.layout();
         QList<korvi::SurveyReader> known;
@@ -211,16 +203,19 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
                                                                  .arg(qRound(p.radius));
                              printNotice(QStringLiteral("tag %1: %2").arg(QString::fromLatin1(tag), p.valid ? where : p.reason));
                          });
-        if (publisher)
-            positionTopics = std::make_unique<korvi::PositionTopics>(*publisher, *locating, ppm);
-        // The shared pages show TAG 1's and TAG 2's dots (--web).
-        if (share)
-            QObject::connect(locating.get(), &korvi::TagLocating::positionChanged, share.get(),
-                             [s = share.get(), l = locating.get()](const QByteArray &tag, const korvi::TagPosition &p) {
-                                 if (const int box = l->boxOf(tag))
-                                     s->setTagPosition(box, p);
-                             });
     }
+    // The listeners joined as the window joins them: health's alerts and the tags' positions on
+    // the broker, TAG 1's and TAG 2's dots on the shared pages (--web).
+    korvi::RunListeners listeners;
+    QList<QPair<int, QString>> readers;
+    for (const korvi::DeviceRecord &d : run.layout().devices)
+        readers.append({d.UnitNo, d.DeviceName});
+    listeners.setHealthReaders(readers);
+    listeners.setPublisher(publisher.get());
+    listeners.setHealth(health.get());
+    listeners.setLocating(locating.get(), true, run.layout().pixelsPerMetre);
+    if (share)
+        listeners.setSharePositions([s = share.get()](int box, const korvi::TagPosition &p) { s->setTagPosition(box, p); });
     QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();

@@ -1,10 +1,8 @@
 #include "mqtt/mqttwiring.h"
-#include "mqtt/healthtopics.h"
-#include "health/healthcontrol.h"
-#include "health/healthwatch.h"
 
 #include "app/appfolders.h"
 #include "app/mapwindow.h"
+#include "app/runlisteners.h"
 #include "app/picturebox.h"
 #include "layout/layoutcommands.h"
 #include "layout/layoutsnapshot.h"
@@ -117,19 +115,14 @@ namespace {
 class WindowPublishing : public QObject
 {
 public:
-    WindowPublishing(MapWindow &window, HealthControl *health)
-        : QObject(&window), m_window(window), m_health(health)
+    WindowPublishing(MapWindow &window, RunListeners *listeners)
+        : QObject(&window), m_window(window), m_listeners(listeners)
     {
-        // Site health, while it is watched, goes to the broker with the run.
-        if (health)
-            connect(health, &HealthControl::watchChanged, this, &WindowPublishing::followHealth);
         // The window makes a new snapshot when a layout is loaded and when a run starts (before
         // its source is made), so each run is published with its own tags and devices.
         connect(&window, &MapWindow::layoutSnapshotChanged, this, [this] {
             if (m_publisher)
                 publishSite();
-            if (m_healthTopics)
-                m_healthTopics->setReaders(healthReaders());
         });
         window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
             QAction *action = menu->addAction(m_publisher ? QStringLiteral("Stop publishing to MQTT")
@@ -156,13 +149,12 @@ public:
         connect(m_publisher.get(), &SitePublisher::notice, this, &WindowPublishing::showNotice);
         connect(m_publisher.get(), &SitePublisher::refused, this, [this] {
             // The notice has said why and where else to publish; the menu offers publishing again.
-            QTimer::singleShot(0, this, [this] {
-                m_healthTopics.reset();
-                m_publisher.reset();
-            });
+            QTimer::singleShot(0, this, [this] { drop(); });
         });
         publishSite();
-        followHealth();
+        // Site health, while it is watched, goes to the broker with the run.
+        if (m_listeners)
+            m_listeners->setPublisher(m_publisher.get());
         // From the next run on; the one under way, if any, is not published.
         m_publisher->followSession(m_window.session());
         return true;
@@ -172,26 +164,15 @@ public:
     {
         if (m_message)
             m_message->close();
-        m_healthTopics.reset();
-        m_publisher.reset(); // says "offline"
+        drop();
     }
 
 private:
-    void followHealth()
+    void drop()
     {
-        m_healthTopics.reset();
-        if (!m_publisher || !m_health || !m_health->watch())
-            return;
-        m_healthTopics = std::make_unique<HealthTopics>(*m_publisher, m_health->watch()->health());
-        m_healthTopics->setReaders(healthReaders());
-    }
-
-    QList<QPair<int, QString>> healthReaders() const
-    {
-        QList<QPair<int, QString>> readers;
-        for (const DeviceRecord &d : m_window.layoutSnapshot().devices)
-            readers.append({d.UnitNo, d.DeviceName});
-        return readers;
+        if (m_listeners)
+            m_listeners->setPublisher(nullptr);
+        m_publisher.reset(); // says "offline"
     }
 
     void publishSite()
@@ -261,18 +242,17 @@ private:
     }
 
     MapWindow &m_window;
-    HealthControl *m_health; // owned by the window, as this is
+    QPointer<RunListeners> m_listeners; // owned by the window, as this is
     MqttSettings m_settings;
     std::unique_ptr<SitePublisher> m_publisher;
-    std::unique_ptr<HealthTopics> m_healthTopics; // goes before the publisher it publishes through
     QPointer<QMessageBox> m_message;
 };
 
 } // namespace
 
-bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error, HealthControl *health)
+bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error, RunListeners *listeners)
 {
-    auto *publishing = new WindowPublishing(window, health); // owned by the window
+    auto *publishing = new WindowPublishing(window, listeners); // owned by the window
     if (settings.url.isEmpty())
         return true;
     return publishing->start(settings, error);
