@@ -427,27 +427,25 @@ RunFigures run(const QList<quint16> &ports, std::shared_ptr<const Locator> locat
     // Per tag: when the oldest reading not yet in an estimate arrived.
     QHash<QByteArray, qint64> waiting;
     bool measuring = false;
-    QObject::connect(&session, &RunSession::sourceCreated, [&](RunEventSource *source) {
-        QObject::connect(source, &RunEventSource::readingDecoded, [&](const Reading &r) {
-            ++f.readings;
-            if (locating && !waiting.contains(r.tag))
-                waiting.insert(r.tag, bench::monotonicNs());
-        });
-        if (locator) {
-            locating = std::make_unique<TagLocating>(locator);
-            locating->setAllTags(true);
-            locating->attach(source);
-            QObject::connect(locating.get(), &TagLocating::positionChanged, [&](const QByteArray &tag, const TagPosition &) {
-                f.estimates += measuring;
-                const auto it = waiting.find(tag);
-                if (it != waiting.end()) {
-                    if (measuring)
-                        f.latencyMs.push_back(double(bench::monotonicNs() - *it) / 1e6);
-                    waiting.erase(it);
-                }
-            });
-        }
+    QObject::connect(&session, &RunSession::readingDecoded, [&](const Reading &r) {
+        ++f.readings;
+        if (locating && !waiting.contains(r.tag))
+            waiting.insert(r.tag, bench::monotonicNs());
     });
+    if (locator) {
+        locating = std::make_unique<TagLocating>(locator);
+        locating->setAllTags(true);
+        locating->followSession(session);
+        QObject::connect(locating.get(), &TagLocating::positionChanged, [&](const QByteArray &tag, const TagPosition &) {
+            f.estimates += measuring;
+            const auto it = waiting.find(tag);
+            if (it != waiting.end()) {
+                if (measuring)
+                    f.latencyMs.push_back(double(bench::monotonicNs() - *it) / 1e6);
+                waiting.erase(it);
+            }
+        });
+    }
     session.start(devices, QString::fromLatin1(tagId(0)), QString::fromLatin1(tagId(1)));
     bench::runEventLoop(3000); // connections up, first rounds done
     measuring = true;

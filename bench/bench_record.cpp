@@ -11,7 +11,7 @@
 // is matched to the report it came from.
 #include "record/recordfile.h"
 #include "record/runrecorder.h"
-#include "record/runsummary.h"
+#include "session/runsummary.h"
 #include "session/runsession.h"
 
 #include "benchsupport.h"
@@ -126,14 +126,14 @@ Figures run(int rate, int seconds, const QString &recording, bool matchAges, boo
     std::vector<Received> received;
     if (matchAges)
         received.reserve(size_t(kReaders) * size_t(rate) * size_t(seconds + 5));
-    QObject::connect(&session, &korvi::RunSession::sourceCreated, [&](korvi::RunEventSource *source) {
+    QObject::connect(&session, &korvi::RunSession::runStarted, [&](const korvi::RunStarted &started) {
         if (recorder)
-            recorder->attach(source);
-        if (matchAges)
-            QObject::connect(source, &korvi::RunEventSource::readingDecoded, [&received](const korvi::Reading &r) {
-                received.push_back({r.slot, r.value, monotonicNs()});
-            });
+            recorder->followSession(session, started);
     });
+    if (matchAges)
+        QObject::connect(&session, &korvi::RunSession::readingDecoded, [&received](const korvi::Reading &r) {
+            received.push_back({r.slot, r.value, monotonicNs()});
+        });
     const korvi::RunSummary &summary = session.summary();
     const qint64 startNs = monotonicNs();
     session.start(devices(ports), kTag1, QString());

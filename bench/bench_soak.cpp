@@ -25,7 +25,6 @@
 #include "views/runviews.h"
 #include "web/sharelayoutfile.h"
 #include "web/shareserver.h"
-#include "web/sharestate.h"
 
 #include "benchsupport.h"
 
@@ -256,8 +255,6 @@ bool soakHeadless(const QString &dirPath, int hours, int readers, double speed, 
     // Wired as runHeadless wires it, with the day's source in place of the live engine.
     RunSession session;
     session.setSourceFactory(daySourceFactory(hours, speed));
-    ShareState shareState;
-    shareState.followSession(session);
     // The summary and status lines go nowhere: the benchmark prints its own table.
     std::FILE *quiet = std::fopen("/dev/null", "w");
     UnattendedRun run(options, session, quiet, quiet);
@@ -276,7 +273,7 @@ bool soakHeadless(const QString &dirPath, int hours, int readers, double speed, 
             return false;
         }
     }
-    ShareServer share(&shareState);
+    ShareServer share(session);
     if (!share.start(QHostAddress::LocalHost, 0, &error)) {
         std::fprintf(stderr, "bench_soak: %s\n", qPrintable(error));
         return false;

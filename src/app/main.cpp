@@ -2,6 +2,7 @@
 #include "app/demo.h"
 #include "app/mapwindow.h"
 #include "app/runfeatures.h"
+#include "app/runlisteners.h"
 #include "app/selftest.h"
 #include "mqtt/mqtturl.h"
 #include "mqtt/mqttwiring.h"
@@ -22,7 +23,6 @@
 #include "survey/modelcommand.h"
 #include "session/runsession.h"
 #include "web/sharelayoutfile.h"
-#include "web/sharestate.h"
 #include "web/shareserver.h"
 #include "web/sharewindow.h"
 
@@ -126,11 +126,7 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         std::fflush(stderr);
     };
     korvi::SerialLinkNotices notices(printNotice, printNotice);
-    QObject::connect(&session, &korvi::RunSession::sourceCreated, &notices,
-                     &korvi::SerialLinkNotices::attach);
-    // The shared pages follow the session's run from its start (--web).
-    korvi::ShareState shareState;
-    shareState.followSession(session);
+    notices.followSession(session);
     korvi::UnattendedRun run(options, session);
     QString error;
     if (!run.prepare(&error))
@@ -147,7 +143,7 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
     if (options.web) {
         const QHostAddress address =
             options.webAddress.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(options.webAddress);
-        share = std::make_unique<korvi::ShareServer>(&shareState);
+        share = std::make_unique<korvi::ShareServer>(session);
         if (address.isNull() || !share->start(address, options.webPort, &error))
             return fail(address.isNull() ? QStringLiteral("--web: \"%1\" is not an address").arg(options.webAddress)
                                          : error);
@@ -157,7 +153,6 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
     }
     // Site health: one line per alert raised or ended, on the broker too when publishing.
     std::unique_ptr<korvi::HealthWatch> health;
-    std::unique_ptr<korvi::HealthTopics> healthTopics;
     if (options.health) {
         health = std::make_unique<korvi::HealthWatch>(session);
         health->setLayout(run.layout());
@@ -170,18 +165,10 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         });
         if (!options.baseline.isEmpty() && !health->learnFromRecording(options.baseline, &error))
             return fail(QStringLiteral("--baseline %1: %2").arg(options.baseline, error));
-        if (publisher) {
-            healthTopics = std::make_unique<korvi::HealthTopics>(*publisher, health->health());
-            QList<QPair<int, QString>> readers;
-            for (const korvi::DeviceRecord &d : run.layout().devices)
-                readers.append({d.UnitNo, d.DeviceName});
-            healthTopics->setReaders(readers);
-        }
     }
     // Where each tag is (--locate-tags): one more listener of the session; each tag's position is
     // said when it appears and when no reader hears the tag any more, and published.
     std::unique_ptr<korvi::TagLocating> locating;
-    std::unique_ptr<korvi::PositionTopics> positionTopics;
     if (options.locateTags) {
         const korvi::LayoutSnapshot &layout = run.layout();
         QList<korvi::SurveyReader> known;
@@ -197,7 +184,7 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         locating->setExtraTags(extra);
         printNotice(points.isEmpty() ? QStringLiteral("locating tags from the readers' places (no survey)")
                                      : QStringLiteral("locating tags with the survey's %1 points").arg(points.size()));
-        QObject::connect(&session, &korvi::RunSession::sourceCreated, locating.get(), &korvi::TagLocating::attach);
+        locating->followSession(session);
         auto located = std::make_shared<QHash<QByteArray, bool>>();
         const double ppm = layout.pixelsPerMetre;
         QObject::connect(locating.get(), &korvi::TagLocating::positionChanged,
@@ -229,15 +216,19 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
                              recorded.wallMs = p.wallMs;
                              run.recordPosition(tag, l->boxOf(tag), recorded);
                          });
-        if (publisher)
-            positionTopics = std::make_unique<korvi::PositionTopics>(*publisher, *locating, ppm);
-        // The shared pages show TAG 1's and TAG 2's dots (--web).
-        QObject::connect(locating.get(), &korvi::TagLocating::positionChanged, &shareState,
-                         [&shareState, l = locating.get()](const QByteArray &tag, const korvi::TagPosition &p) {
-                             if (const int box = l->boxOf(tag))
-                                 shareState.setTagPosition(box, p);
-                         });
     }
+    // The listeners joined as the window joins them: health's alerts and the tags' positions on
+    // the broker, TAG 1's and TAG 2's dots on the shared pages (--web).
+    korvi::RunListeners listeners;
+    QList<QPair<int, QString>> readers;
+    for (const korvi::DeviceRecord &d : run.layout().devices)
+        readers.append({d.UnitNo, d.DeviceName});
+    listeners.setHealthReaders(readers);
+    listeners.setPublisher(publisher.get());
+    listeners.setHealth(health.get());
+    listeners.setLocating(locating.get(), true, run.layout().pixelsPerMetre);
+    if (share)
+        listeners.setSharePositions([s = share.get()](int box, const korvi::TagPosition &p) { s->setTagPosition(box, p); });
     QObject::connect(&run, &korvi::UnattendedRun::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     run.catchSignals();

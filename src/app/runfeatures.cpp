@@ -1,6 +1,9 @@
 #include "app/runfeatures.h"
 
 #include "app/mapwindow.h"
+#include "app/runlisteners.h"
+#include "core/devicerecord.h"
+#include "layout/layoutsnapshot.h"
 #include "health/healthcontrol.h"
 #include "mqtt/mqttwiring.h"
 #include "record/recordingcontrol.h"
@@ -38,8 +41,28 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     features.health->setReplay(!options.replayFile.isEmpty());
     // Where each tag is, from the layout and its survey.
     features.locate = new LocateControl(window, features.survey);
-    QObject::connect(features.locate, &LocateControl::positionShown, features.share,
-                     [share = features.share](int box, const TagPosition &p) { share->state().setTagPosition(box, p); });
+    // The listeners beside the window joined as the unattended mode joins them: site health's
+    // alerts on the broker while publishing, TAG 1's and TAG 2's positions on the shared pages.
+    auto *listeners = new RunListeners(&window);
+    features.listeners = listeners;
+    const auto layoutReaders = [&window] {
+        QList<QPair<int, QString>> readers;
+        for (const DeviceRecord &d : window.layoutSnapshot().devices)
+            readers.append({d.UnitNo, d.DeviceName});
+        return readers;
+    };
+    listeners->setHealthReaders(layoutReaders());
+    QObject::connect(&window, &MapWindow::layoutSnapshotChanged, listeners,
+                     [listeners, layoutReaders] { listeners->setHealthReaders(layoutReaders()); });
+    QObject::connect(features.health, &HealthControl::watchChanged, listeners,
+                     [listeners, health = features.health] { listeners->setHealth(health->watch()); });
+    // Tag positions, while the map shows them, go to the broker too when publishing, as an
+    // unattended run with --locate-tags has them.
+    QObject::connect(features.locate, &LocateControl::locatingChanged, listeners,
+                     [listeners, locate = features.locate, &window] {
+                         listeners->setLocating(locate->locating(), true, window.layoutSnapshot().pixelsPerMetre);
+                     });
+    listeners->setSharePositions([share = features.share](int box, const TagPosition &p) { share->setTagPosition(box, p); });
     if (!options.recordFolder.isEmpty())
         features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
     if (!options.layout.isEmpty())
@@ -56,7 +79,7 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     if (options.watch)
         installWatch(window, std::move(options.watch));
     else
-        installPublishing(window, options.mqtt, &features.mqttError, features.health, features.locate);
+        installPublishing(window, options.mqtt, &features.mqttError, listeners);
     return features;
 }
 

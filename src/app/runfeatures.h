@@ -12,6 +12,7 @@ class HealthControl;
 class LocateControl;
 class MapWindow;
 class RecordingControl;
+class RunListeners;
 class RunViews;
 class SerialPortsControl;
 class ShareControl;
@@ -52,6 +53,8 @@ struct RunFeatures
     ShareControl *share = nullptr; // not sharing until asked (its dialog, --web)
     HealthControl *health = nullptr; // not watching until asked (its menu entry, --health)
     LocateControl *locate = nullptr; // tag positions on the map, off until asked (its menu entry)
+    // Where the listeners above meet (site health and the publisher, the locator and the share).
+    RunListeners *listeners = nullptr;
     // Why the recording of --baseline could not be learnt from; empty when it was or none was given.
     QString healthError;
 };

@@ -69,6 +69,29 @@ IniDocument IniDocument::fromBytes(const QByteArray &bytes, CodePage codePage)
     return document;
 }
 
+namespace {
+
+// Up to `limit` bytes of `file`, in blocks as they come. QIODevice::read(limit) would set aside
+// the whole limit for every file, however small: 16 MiB at each layout load, which the allocator
+// then keeps as its threshold for handing memory back.
+QByteArray readAtMost(QFile &file, qint64 limit)
+{
+    QByteArray bytes;
+    const qint64 size = file.size();
+    if (size > 0)
+        bytes.reserve(qMin(size + 1, limit));
+    char block[64 * 1024];
+    while (bytes.size() < limit) {
+        const qint64 n = file.read(block, qMin<qint64>(qint64(sizeof block), limit - bytes.size()));
+        if (n <= 0)
+            break;
+        bytes.append(block, qsizetype(n));
+    }
+    return bytes;
+}
+
+} // namespace
+
 bool IniDocument::load(const QString &path, QString *error, bool *existed)
 {
     m_loadError.clear();
@@ -91,7 +114,7 @@ bool IniDocument::load(const QString &path, QString *error, bool *existed)
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     // Read one byte more than allowed: special files report no size.
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    const QByteArray bytes = readAtMost(file, kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (bytes.size() > kMaxFileSize) {

@@ -1,12 +1,8 @@
 #include "mqtt/mqttwiring.h"
-#include "mqtt/healthtopics.h"
-#include "mqtt/positiontopics.h"
-#include "survey/locatecontrol.h"
-#include "health/healthcontrol.h"
-#include "health/healthwatch.h"
 
 #include "app/appfolders.h"
 #include "app/mapwindow.h"
+#include "app/runlisteners.h"
 #include "app/picturebox.h"
 #include "layout/layoutcommands.h"
 #include "layout/layoutsnapshot.h"
@@ -97,8 +93,8 @@ std::unique_ptr<SitePublisher> publishUnattendedRun(UnattendedRun &run, RunSessi
                       AppFolders::forProgram().pictureFolder(), run.layout().devices, run.tag1(), run.tag2());
     publisher->setSite(site.layout, site.plan);
     SitePublisher *p = publisher.get();
-    // One more listener of the session: every source it makes is published from its first event.
-    QObject::connect(&session, &RunSession::sourceCreated, p, &SitePublisher::attach);
+    // One more listener of the session: every run it starts is published from its first event.
+    p->followSession(session);
     QObject::connect(p, &SitePublisher::notice, p, [](const QString &line) { printLine(stderr, line); });
     // Another publisher on the prefix at the first connection: the run asked for is not the run
     // that starts, so it ends (the program's exit code says so). Refused later (the other took
@@ -119,26 +115,14 @@ namespace {
 class WindowPublishing : public QObject
 {
 public:
-    WindowPublishing(MapWindow &window, HealthControl *health, LocateControl *locate)
-        : QObject(&window), m_window(window), m_health(health), m_locate(locate)
+    WindowPublishing(MapWindow &window, RunListeners *listeners)
+        : QObject(&window), m_window(window), m_listeners(listeners)
     {
-        // Site health, while it is watched, goes to the broker with the run.
-        if (health)
-            connect(health, &HealthControl::watchChanged, this, &WindowPublishing::followHealth);
-        // Tag positions, while the map shows them, as an unattended run with --locate-tags has them.
-        if (locate)
-            connect(locate, &LocateControl::locatingChanged, this, &WindowPublishing::followPositions);
         // The window makes a new snapshot when a layout is loaded and when a run starts (before
         // its source is made), so each run is published with its own tags and devices.
         connect(&window, &MapWindow::layoutSnapshotChanged, this, [this] {
             if (m_publisher)
                 publishSite();
-            if (m_healthTopics)
-                m_healthTopics->setReaders(healthReaders());
-        });
-        connect(&window.session(), &RunSession::sourceCreated, this, [this](RunEventSource *source) {
-            if (m_publisher)
-                m_publisher->attach(source);
         });
         window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
             QAction *action = menu->addAction(m_publisher ? QStringLiteral("Stop publishing to MQTT")
@@ -165,17 +149,14 @@ public:
         connect(m_publisher.get(), &SitePublisher::notice, this, &WindowPublishing::showNotice);
         connect(m_publisher.get(), &SitePublisher::refused, this, [this] {
             // The notice has said why and where else to publish; the menu offers publishing again.
-            QTimer::singleShot(0, this, [this] {
-                m_healthTopics.reset();
-                m_positionTopics.reset();
-                m_publisher.reset();
-            });
+            QTimer::singleShot(0, this, [this] { drop(); });
         });
         publishSite();
-        followHealth();
-        followPositions();
-        if (m_window.session().isRunning())
-            m_publisher->attach(m_window.session().source()); // from the next run on; this one is under way
+        // Site health, while it is watched, goes to the broker with the run.
+        if (m_listeners)
+            m_listeners->setPublisher(m_publisher.get());
+        // From the next run on; the one under way, if any, is not published.
+        m_publisher->followSession(m_window.session());
         return true;
     }
 
@@ -183,36 +164,15 @@ public:
     {
         if (m_message)
             m_message->close();
-        m_healthTopics.reset();
-        m_positionTopics.reset();
-        m_publisher.reset(); // says "offline"
+        drop();
     }
 
 private:
-    void followPositions()
+    void drop()
     {
-        m_positionTopics.reset();
-        if (!m_publisher || !m_locate || !m_locate->locating())
-            return;
-        m_positionTopics = std::make_unique<PositionTopics>(*m_publisher, *m_locate->locating(),
-                                                            m_window.layoutSnapshot().pixelsPerMetre);
-    }
-
-    void followHealth()
-    {
-        m_healthTopics.reset();
-        if (!m_publisher || !m_health || !m_health->watch())
-            return;
-        m_healthTopics = std::make_unique<HealthTopics>(*m_publisher, m_health->watch()->health());
-        m_healthTopics->setReaders(healthReaders());
-    }
-
-    QList<QPair<int, QString>> healthReaders() const
-    {
-        QList<QPair<int, QString>> readers;
-        for (const DeviceRecord &d : m_window.layoutSnapshot().devices)
-            readers.append({d.UnitNo, d.DeviceName});
-        return readers;
+        if (m_listeners)
+            m_listeners->setPublisher(nullptr);
+        m_publisher.reset(); // says "offline"
     }
 
     void publishSite()
@@ -282,21 +242,17 @@ private:
     }
 
     MapWindow &m_window;
-    HealthControl *m_health; // owned by the window, as this is
+    QPointer<RunListeners> m_listeners; // owned by the window, as this is
     MqttSettings m_settings;
     std::unique_ptr<SitePublisher> m_publisher;
-    QPointer<LocateControl> m_locate; // owned by the window, as this is
-    std::unique_ptr<HealthTopics> m_healthTopics; // goes before the publisher it publishes through
-    std::unique_ptr<PositionTopics> m_positionTopics; // so does this
     QPointer<QMessageBox> m_message;
 };
 
 } // namespace
 
-bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error, HealthControl *health,
-                       LocateControl *locate)
+bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error, RunListeners *listeners)
 {
-    auto *publishing = new WindowPublishing(window, health, locate); // owned by the window
+    auto *publishing = new WindowPublishing(window, listeners); // owned by the window
     if (settings.url.isEmpty())
         return true;
     return publishing->start(settings, error);

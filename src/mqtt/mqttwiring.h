@@ -9,8 +9,7 @@ class QWidget;
 
 namespace korvi {
 
-class HealthControl;
-class LocateControl;
+class RunListeners;
 class MapWindow;
 class RunSession;
 class UnattendedRun;
@@ -34,10 +33,10 @@ std::unique_ptr<SitePublisher> publishUnattendedRun(UnattendedRun &run, RunSessi
 
 // The window's publishing: "Publish to MQTT…" on the map menu, and --mqtt at start when
 // `settings.url` is set (false with *error when it cannot be set up). It follows the window's
-// session and layout snapshot; the window owns it. With `health`, site health's alerts go to the
-// broker too while it is watched; with `locate`, each tag's position while the map shows them.
+// session and layout snapshot; the window owns it. With `listeners`, the publisher joins the
+// window's other listeners there (site health's alerts go to the broker too while it is watched).
 bool installPublishing(MapWindow &window, const MqttSettings &settings, QString *error,
-                       HealthControl *health = nullptr, LocateControl *locate = nullptr);
+                       RunListeners *listeners = nullptr);
 
 // Makes `window` a watch of the site `watch` reads (opened or not): the site's plan, markers and
 // boxes from the broker through the session's source factory, edit commands and Start off. The

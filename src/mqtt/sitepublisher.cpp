@@ -1,6 +1,7 @@
 #include "mqtt/sitepublisher.h"
 
 #include "mqtt/mqttclient.h"
+#include "session/runsession.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -161,14 +162,41 @@ void SitePublisher::setSite(const SiteLayout &layout, const QByteArray &plan)
         publishSite();
 }
 
-void SitePublisher::attach(RunEventSource *source)
+void SitePublisher::followSession(RunSession &session)
 {
-    m_sources.append(source);
-    connect(source, &RunEventSource::runStarted, this, &SitePublisher::onRunStarted);
-    connect(source, &RunEventSource::readingDecoded, this, &SitePublisher::onReading);
-    connect(source, &RunEventSource::boxChanged, this, &SitePublisher::onBox);
-    connect(source, &RunEventSource::linkChanged, this, &SitePublisher::onLink);
-    connect(source, &RunEventSource::runStopped, this, &SitePublisher::onRunStopped);
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = &session;
+    connect(&session, &RunSession::runStarted, this, &SitePublisher::onRunStarted);
+    connect(&session, &RunSession::readingDecoded, this, &SitePublisher::onReading);
+    connect(&session, &RunSession::boxChanged, this, &SitePublisher::onBox);
+    connect(&session, &RunSession::linkChanged, this, &SitePublisher::onLink);
+    connect(&session, &RunSession::runStopped, this, &SitePublisher::onRunStopped);
+}
+
+ReaderState siteReaderState(const RunTrace &trace, int slot, double reportsPerSecond)
+{
+    ReaderState state;
+    state.slot = slot;
+    const RunTrace::Device *device = trace.device(slot);
+    if (!device)
+        return state;
+    state.linkKnown = device->link.has_value();
+    state.link = device->link.value_or(LinkState::Connecting);
+    state.linkSinceMs = device->link ? device->linkSinceMs : 0;
+    const RunStarted *started = trace.started();
+    for (size_t b = 0; b < 2; ++b) {
+        const RunTrace::Box &shown = device->boxes[b];
+        BoxReport &box = state.boxes[b];
+        const bool band = shown.state == BoxState::Band;
+        box.state = shown.state;
+        box.value = band ? shown.value : 0;
+        box.band = band ? shown.band : 0;
+        box.timeMs = band ? shown.shownWallMs : 0;
+        box.tag = started ? (b == 0 ? started->tag1 : started->tag2) : QString();
+    }
+    state.reportsPerSecond = reportsPerSecond;
+    return state;
 }
 
 void SitePublisher::onConnected()
@@ -427,14 +455,12 @@ void SitePublisher::onRunStarted(const RunStarted &event)
     m_recentReports.fill(0);
     for (auto &p : m_publishedReadingMs)
         p.fill(0);
+    for (auto &r : m_markedRevision)
+        r.fill(0);
+    std::fill(std::begin(m_rates), std::end(m_rates), 0.0);
     for (const RunDevice &d : event.devices) {
         if (!isValidSlot(d.slot))
             continue;
-        ReaderState state;
-        state.slot = d.slot;
-        state.boxes[0].tag = event.tag1;
-        state.boxes[1].tag = event.tag2;
-        m_states[size_t(d.slot)] = state;
         m_inRun[size_t(d.slot)] = true;
         m_dirty[size_t(d.slot)] = true;
     }
@@ -449,19 +475,17 @@ void SitePublisher::onReading(const Reading &event)
     if (!isValidSlot(event.slot))
         return;
     ++m_recentReports[size_t(event.slot)];
-    if ((event.box == 1 || event.box == 2) && m_inRun[size_t(event.slot)]) {
-        // The box shows this reading. Its time moves on with every report even when the value
-        // stays; watchers judge staleness on it, so it is published at least every 2 s.
-        BoxReport &box = m_states[size_t(event.slot)].boxes[size_t(event.box - 1)];
-        const bool changed = box.state != BoxState::Band || box.value != event.value;
-        box.state = BoxState::Band;
-        box.value = event.value;
-        box.band = event.band;
-        box.timeMs = event.time.wallMs;
-        qint64 &published = m_publishedReadingMs[size_t(event.slot)][size_t(event.box - 1)];
-        if (changed || event.time.wallMs - published >= kReadingTimeRefreshMs) {
+    const RunTrace::Device *device = m_session ? m_session->trace().device(event.slot) : nullptr;
+    if ((event.box == 1 || event.box == 2) && m_inRun[size_t(event.slot)] && device) {
+        // The box shows this reading. Its time moves on with every report even when what it
+        // shows stays; watchers judge staleness on it, so it is published at least every 2 s.
+        const size_t b = size_t(event.box - 1);
+        const quint64 shown = device->boxes[b].shownRevision;
+        qint64 &published = m_publishedReadingMs[size_t(event.slot)][b];
+        if (shown != m_markedRevision[size_t(event.slot)][b] || event.time.wallMs - published >= kReadingTimeRefreshMs) {
             markChanged(event.slot);
             published = event.time.wallMs;
+            m_markedRevision[size_t(event.slot)][b] = shown;
         }
     }
     if (!m_options.readings)
@@ -477,11 +501,6 @@ void SitePublisher::onBox(const BoxChange &event)
 {
     if (!isValidSlot(event.slot) || event.box < 1 || event.box > 2 || !m_inRun[size_t(event.slot)])
         return;
-    BoxReport &box = m_states[size_t(event.slot)].boxes[size_t(event.box - 1)];
-    box.state = event.state;
-    box.value = event.state == BoxState::Band ? event.value : 0;
-    box.band = event.state == BoxState::Band ? event.band : 0;
-    box.timeMs = event.state == BoxState::Band ? event.time.wallMs : 0;
     markChanged(event.slot);
 }
 
@@ -489,10 +508,6 @@ void SitePublisher::onLink(const LinkChange &event)
 {
     if (!isValidSlot(event.slot) || !m_inRun[size_t(event.slot)])
         return;
-    ReaderState &state = m_states[size_t(event.slot)];
-    state.linkKnown = true;
-    state.link = event.state;
-    state.linkSinceMs = event.time.wallMs;
     markChanged(event.slot);
 }
 
@@ -533,7 +548,10 @@ void SitePublisher::flush(bool force)
             continue;
         if (!canPublish())
             return;
-        if (m_client->publish(readerStateTopic(m_prefix, slot), encodeReaderState(m_states[s]), 1, true)) {
+        if (!m_session)
+            return;
+        const ReaderState state = siteReaderState(m_session->trace(), slot, m_rates[s]);
+        if (m_client->publish(readerStateTopic(m_prefix, slot), encodeReaderState(state), 1, true)) {
             m_dirty[s] = false;
             m_lastSentMs[s] = now;
             ++m_publishedStates;
@@ -579,10 +597,10 @@ void SitePublisher::updateRates()
         for (int n : history)
             sum += n;
         const double rate = sum / 10.0;
-        const double old = m_states[s].reportsPerSecond;
+        const double old = m_rates[s];
         // A rate that moves a little is not worth a message of its own.
         if (std::abs(rate - old) >= qMax(0.5, old * 0.1) || (rate == 0 && old != 0)) {
-            m_states[s].reportsPerSecond = rate;
+            m_rates[s] = rate;
             m_dirty[s] = true;
         }
     }

@@ -15,14 +15,23 @@
 namespace korvi {
 
 class MqttClient;
+class RunSession;
+class RunTrace;
+
+// The state of the reader of `slot` as the model holds it (its box tags from the run's start),
+// with `reportsPerSecond` as given; a slot the run lacks gives only its slot number.
+ReaderState siteReaderState(const RunTrace &trace, int slot, double reportsPerSecond);
 
 // Publishes a site and its runs to a broker under one prefix (the topic contract is in
 // sitemessages.h): status with its last will, the layout and the plan, the run, each reader's
 // state (at most every 250 ms per reader) and, when asked, every reading in batches.
 //
-// It listens to a run's events and never holds the run up: nothing waits for the broker. While
-// the broker is away the latest state of every reader is kept and published again on reconnect,
-// and readings wait in a bounded queue whose overflow drops the oldest and is counted.
+// It follows a run session and never holds the run up: nothing waits for the broker. A reader's
+// state is read from the session's model when it goes out (siteReaderState), so what is
+// published is what the model holds then; the publisher keeps only when each reader is due
+// (its throttle) and the readings waiting to go. While the broker is away nothing is lost: every
+// reader of the run is published again on reconnect, and readings wait in a bounded queue whose
+// overflow drops the oldest and is counted.
 //
 // One prefix has one publisher. Before it publishes anything after a connect, a publisher reads
 // the prefix's retained status: another publisher's "online" that is still refreshed (its
@@ -59,8 +68,9 @@ public:
     bool open(QString *error);
     // The site as watchers see it: its layout and its plan picture's bytes (empty for none).
     void setSite(const SiteLayout &layout, const QByteArray &plan);
-    // Listens to the run events of `source` (a run that starts after this call).
-    void attach(RunEventSource *source);
+    // Publishes the runs of `session` that start after this call (the session must outlive this
+    // publisher or be gone before its next run).
+    void followSession(RunSession &session);
     // Publishes "offline" and disconnects.
     void close();
     // A retained message of a listener beside the run (site health): published now when
@@ -130,13 +140,14 @@ private:
     QByteArray m_plan;
     SiteRun m_run;
     bool m_haveRun = false;
-    QList<QPointer<RunEventSource>> m_sources;
-    std::array<ReaderState, kSlotTableSize> m_states{};
+    QPointer<RunSession> m_session;
+    double m_rates[kSlotTableSize] = {}; // reports a second over the last 10 s, as published
     std::array<bool, kSlotTableSize> m_inRun{};
     std::array<bool, kSlotTableSize> m_dirty{};
     std::array<bool, kSlotTableSize> m_ready{}; // changed after its interval: publish at once
     std::array<qint64, kSlotTableSize> m_lastSentMs{};
     std::array<std::array<qint64, 2>, kSlotTableSize> m_publishedReadingMs{}; // reading time last made due
+    std::array<std::array<quint64, 2>, kSlotTableSize> m_markedRevision{};   // box shown when last made due
     QByteArray m_clearedFor; // the layout whose absent readers were removed from the broker
     std::array<int, kSlotTableSize> m_recentReports{}; // reports since the last rate update
     std::array<std::array<int, 10>, kSlotTableSize> m_reportHistory{}; // per second, last 10 s

@@ -42,7 +42,7 @@ const QString kReplayNoteOwner = QStringLiteral("replay");
 
 RecordingControl::RecordingControl(MapWindow &window) : QObject(&window), m_window(window)
 {
-    connect(&window.session(), &RunSession::sourceCreated, this, &RecordingControl::onRunSourceCreated);
+    connect(&window.session(), &RunSession::runStarted, this, &RecordingControl::onRunStarted);
     window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
         QAction *action = menu->addAction(kMenuText);
         action->setObjectName(QStringLiteral("actionRecordRuns"));
@@ -101,10 +101,10 @@ void RecordingControl::toggle()
     setFolder(info.absoluteFilePath());
 }
 
-void RecordingControl::onRunSourceCreated(RunEventSource *source)
+void RecordingControl::onRunStarted(const RunStarted &event)
 {
     dropFinished();
-    if (!isOn() || !source)
+    if (!isOn())
         return;
     const QString folder = m_folder;
     // The window made the snapshot at this Start.
@@ -123,20 +123,17 @@ void RecordingControl::onRunSourceCreated(RunEventSource *source)
         });
     RunRecorder *r = recorder.get();
     connect(r, &RunRecorder::failed, this, &RecordingControl::tell);
-    recorder->attach(source);
-    // After the recorder's own handlers: by then the file is open, or recording has failed.
+    recorder->followSession(m_window.session(), event);
+    // After the recorder began: by then the file is open, or recording has failed.
     MapNote *note = MapNote::on(m_window.mapView());
     const QPointer<MapNote> guard(note);
-    connect(source, &RunEventSource::runStarted, r, [r, guard] {
-        if (guard && !r->hasFailed())
-            guard->setLine(kNoteOwner,
-                           QStringLiteral("● Recording to %1").arg(QFileInfo(r->path()).fileName()));
-    });
+    if (guard && !r->hasFailed())
+        guard->setLine(kNoteOwner, QStringLiteral("● Recording to %1").arg(QFileInfo(r->path()).fileName()));
     auto clearNote = [r, guard] {
         if (guard && guard->line(kNoteOwner).endsWith(QFileInfo(r->path()).fileName()))
             guard->setLine(kNoteOwner, QString());
     };
-    connect(source, &RunEventSource::runStopped, r, clearNote);
+    connect(&m_window.session(), &RunSession::runStopped, r, clearNote);
     connect(r, &RunRecorder::failed, r, clearNote);
     m_recorders.push_back(std::move(recorder));
 }

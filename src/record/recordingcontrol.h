@@ -43,7 +43,7 @@ public:
     static inline const QString kMenuText = QStringLiteral("Record runs…");
 
 private:
-    void onRunSourceCreated(korvi::RunEventSource *source);
+    void onRunStarted(const korvi::RunStarted &event);
     void toggle();
     void tell(const QString &message);
     void dropFinished();

@@ -162,7 +162,16 @@ ReplayTimeline::ReplayTimeline(MapWindow &window, const QString &path, double sp
     m_refresh.setInterval(100);
     connect(&m_refresh, &QTimer::timeout, this, &ReplayTimeline::showPosition);
 
+    // The replay object itself is needed (its position, seeks); its run's end comes through the
+    // session as every run's does.
     connect(&window.session(), &RunSession::sourceCreated, this, &ReplayTimeline::onSourceCreated);
+    connect(&window.session(), &RunSession::runStopped, this, [this] {
+        if (!m_replay)
+            return;
+        m_place = m_replay->position();
+        m_refresh.stop();
+        QTimer::singleShot(0, this, &ReplayTimeline::showPosition);
+    });
     connect(&m_indexer, &ReplayIndexer::progressed, this, [this](qint64 done, qint64 total) {
         m_progress->setValue(total > 0 ? int(done * 1000 / total) : 0);
     });
@@ -244,12 +253,6 @@ void ReplayTimeline::onSourceCreated(RunEventSource *source)
     m_replay = qobject_cast<ReplaySource *>(source);
     if (!m_replay)
         return;
-    connect(m_replay, &RunEventSource::runStopped, this, [this, r = m_replay] {
-        if (r)
-            m_place = r->position();
-        m_refresh.stop();
-        QTimer::singleShot(0, this, &ReplayTimeline::showPosition);
-    });
     m_refresh.start();
     QTimer::singleShot(0, this, &ReplayTimeline::showPosition);
 }

@@ -1,5 +1,7 @@
 #include "record/runrecorder.h"
 
+#include "session/runsession.h"
+
 namespace korvi {
 
 RunRecorder::RunRecorder(Opener opener, QObject *parent) : QObject(parent), m_opener(std::move(opener))
@@ -13,18 +15,13 @@ RunRecorder::~RunRecorder()
     finish();
 }
 
-void RunRecorder::attach(RunEventSource *source)
+void RunRecorder::followSession(RunSession &session, const RunStarted &started)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (!source)
-        return;
-    connect(source, &RunEventSource::runStarted, this, &RunRecorder::onRunStarted);
-    connect(source, &RunEventSource::readingDecoded, this, &RunRecorder::onReading);
-    connect(source, &RunEventSource::boxChanged, this, &RunRecorder::onBoxChanged);
-    connect(source, &RunEventSource::linkChanged, this, &RunRecorder::onLinkChanged);
-    connect(source, &RunEventSource::runStopped, this, &RunRecorder::onRunStopped);
+    connect(&session, &RunSession::readingDecoded, this, &RunRecorder::onReading);
+    connect(&session, &RunSession::boxChanged, this, &RunRecorder::onBoxChanged);
+    connect(&session, &RunSession::linkChanged, this, &RunRecorder::onLinkChanged);
+    connect(&session, &RunSession::runStopped, this, &RunRecorder::onRunStopped);
+    onRunStarted(started);
 }
 
 bool RunRecorder::isDone() const

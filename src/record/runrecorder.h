@@ -12,6 +12,8 @@
 
 namespace korvi {
 
+class RunSession;
+
 // Writes the events of one run into a recording. The rows are collected in memory and handed
 // to the file's writer thread twice a second (or sooner when many have piled up), so they reach
 // the file at least once a second and the run never waits for the disk.
@@ -29,7 +31,9 @@ public:
     explicit RunRecorder(Opener opener, QObject *parent = nullptr);
     ~RunRecorder() override; // waits until the file is written
 
-    void attach(RunEventSource *source);
+    // Records the run of `session` that has just started with `started`, from that event on; the
+    // recorder hears the session's events until that run stops and no later run.
+    void followSession(RunSession &session, const RunStarted &started);
 
     QString path() const { return m_path; }
     bool hasFailed() const { return m_failed; }
@@ -61,7 +65,6 @@ private:
     void checkDone();
 
     Opener m_opener;
-    QPointer<RunEventSource> m_source;
     std::unique_ptr<RecordFile> m_file;
     RecordFormatter m_formatter;
     QByteArray m_pending;

@@ -80,7 +80,7 @@ UnattendedRun::UnattendedRun(const CommandLine &options, RunSession &session, st
     // stays flat from its start instead of growing through its first hour (about 6 MB for 100
     // boxes reporting).
     m_session.setSignalHistoryKept(false);
-    connect(&m_session, &RunSession::sourceCreated, this, &UnattendedRun::attachRecorder);
+    connect(&m_session, &RunSession::runStarted, this, &UnattendedRun::startRecording);
     m_durationTimer.setSingleShot(true);
     m_durationTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_durationTimer, &QTimer::timeout, this, &UnattendedRun::finish);
@@ -181,7 +181,7 @@ void UnattendedRun::start()
     }
 }
 
-void UnattendedRun::attachRecorder(RunEventSource *source)
+void UnattendedRun::startRecording(const RunStarted &event)
 {
     if (m_file) {
         const QString path = m_options.recordFile;
@@ -193,7 +193,7 @@ void UnattendedRun::attachRecorder(RunEventSource *source)
         connect(m_recorder.get(), &RunRecorder::failed, this, [this](const QString &message) {
             print(m_err, QStringLiteral("korvi-signal-test: %1\n").arg(message));
         });
-        m_recorder->attach(source);
+        m_recorder->followSession(m_session, event);
     }
 }
 

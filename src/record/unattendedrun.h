@@ -5,7 +5,7 @@
 #include "layout/layoutsnapshot.h"
 #include "monitor/runevents.h"
 #include "record/runrecorder.h"
-#include "record/runsummary.h"
+#include "session/runsummary.h"
 
 #include <QObject>
 #include <QTimer>
@@ -66,7 +66,7 @@ signals:
 private:
     void printStatus();
 
-    void attachRecorder(RunEventSource *source);
+    void startRecording(const RunStarted &event);
 
     CommandLine m_options;
     RunSession &m_session;

@@ -1,6 +1,7 @@
 #include "serial/seriallinknotices.h"
 
 #include "serial/serialports.h"
+#include "session/runsession.h"
 
 namespace korvi {
 
@@ -9,16 +10,10 @@ SerialLinkNotices::SerialLinkNotices(Notice failure, Notice notPermitted, QObjec
 {
 }
 
-void SerialLinkNotices::attach(RunEventSource *source)
+void SerialLinkNotices::followSession(RunSession &session)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    m_devices.clear();
-    if (!source)
-        return;
-    connect(source, &RunEventSource::runStarted, this, &SerialLinkNotices::onRunStarted);
-    connect(source, &RunEventSource::linkChanged, this, &SerialLinkNotices::onLinkChanged);
+    connect(&session, &RunSession::runStarted, this, &SerialLinkNotices::onRunStarted);
+    connect(&session, &RunSession::linkChanged, this, &SerialLinkNotices::onLinkChanged);
 }
 
 void SerialLinkNotices::onRunStarted(const RunStarted &event)

@@ -3,10 +3,11 @@
 #include "monitor/runevents.h"
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 
 namespace korvi {
+
+class RunSession;
 
 // Words for people about the serial links of runs, from the runs' events:
 //  - every serial link that could not be opened, with the COM number, the device path tried and
@@ -22,8 +23,8 @@ public:
     // `failure` hears each failed link (may be empty); `notPermitted` the way out, once.
     SerialLinkNotices(Notice failure, Notice notPermitted, QObject *parent = nullptr);
 
-    // Listens to `source` from now on (and to no source before).
-    void attach(RunEventSource *source);
+    // Listens to every run of `session` from now on; the session must outlive this.
+    void followSession(RunSession &session);
 
     bool notPermittedTold() const { return m_notPermittedTold; }
 
@@ -33,7 +34,6 @@ private:
 
     Notice m_failure;
     Notice m_notPermitted;
-    QPointer<RunEventSource> m_source;
     QList<RunDevice> m_devices;
     bool m_notPermittedTold = false;
 };

@@ -270,7 +270,7 @@ SerialPortsControl::SerialPortsControl(MapWindow &window)
           },
           this))
 {
-    connect(&window.session(), &RunSession::sourceCreated, m_notices, &SerialLinkNotices::attach);
+    m_notices->followSession(window.session());
     window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
         // The map is read when a run opens its links; changing it belongs between runs.
         if (m_window.showsRun())

@@ -34,18 +34,13 @@ bool RunSession::start(const QList<DeviceRecord> &devices, const QString &tag1, 
     if (!source)
         return false;
     m_source = std::move(source);
-    // The summary first: views that read it are told of a new run by the trace.
-    m_summary.attach(m_source.get());
-    m_trace.attach(m_source.get());
-    // Then the session hands each event on: this is where the order of the run's listeners is
-    // set (the model above, then everyone connected to the session).
     RunEventSource *run = m_source.get();
-    connect(run, &RunEventSource::runStarted, this, &RunSession::runStarted);
-    connect(run, &RunEventSource::readingDecoded, this, &RunSession::readingDecoded);
-    connect(run, &RunEventSource::boxChanged, this, &RunSession::boxChanged);
-    connect(run, &RunEventSource::linkChanged, this, &RunSession::linkChanged);
-    connect(run, &RunEventSource::runStopped, this, &RunSession::runStopped);
-    connect(run, &RunEventSource::runRewound, this, &RunSession::runRewound);
+    connect(run, &RunEventSource::runStarted, this, &RunSession::onRunStarted);
+    connect(run, &RunEventSource::readingDecoded, this, &RunSession::onReading);
+    connect(run, &RunEventSource::boxChanged, this, &RunSession::onBoxChanged);
+    connect(run, &RunEventSource::linkChanged, this, &RunSession::onLinkChanged);
+    connect(run, &RunEventSource::runStopped, this, &RunSession::onRunStopped);
+    connect(run, &RunEventSource::runRewound, this, &RunSession::onRunRewound);
     emit sourceCreated(run);
     m_source->start();
     return true;
@@ -56,8 +51,8 @@ void RunSession::stop()
     if (!m_source)
         return;
     m_source->stop();
-    // Its runStopped has gone out; nothing later of a source that goes reaches the session's
-    // listeners. The trace and summary stay connected to it; only its pointer leaves now.
+    // Its runStopped has gone out; nothing later of a source that goes reaches the model or the
+    // session's listeners.
     disconnect(m_source.get(), nullptr, this, nullptr);
     m_source.release()->deleteLater();
     emit stopped();
@@ -66,6 +61,48 @@ void RunSession::stop()
 bool RunSession::isRunning() const
 {
     return m_source && m_source->isRunning();
+}
+
+void RunSession::onRunStarted(const RunStarted &event)
+{
+    m_summary.onRunStarted(event);
+    m_trace.onRunStarted(event);
+    emit runStarted(event);
+}
+
+void RunSession::onReading(const Reading &event)
+{
+    m_summary.onReading(event);
+    m_trace.onReading(event);
+    emit readingDecoded(event);
+}
+
+void RunSession::onBoxChanged(const BoxChange &event)
+{
+    m_summary.onBoxChanged(event);
+    m_trace.onBoxChange(event);
+    emit boxChanged(event);
+}
+
+void RunSession::onLinkChanged(const LinkChange &event)
+{
+    m_summary.onLinkChanged(event);
+    m_trace.onLinkChange(event);
+    emit linkChanged(event);
+}
+
+void RunSession::onRunStopped(const RunStopped &event)
+{
+    m_summary.onRunStopped(event);
+    m_trace.onRunStopped(event);
+    emit runStopped(event);
+}
+
+void RunSession::onRunRewound(const RunRewound &event)
+{
+    m_summary.onRunRewound(event);
+    m_trace.onRunRewound(event);
+    emit runRewound(event);
 }
 
 RunEngine *RunSession::engine() const

@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/devicerecord.h"
 #include "monitor/runevents.h"
-#include "record/runsummary.h"
-#include "record/runtrace.h"
+#include "session/runsummary.h"
+#include "session/runtrace.h"
 
 #include <QList>
 #include <QObject>
@@ -17,10 +17,13 @@ namespace korvi {
 class RunEngine;
 
 // The current run, for everything that follows one: the main window, recording, the views, the
-// coverage survey, unattended logging, the benchmarks. It owns the run's source of events (the
-// live engine, a replay of a recording, or any other RunEventSource a factory makes), and the one
-// trace and the one summary of the run, which it attaches before the source starts so that they
-// see every event. Widget-free: it runs under QCoreApplication as well as under QApplication.
+// coverage survey, the share, the publisher, unattended logging, the benchmarks. It owns the run's
+// source of events (the live engine, a replay of a recording, or any other RunEventSource a
+// factory makes) and the run's one model: the trace and the summary. It is the run's one hub:
+// it alone connects to the source, hands each event to the model first and then sends it on as
+// its own signal, so every listener connects once, to the session, for its lifetime, and reads
+// the model as it stands after the event it is told of. Widget-free: it runs under
+// QCoreApplication as well as under QApplication.
 //
 // A session holds at most one run. The trace and the summary keep the last run's figures after
 // stop(), until the next start().
@@ -40,8 +43,8 @@ public:
     // What start() runs: the live engine when no factory is set (or an empty one).
     void setSourceFactory(SourceFactory factory);
 
-    // Starts a run of `devices` measuring `tag1` and `tag2`: makes the source, attaches the summary
-    // and the trace, tells sourceCreated(), then starts the source. A run still going on is stopped
+    // Starts a run of `devices` measuring `tag1` and `tag2`: makes the source, connects to it,
+    // tells sourceCreated(), then starts the source. A run still going on is stopped
     // first. False (and no run) when the factory makes no source.
     bool start(const QList<DeviceRecord> &devices, const QString &tag1, const QString &tag2);
     // Stops the run: every listener gets runStopped, then the source is deleted once control is
@@ -66,8 +69,8 @@ public:
 
 signals:
     // A run's source was made; it starts right after this. Only code that needs the source object
-    // itself (recording, a replay's timeline) takes it here; listeners of the run's events
-    // connect once to the session's own signals below.
+    // itself (a replay's timeline) takes it here; listeners of the run's events connect once to
+    // the session's own signals below.
     void sourceCreated(korvi::RunEventSource *source);
 
     // The events of the current run, whatever its source, as RunEventSource gives them. The
@@ -83,6 +86,16 @@ signals:
     void stopped();
 
 private:
+    // Where the order in which the run's listeners see an event is set: the summary, then the
+    // trace (views that read the summary are told of a new run by the trace), then the session's
+    // own signal to everyone connected, in the order they connected.
+    void onRunStarted(const RunStarted &event);
+    void onReading(const Reading &event);
+    void onBoxChanged(const BoxChange &event);
+    void onLinkChanged(const LinkChange &event);
+    void onRunStopped(const RunStopped &event);
+    void onRunRewound(const RunRewound &event);
+
     SourceFactory m_factory;
     const Clock *m_clock = nullptr;
     std::unique_ptr<RunEventSource> m_source;

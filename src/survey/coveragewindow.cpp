@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "layout/layoutsnapshot.h"
 #include "record/recordformat.h"
-#include "record/runtrace.h"
+#include "session/runtrace.h"
 #include "session/runsession.h"
 #include "survey/surveycontroller.h"
 #include "survey/surveyfile.h"

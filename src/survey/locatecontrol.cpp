@@ -61,10 +61,6 @@ LocateControl::LocateControl(MapWindow &window, SurveyController *survey)
         show->setChecked(m_on);
         connect(show, &QAction::toggled, this, &LocateControl::setOn);
     });
-    connect(&m_window.session(), &RunSession::sourceCreated, this, [this](RunEventSource *source) {
-        if (m_on)
-            follow(source, false);
-    });
 }
 
 LocateControl::~LocateControl()
@@ -84,8 +80,7 @@ void LocateControl::setOn(bool on)
         return;
     m_on = on;
     if (on) {
-        if (RunEventSource *source = m_window.session().source(); source && m_window.session().isRunning())
-            follow(source, true);
+        follow(m_window.session().isRunning());
     } else {
         delete m_locating.data();
         clearMarkers();
@@ -103,19 +98,23 @@ std::shared_ptr<const Locator> LocateControl::makeLocator() const
     return std::make_shared<const Locator>(Locator::forSite(layout, m_survey ? m_survey->points() : QList<SurveyPoint>()));
 }
 
-void LocateControl::follow(RunEventSource *source, bool running)
+void LocateControl::follow(bool running)
 {
     delete m_locating.data();
     clearMarkers();
     auto *locating = new TagLocating(makeLocator(), this);
     m_locating = locating;
     connect(locating, &TagLocating::positionChanged, this, &LocateControl::show);
-    connect(source, &QObject::destroyed, locating, &QObject::deleteLater);
+    // Each run is located on the site as it is at its Start (a survey taken, the layout saved).
+    connect(&m_window.session(), &RunSession::runStarted, locating, [this, locating] {
+        clearMarkers();
+        locating->setLocator(makeLocator());
+    });
     if (running) {
         const LayoutSnapshot &layout = m_window.layoutSnapshot();
-        locating->attachRunning(source, layout.tag1, layout.tag2, QDateTime::currentMSecsSinceEpoch());
+        locating->followSession(m_window.session(), layout.tag1, layout.tag2, QDateTime::currentMSecsSinceEpoch());
     } else {
-        locating->attach(source);
+        locating->followSession(m_window.session());
     }
     emit locatingChanged();
 }

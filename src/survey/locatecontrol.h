@@ -48,7 +48,8 @@ signals:
 
 private:
     std::shared_ptr<const Locator> makeLocator() const;
-    void follow(RunEventSource *source, bool running);
+    // Locates the runs of the session from now on; `running`: one is going on already.
+    void follow(bool running);
     void show(const QByteArray &tag, const TagPosition &position);
     void clearMarkers();
 

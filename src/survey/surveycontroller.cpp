@@ -123,7 +123,7 @@ SurveyController::SurveyController(MapWindow &window) : QObject(&window), m_wind
     m_undo->setContext(Qt::WindowShortcut);
     m_undo->setEnabled(false); // only while a survey is on
     connect(m_undo, &QShortcut::activated, this, &SurveyController::undoLastPoint);
-    connect(&m_window.session(), &RunSession::sourceCreated, this, &SurveyController::followRun);
+    followSession(m_window.session());
     // The survey beside a layout comes with it; a reload of the same layout keeps the points.
     connect(&m_window, &MapWindow::layoutLoaded, this, &SurveyController::loadForLayout);
 }
@@ -134,11 +134,11 @@ SurveyController::~SurveyController()
     delete m_message.data();
 }
 
-void SurveyController::followRun(RunEventSource *source)
+void SurveyController::followSession(RunSession &session)
 {
-    connect(source, &RunEventSource::runStarted, this, &SurveyController::runStarted);
-    connect(source, &RunEventSource::readingDecoded, this, &SurveyController::reading);
-    connect(source, &RunEventSource::runStopped, this, [this] { runStopped(); });
+    connect(&session, &RunSession::runStarted, this, &SurveyController::runStarted);
+    connect(&session, &RunSession::readingDecoded, this, &SurveyController::reading);
+    connect(&session, &RunSession::runStopped, this, [this] { runStopped(); });
 }
 
 QList<SurveyReader> SurveyController::layoutReaders() const

@@ -17,7 +17,7 @@ namespace korvi {
 
 class CoverageWindow;
 class MapWindow;
-class RunEventSource;
+class RunSession;
 class SurveyLock;
 
 // The coverage survey beside the main window. It adds "Start survey" / "Stop survey", "Walk
@@ -47,10 +47,6 @@ class SurveyController : public QObject
 public:
     explicit SurveyController(MapWindow &window); // owned by the window
     ~SurveyController() override;
-
-    // Follows the events of a run: the readings feed the points. The runs of the window's session
-    // are followed from their start on; this is for other sources.
-    void followRun(RunEventSource *source);
 
     bool isSurveying() const { return m_surveying; }
     const QList<SurveyPoint> &points() const { return m_points; }
@@ -92,6 +88,8 @@ protected:
 
 private:
     void addMenuEntries(QMenu *menu);
+    // The window's session's runs, from their start on: the readings feed the points.
+    void followSession(RunSession &session);
     void runStarted(const RunStarted &event);
     void reading(const Reading &event);
     void runStopped();

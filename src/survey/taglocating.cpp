@@ -1,5 +1,7 @@
 #include "survey/taglocating.h"
 
+#include "session/runsession.h"
+
 namespace korvi {
 
 namespace {
@@ -26,25 +28,20 @@ void TagLocating::setLocator(std::shared_ptr<const Locator> locator)
     }
 }
 
-void TagLocating::attach(RunEventSource *source)
+void TagLocating::followSession(RunSession &session)
 {
-    connect(source, &RunEventSource::runStarted, this, &TagLocating::onStarted);
-    connectTo(source);
-}
-
-void TagLocating::attachRunning(RunEventSource *source, const QString &tag1, const QString &tag2, qint64 wallMs)
-{
-    connectTo(source);
-    begin(tag1, tag2, wallMs);
-}
-
-void TagLocating::connectTo(RunEventSource *source)
-{
-    connect(source, &RunEventSource::readingDecoded, this, &TagLocating::onReading);
-    connect(source, &RunEventSource::runStopped, this, [this] {
+    connect(&session, &RunSession::runStarted, this, &TagLocating::onStarted);
+    connect(&session, &RunSession::readingDecoded, this, &TagLocating::onReading);
+    connect(&session, &RunSession::runStopped, this, [this] {
         m_timer.stop();
         emit runStopped();
     });
+}
+
+void TagLocating::followSession(RunSession &session, const QString &tag1, const QString &tag2, qint64 wallMs)
+{
+    followSession(session);
+    begin(tag1, tag2, wallMs);
 }
 
 void TagLocating::onStarted(const RunStarted &e)

@@ -20,6 +20,8 @@
 
 namespace korvi {
 
+class RunSession;
+
 class TagLocating : public QObject
 {
     Q_OBJECT
@@ -34,10 +36,10 @@ public:
     void setLocator(std::shared_ptr<const Locator> locator);
     const Locator &locator() const { return *m_locator; }
 
-    // Follows the run of `source` from its runStarted on; for a run already going on, give its
-    // tags and the time now (the run's start went by).
-    void attach(RunEventSource *source);
-    void attachRunning(RunEventSource *source, const QString &tag1, const QString &tag2, qint64 wallMs);
+    // Follows every run of `session` from its runStarted on (the session must outlive this). For
+    // a run already going on, give its tags and the time now (the run's start went by).
+    void followSession(RunSession &session);
+    void followSession(RunSession &session, const QString &tag1, const QString &tag2, qint64 wallMs);
 
     // The tags followed in their order: TAG 1, TAG 2, then the others.
     QList<QByteArray> tags() const { return m_order; }
@@ -55,7 +57,6 @@ signals:
 private:
     void onStarted(const RunStarted &e);
     void begin(const QString &tag1, const QString &tag2, qint64 wallMs);
-    void connectTo(RunEventSource *source);
     void onReading(const Reading &r);
     void flush();
     void update(const QByteArray &tag, qint64 wallMs);

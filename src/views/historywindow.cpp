@@ -3,7 +3,7 @@
 #include "app/colours.h"
 #include "monitor/colourscale.h"
 #include "record/recordformat.h"
-#include "record/runtrace.h"
+#include "session/runtrace.h"
 
 #include <QAreaSeries>
 #include <QChart>

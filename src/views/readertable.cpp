@@ -4,8 +4,8 @@
 #include "core/clock.h"
 #include "monitor/colourscale.h"
 #include "record/recordformat.h"
-#include "record/runsummary.h"
-#include "record/runtrace.h"
+#include "session/runsummary.h"
+#include "session/runtrace.h"
 #include "views/statustip.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "record/runsummary.h"
-#include "record/runtrace.h"
+#include "session/runsummary.h"
+#include "session/runtrace.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "views/statustip.h"
 
 #include "core/clock.h"
-#include "record/runtrace.h"
+#include "session/runtrace.h"
 #include "serial/serialports.h"
 
 #include <QDateTime>

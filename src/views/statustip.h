@@ -1,6 +1,6 @@
 #pragma once
 
-#include "record/runsummary.h"
+#include "session/runsummary.h"
 
 #include <QString>
 

@@ -3,7 +3,8 @@
 #include "web/sharelanguage.h"
 #include "web/sharemessage.h"
 #include "web/shareroute.h"
-#include "web/sharestate.h"
+#include "session/runsession.h"
+#include "web/sharerun.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -298,7 +299,7 @@ QByteArray toText(const QJsonObject &object)
 
 } // namespace
 
-ShareServer::ShareServer(const ShareState *state, QObject *parent) : QAbstractHttpServer(parent), m_state(state)
+ShareServer::ShareServer(RunSession &session, QObject *parent) : QAbstractHttpServer(parent), m_session(session)
 {
     initShareResources();
     static const bool quiet = [] {
@@ -314,10 +315,33 @@ ShareServer::ShareServer(const ShareState *state, QObject *parent) : QAbstractHt
     m_late.setTimerType(Qt::PreciseTimer);
     connect(&m_late, &QTimer::timeout, this, &ShareServer::flushReaders);
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, &ShareServer::acceptWebSocket);
-    connect(state, &ShareState::readerChanged, this, &ShareServer::readerChanged);
-    connect(state, &ShareState::runChanged, this, &ShareServer::runChanged);
-    // Positions come at most ten times a second per tag from the locator: sent as they come.
-    connect(state, &ShareState::positionChanged, this, [this](int box) { sendAll(m_state->positionJson(box)); });
+    // The model holds each event before the session tells of it.
+    connect(&session.trace(), &RunTrace::deviceChanged, this, &ShareServer::readerChanged);
+    connect(&session, &RunSession::runStarted, this, [this] {
+        // A new run's tags are located afresh.
+        m_positions.fill(std::nullopt);
+        runChanged();
+    });
+    connect(&session, &RunSession::runStopped, this, &ShareServer::runChanged);
+}
+
+// Positions come at most ten times a second per tag from the locator: sent as they come.
+void ShareServer::setTagPosition(int box, const TagPosition &position)
+{
+    if (box < 1 || box > 2)
+        return;
+    m_positions[size_t(box - 1)] = position;
+    sendAll(sharePositionJson(box, position));
+}
+
+QList<int> ShareServer::runSlots() const
+{
+    QList<int> readers;
+    if (const RunStarted *started = m_session.trace().started()) {
+        for (const RunDevice &d : started->devices)
+            readers.append(d.slot);
+    }
+    return readers;
 }
 
 ShareServer::~ShareServer()
@@ -551,12 +575,12 @@ void ShareServer::acceptWebSocket()
         const bool survey = route.access == ShareAccess::Survey;
         m_pages.push_back({std::move(socket), survey});
         send(raw, helloJson(survey));
-        send(raw, m_state->runJson());
-        for (const RunDevice &d : m_state->devices())
-            send(raw, readerMessage(d.slot));
+        send(raw, shareRunJson(m_session.trace()));
+        for (int slot : runSlots())
+            send(raw, readerMessage(slot));
         for (int box = 1; box <= 2; ++box) {
-            if (m_state->hasPosition(box))
-                send(raw, m_state->positionJson(box));
+            if (m_positions[size_t(box - 1)])
+                send(raw, sharePositionJson(box, *m_positions[size_t(box - 1)]));
         }
         send(raw, surveyJson());
         emit pageCountChanged(pageCount());
@@ -650,7 +674,7 @@ void ShareServer::sendAll(const QJsonObject &message)
 QJsonObject ShareServer::readerMessage(int slot) const
 {
     // The page works out ages against the program's clock, not its own.
-    QJsonObject message = m_state->readerJson(slot);
+    QJsonObject message = shareReaderJson(m_session.trace(), slot);
     message.insert(QStringLiteral("now"), double(QDateTime::currentMSecsSinceEpoch()));
     return message;
 }
@@ -701,12 +725,13 @@ void ShareServer::runChanged()
     m_ready.clear();
     m_soon.stop();
     m_late.stop();
-    sendAll(m_state->runJson());
-    for (const RunDevice &d : m_state->devices())
-        sendAll(readerMessage(d.slot));
+    sendAll(shareRunJson(m_session.trace()));
+    const QList<int> readers = runSlots();
+    for (int slot : readers)
+        sendAll(readerMessage(slot));
     const qint64 now = m_clock.elapsed();
-    for (const RunDevice &d : m_state->devices())
-        m_lastSent.insert(d.slot, now);
+    for (int slot : readers)
+        m_lastSent.insert(slot, now);
 }
 
 void ShareServer::readerChanged(int slot)

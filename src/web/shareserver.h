@@ -1,5 +1,6 @@
 #pragma once
 
+#include "survey/locator.h"
 #include "web/sharelayout.h"
 #include "web/sharerequest.h"
 #include "web/sharetoken.h"
@@ -13,7 +14,9 @@
 #include <QSet>
 #include <QTimer>
 #include <QWebSocketServer>
+#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpServer;
@@ -21,7 +24,7 @@ class QWebSocket;
 
 namespace korvi {
 
-class ShareState;
+class RunSession;
 
 // Serves the live map to browsers on the network: the page, its script and style, the floor plan
 // and one WebSocket per page that carries the run as it goes and the page's survey actions. Every
@@ -55,8 +58,9 @@ public:
     static constexpr int kMinReaderIntervalMs = 250;
     static constexpr int kLateFlushMs = 120;
 
-    // `state` must outlive the server.
-    explicit ShareServer(const ShareState *state, QObject *parent = nullptr);
+    // Shows the runs of `session`, which must outlive the server, from its model: a share begun
+    // in the middle of a run shows it whole.
+    explicit ShareServer(RunSession &session, QObject *parent = nullptr);
     ~ShareServer() override;
 
     // Makes fresh tokens and listens on `address`:`port` (port 0: any free one). False with
@@ -121,7 +125,17 @@ private:
     // accept it.
     std::pair<int, QString> webSocketRefusal(const ShareRequestCheck &handshake);
 
-    const ShareState *m_state;
+    // Whoever locates the tags says where they are (sharePositionJson); the pages hear each at
+    // once, and a page that opens hears the last ones of this run.
+public:
+    void setTagPosition(int box, const TagPosition &position);
+    bool hasPosition(int box) const { return box >= 1 && box <= 2 && m_positions[size_t(box - 1)].has_value(); }
+
+private:
+    QList<int> runSlots() const;
+
+    RunSession &m_session;
+    std::array<std::optional<TagPosition>, 2> m_positions;
     QTcpServer *m_tcp = nullptr;
     int m_refused = 0;
     QWebSocketServer m_webSockets{QStringLiteral("korvi-signal-test"), QWebSocketServer::NonSecureMode};

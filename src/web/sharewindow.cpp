@@ -2,6 +2,7 @@
 
 #include "app/mapwindow.h"
 #include "layout/layoutsnapshot.h"
+#include "session/runsession.h"
 #include "survey/surveycontroller.h"
 #include "web/sharelayoutfile.h"
 #include "web/shareserver.h"
@@ -118,8 +119,9 @@ ShareControl::ShareControl(MapWindow &window, SurveyController *survey)
 {
     m_refusalNote.setSingleShot(true);
     connect(&m_refusalNote, &QTimer::timeout, this, &ShareControl::updateDialog);
-    // Every run is followed from the start, so a share begun mid-run shows it whole.
-    m_state.followSession(window.session());
+    // The server reads the run from the session's model when sharing starts: nothing here
+    // follows the run before that, but the tags' last positions of this run.
+    connect(&window.session(), &RunSession::runStarted, this, [this] { m_positions.fill(std::nullopt); });
     // Made anew on load, save, NEW and at every start: the devices as the run has them, also when
     // edited since the last save.
     connect(&window, &MapWindow::layoutSnapshotChanged, this, &ShareControl::refreshLayout);
@@ -149,6 +151,15 @@ void ShareControl::refreshLayout()
         m_server->setLayout(currentLayout());
 }
 
+void ShareControl::setTagPosition(int box, const TagPosition &position)
+{
+    if (box < 1 || box > 2)
+        return;
+    m_positions[size_t(box - 1)] = position;
+    if (m_server)
+        m_server->setTagPosition(box, position);
+}
+
 bool ShareControl::startShare(const QString &address, quint16 port, QString *error)
 {
     stopShare();
@@ -157,9 +168,13 @@ bool ShareControl::startShare(const QString &address, quint16 port, QString *err
         *error = QStringLiteral("\"%1\" is not an address of this machine").arg(address);
         return false;
     }
-    auto server = std::make_unique<ShareServer>(&m_state);
+    auto server = std::make_unique<ShareServer>(m_window.session());
     if (!server->start(host, port, error))
         return false;
+    for (int box = 1; box <= 2; ++box) {
+        if (m_positions[size_t(box - 1)])
+            server->setTagPosition(box, *m_positions[size_t(box - 1)]);
+    }
     m_address = address;
     server->setLayout(currentLayout());
     server->setSurvey(m_survey.get());

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "web/sharelayout.h"
-#include "web/sharestate.h"
+#include "survey/locator.h"
 
 #include <QDialog>
 #include <QTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <memory>
+#include <optional>
 
 class QImage;
 class QLabel;
@@ -41,8 +43,9 @@ public:
     // Ends the share: the port closes and every page's connection ends.
     void stopShare();
     ShareServer *server() const { return m_server.get(); }
-    // The run as the pages see it: listeners beside the run (tag positions) add to it.
-    ShareState &state() { return m_state; }
+    // Where the tag of `box` is, from whoever locates it: the pages of a share show it, and a
+    // share begun later in the run shows the last one.
+    void setTagPosition(int box, const TagPosition &position);
 
     void showDialog();
     QDialog *dialog() const { return m_dialog; }
@@ -69,7 +72,7 @@ private:
     ShareLayout currentLayout() const;
 
     MapWindow &m_window;
-    ShareState m_state;
+    std::array<std::optional<TagPosition>, 2> m_positions; // of this run
     std::unique_ptr<Survey> m_survey;
     std::unique_ptr<ShareServer> m_server;
     // The address of the share going on or the last one ("": every network).

@@ -8,6 +8,7 @@
 #include "monitor/colourscale.h"
 #include "app/frmmain.h"
 #include "app/korviunit.h"
+#include "app/runfeatures.h"
 #include "mqtt/mqttclient.h"
 #include "mqtt/mqttwiring.h"
 #include "mqtt/positiontopics.h"
@@ -335,8 +336,9 @@ void TestMqttBroker::readingQueueIsBounded()
     korvi::SitePublisher publisher(std::make_unique<korvi::MqttClient>(target, QStringLiteral("pub")),
                                    QStringLiteral("korvi/q"), options);
     QVERIFY(publisher.open(&error));
-    ScriptedSource source;
-    publisher.attach(&source);
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
+    publisher.followSession(session);
     source.begin(0, QString::fromLatin1(kTag1), QString(), {{1, QStringLiteral("Hall"), 1, QStringLiteral("COM1")}});
     for (int i = 0; i < 25; ++i)
         source.reading(quint32(i), 1, 1, kTag1, 100 + i, korvi::signalBandIndex(100 + i) + 1);
@@ -491,13 +493,14 @@ void TestMqttBroker::windowPublishesTagPositionsWhileShown()
     QVERIFY(site.start(broker, {}, false));
     QTemporaryDir appDir;
     TfrmMain w(nullptr, appDir.path());
-    auto *locate = new korvi::LocateControl(w, nullptr); // owned by the window
+    // Wired as the program wires the window: the positions reach the broker through its listeners.
     const QString prefix = QStringLiteral("korvi/desk3");
-    korvi::MqttSettings settings;
-    settings.url = broker.url(kSiteUser, prefix);
-    settings.password = kSitePassword;
-    QString error;
-    QVERIFY2(korvi::installPublishing(w, settings, &error, nullptr, locate), qPrintable(error));
+    korvi::RunFeatureOptions options;
+    options.mqtt.url = broker.url(kSiteUser, prefix);
+    options.mqtt.password = kSitePassword;
+    const korvi::RunFeatures features = korvi::addRunFeatures(w, std::move(options));
+    QVERIFY2(features.mqttError.isEmpty(), qPrintable(features.mqttError));
+    korvi::LocateControl *locate = features.locate;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.OpenLayoutAtStart(site.layout);
@@ -920,8 +923,9 @@ void TestMqttBroker::lostReadersLeaveTheBroker()
                                    QString(), QSize(), devices);
     };
     publisher.setSite(layoutOf(3), {});
-    ScriptedSource source;
-    publisher.attach(&source);
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
+    publisher.followSession(session);
     source.begin(0, QStringLiteral("T1"), QString(),
                  {{1, QStringLiteral("R1"), 1, QStringLiteral("COM1")},
                   {2, QStringLiteral("R2"), 1, QStringLiteral("COM2")},

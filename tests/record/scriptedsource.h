@@ -1,6 +1,9 @@
 #pragma once
 
 #include "monitor/runevents.h"
+#include "session/runsession.h"
+
+#include <memory>
 
 // A run source that emits what a test tells it to, with times the test chooses.
 class ScriptedSource : public korvi::RunEventSource
@@ -44,3 +47,14 @@ public:
 private:
     bool m_running = false;
 };
+
+// Starts a run of `session` whose source is a new ScriptedSource and gives that source: what the
+// test plays on it reaches the session's model and listeners as a run's events do.
+inline ScriptedSource *startScripted(korvi::RunSession &session)
+{
+    session.setSourceFactory([](const QList<korvi::DeviceRecord> &, const QString &, const QString &) {
+        return std::make_unique<ScriptedSource>();
+    });
+    session.start({}, {}, {});
+    return static_cast<ScriptedSource *>(session.source());
+}

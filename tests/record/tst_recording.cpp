@@ -93,15 +93,25 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The recorder takes the session's next run, as recording does at Start.
+void recordNextRun(korvi::RunRecorder &recorder, korvi::RunSession &session)
+{
+    QObject::connect(
+        &session, &korvi::RunSession::runStarted, &recorder,
+        [&recorder, &session](const korvi::RunStarted &started) { recorder.followSession(session, started); },
+        Qt::SingleShotConnection);
+}
+
 // Records the script into `path` and waits until the file is complete.
 bool record(const QString &path)
 {
-    ScriptedSource source;
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
     korvi::RunRecorder recorder([path](const korvi::RunStarted &, QString *p, QString *error) {
         *p = path;
         return korvi::RecordFile::create(path, error);
     });
-    recorder.attach(&source);
+    recordNextRun(recorder, session);
     QSignalSpy done(&recorder, &korvi::RunRecorder::done);
     playScript(source);
     return done.size() == 1 || done.wait(5000);
@@ -185,12 +195,13 @@ void TestRecording::rowsReachTheFileDuringTheRun()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.csv"));
-    ScriptedSource source;
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
     korvi::RunRecorder recorder([path](const korvi::RunStarted &, QString *p, QString *error) {
         *p = path;
         return korvi::RecordFile::create(path, error);
     });
-    recorder.attach(&source);
+    recordNextRun(recorder, session);
     source.begin(0, kTag1, QString(), runDevices());
     source.reading(10, 2, 1, kTag1.toLatin1(), 90, 1);
     // No Stop: the rows still reach the file, in whole lines.
@@ -536,12 +547,13 @@ void TestRecording::formulaLikeNamesSurviveRecordingReplayAndSurvey()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.csv"));
     {
-        ScriptedSource source;
+        korvi::RunSession session;
+        ScriptedSource &source = *startScripted(session);
         korvi::RunRecorder recorder([path](const korvi::RunStarted &, QString *p, QString *error) {
             *p = path;
             return korvi::RecordFile::create(path, error);
         });
-        recorder.attach(&source);
+        recordNextRun(recorder, session);
         QSignalSpy done(&recorder, &korvi::RunRecorder::done);
         source.begin(0, QString::fromLatin1(tag), QString(),
                      {{1, hall, 1, QStringLiteral("COM1")}, {2, garage, 2, QStringLiteral("COM2")}});
@@ -590,12 +602,13 @@ void TestRecording::failingDiskIsToldOnceAndCutBackToWholeRows()
     // A full disk: every write fails with "No space left on device".
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     QVERIFY(fd >= 0);
-    ScriptedSource source;
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
     korvi::RunRecorder recorder([fd](const korvi::RunStarted &, QString *p, QString *) {
         *p = QStringLiteral("/media/stick/site.csv");
         return korvi::RecordFile::adopt(fd, *p);
     });
-    recorder.attach(&source);
+    recordNextRun(recorder, session);
     QSignalSpy failed(&recorder, &korvi::RunRecorder::failed);
     QSignalSpy shown(&source, &korvi::RunEventSource::readingDecoded);
     playScript(source);

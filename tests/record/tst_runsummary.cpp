@@ -1,5 +1,5 @@
 // Per-reader figures of a run, from a scripted run source.
-#include "record/runsummary.h"
+#include "session/runsummary.h"
 #include "record/scriptedsource.h"
 
 #include <QSignalSpy>
@@ -48,9 +48,9 @@ void TestRunSummary::valueFigures_data()
 void TestRunSummary::valueFigures()
 {
     QFETCH(QList<int>, values);
-    ScriptedSource source;
-    korvi::RunSummary summary;
-    summary.attach(&source);
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
+    korvi::RunSummary &summary = session.summary();
     source.begin(0, QString::fromLatin1(kTag1), QString::fromLatin1(kTag2), twoReaders());
     quint32 t = 100;
     for (int v : values) {
@@ -70,9 +70,9 @@ void TestRunSummary::valueFigures()
 
 void TestRunSummary::reportsLinkAndNoReadingShare()
 {
-    ScriptedSource source;
-    korvi::RunSummary summary;
-    summary.attach(&source);
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
+    korvi::RunSummary &summary = session.summary();
     QSignalSpy changed(&summary, &korvi::RunSummary::changed);
 
     // Ticks start near the top of the 32-bit clock and wrap during the run.
@@ -136,9 +136,9 @@ void TestRunSummary::reportsLinkAndNoReadingShare()
 
 void TestRunSummary::startsAfreshAndIgnoresStrangers()
 {
-    ScriptedSource source;
-    korvi::RunSummary summary;
-    summary.attach(&source);
+    korvi::RunSession session;
+    ScriptedSource &source = *startScripted(session);
+    korvi::RunSummary &summary = session.summary();
     source.begin(0, QString::fromLatin1(kTag1), QString(), twoReaders());
     source.reading(100, 3, 1, kTag1, 100, 1);
     source.reading(100, 4, 1, kTag1, 100, 1);   // a slot the run lacks

@@ -12,7 +12,8 @@
 #include "record/recordingcontrol.h"
 #include "record/replaysource.h"
 #include "record/runrecorder.h"
-#include "record/runsummary.h"
+#include "session/runsession.h"
+#include "session/runsummary.h"
 #include "serial/seriallinknotices.h"
 #include "serial/serialports.h"
 #include "serial/serialportswindow.h"
@@ -376,14 +377,16 @@ private slots:
         QVERIFY(readingsAfterReopen > 0);
 
         // Replayed, the reader's link ends connected again, said as reopened.
-        korvi::RunSummary replayed;
-        korvi::ReplaySource replay(QDir(runs).filePath(file), w.window->layoutSnapshot().devices, kTag2, 1000);
-        replayed.attach(&replay);
-        replay.start();
-        QTRY_VERIFY(replay.hasEnded());
-        QCOMPARE(replay.skippedRows(), 0);
-        QCOMPARE(replayed.figures(1).linkState, korvi::LinkState::Connected);
-        QVERIFY(korvi::linkStateText(replayed.figures(1)).startsWith("reopened "));
+        korvi::RunSession replayed;
+        replayed.setSourceFactory([&](const QList<korvi::DeviceRecord> &devices, const QString &, const QString &) {
+            return std::make_unique<korvi::ReplaySource>(QDir(runs).filePath(file), devices, kTag2, 1000);
+        });
+        QVERIFY(replayed.start(w.window->layoutSnapshot().devices, kTag2, {}));
+        auto *replay = static_cast<korvi::ReplaySource *>(replayed.source());
+        QTRY_VERIFY(replay->hasEnded());
+        QCOMPARE(replay->skippedRows(), 0);
+        QCOMPARE(replayed.summary().figures(1).linkState, korvi::LinkState::Connected);
+        QVERIFY(korvi::linkStateText(replayed.summary().figures(1)).startsWith("reopened "));
     }
 
     // The parameter dialog keeps its controls; a small button in the free space beside the COM

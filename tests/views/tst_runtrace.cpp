@@ -1,8 +1,8 @@
 // What the views keep of a run: the thinned history with its gaps, and the status tooltip's text.
 
 #include "monitor/colourscale.h"
-#include "record/runsummary.h"
-#include "record/runtrace.h"
+#include "session/runsummary.h"
+#include "session/runtrace.h"
 #include "views/statustip.h"
 
 #include <QTest>

@@ -1,27 +1,10 @@
-#include "record/runtrace.h"
+#include "session/runtrace.h"
 
 #include <algorithm>
 
 namespace korvi {
 
 RunTrace::RunTrace(QObject *parent) : QObject(parent) {}
-
-void RunTrace::attach(RunEventSource *source)
-{
-    if (m_source == source)
-        return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (!source)
-        return;
-    connect(source, &RunEventSource::runStarted, this, &RunTrace::onRunStarted);
-    connect(source, &RunEventSource::readingDecoded, this, &RunTrace::onReading);
-    connect(source, &RunEventSource::boxChanged, this, &RunTrace::onBoxChange);
-    connect(source, &RunEventSource::linkChanged, this, &RunTrace::onLinkChange);
-    connect(source, &RunEventSource::runStopped, this, &RunTrace::onRunStopped);
-    connect(source, &RunEventSource::runRewound, this, &RunTrace::onRunRewound);
-}
 
 void RunTrace::onRunRewound(const RunRewound &event)
 {
@@ -49,6 +32,7 @@ void RunTrace::touch(Device &device, const EventTime &time)
     ++device.revision;
     ++m_revision;
     m_lastTime = time;
+    emit deviceChanged(device.device.slot);
 }
 
 qint32 RunTrace::runMs(const EventTime &time) const
@@ -83,10 +67,22 @@ void RunTrace::onReading(const Reading &event)
     Device *device = deviceFor(event.slot);
     if (!m_running || !device)
         return;
-    if (event.box != 1 && event.box != 2)
+    ++device->reports;
+    if (event.box != 1 && event.box != 2) {
+        touch(*device, event.time);
         return;
+    }
     Box &box = device->boxes[size_t(event.box - 1)];
+    // The box shows the reading of its tag (the engine's box change, when there is one, follows).
+    if (box.state != BoxState::Band || box.value != event.value || box.band != event.band || box.stale)
+        ++box.shownRevision;
     box.state = BoxState::Band;
+    box.value = event.value;
+    box.band = event.band;
+    box.stale = false;
+    box.shownWallMs = event.time.wallMs;
+    box.lastValue = event.value;
+    box.lastWallMs = event.time.wallMs;
     if (m_keepsHistory) {
         const qint32 ms = runMs(event.time);
         addReading(box, ms, event.value);
@@ -101,8 +97,17 @@ void RunTrace::onBoxChange(const BoxChange &event)
     if (!m_running || !device || (event.box != 1 && event.box != 2))
         return;
     Box &box = device->boxes[size_t(event.box - 1)];
+    const bool band = event.state == BoxState::Band;
+    const int value = band ? event.value : 0;
+    const int bandNo = band ? event.band : 0;
+    if (box.state != event.state || box.value != value || box.band != bandNo || box.stale != event.stale)
+        ++box.shownRevision;
     box.state = event.state;
-    if (event.state != BoxState::Band)
+    box.value = value;
+    box.band = bandNo;
+    box.stale = event.stale;
+    box.shownWallMs = band ? event.time.wallMs : 0;
+    if (!band)
         addGap(box, runMs(event.time));
     touch(*device, event.time);
 }
@@ -113,6 +118,7 @@ void RunTrace::onLinkChange(const LinkChange &event)
     if (!m_running || !device)
         return;
     device->link = event.state;
+    device->linkSinceMs = event.time.wallMs;
     touch(*device, event.time);
 }
 

@@ -3,7 +3,6 @@
 #include "monitor/runevents.h"
 
 #include <QObject>
-#include <QPointer>
 #include <array>
 #include <deque>
 #include <optional>
@@ -11,8 +10,10 @@
 
 namespace korvi {
 
-// What the views of a run keep beside its figures: the devices, each link's state, what each
-// box shows and a thinned signal history per box. It listens to a run event source, starts afresh
+// The run as every listener beside the engine sees it: the devices, each link's state, what each
+// box shows (state, value, band, whether the stale rule greyed it, the tag's last value) and a
+// thinned signal history per box. The session feeds it each event before anyone else hears of
+// it, so a listener told of an event reads the model as it is after that event. It starts afresh
 // at the next Start and keeps the last run's figures after Stop, so the views can still show it.
 //
 // Cost per event is a few comparisons and at most one append; the views read it on their own
@@ -37,7 +38,19 @@ public:
 
     struct Box
     {
+        // What the box shows: its state, and for Band the value, its band and the wall-clock
+        // time of the reading shown.
         BoxState state = BoxState::White;
+        int value = 0;
+        int band = 0;
+        qint64 shownWallMs = 0;
+        bool stale = false; // greyed by the stale rule
+        // The tag's last value in this run and when it came; -1 before the first (it stays
+        // after the box went grey).
+        int lastValue = -1;
+        qint64 lastWallMs = 0;
+        // Grows whenever what the box shows changes (not when only its reading time moves on).
+        quint64 shownRevision = 0;
         std::deque<Point> history;
         // The second being filled and how many points of it are at the end of `history`.
         qint64 bucket = -1;
@@ -48,14 +61,14 @@ public:
     {
         RunDevice device;
         std::optional<LinkState> link; // unknown until the engine reports one
+        qint64 linkSinceMs = 0;        // wall clock of the last link change
+        quint64 reports = 0;           // decoded reports of this run, of any tag
         std::array<Box, 2> boxes;
         quint64 revision = 0; // grows with every change of this device
     };
 
     explicit RunTrace(QObject *parent = nullptr);
 
-    // Listens to `source` from now on (and stops listening to an earlier one).
-    void attach(RunEventSource *source);
     // Whether boxes keep their signal history (the default). A run without a window to show it
     // (unattended) keeps none: an hour of it is about 6 MB per 100 boxes reporting.
     void setKeepsHistory(bool keeps) { m_keepsHistory = keeps; }
@@ -73,7 +86,7 @@ public:
     const EventTime &lastEventTime() const { return m_lastTime; }
     quint64 revision() const { return m_revision; }
 
-    // Handlers of the run events; public so a source can be wired by hand.
+    // Handlers of the run events: the session calls them first for every event of its run.
     void onRunStarted(const RunStarted &event);
     void onReading(const Reading &event);
     void onBoxChange(const BoxChange &event);
@@ -85,6 +98,8 @@ public:
 signals:
     // A run started: views drop what they showed of the last one.
     void runReset();
+    // The device of `slot` changed (a report, a box or its link); sent once the trace holds it.
+    void deviceChanged(int slot);
 
 private:
     Device *deviceFor(int slot);
@@ -94,7 +109,6 @@ private:
     static void addGap(Box &box, qint32 ms);
     static void trim(Box &box, qint32 nowMs);
 
-    QPointer<RunEventSource> m_source;
     std::optional<RunStarted> m_started;
     std::optional<EventTime> m_stopped;
     std::vector<Device> m_devices;             // in slot order

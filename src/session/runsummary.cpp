@@ -1,4 +1,4 @@
-#include "record/runsummary.h"
+#include "session/runsummary.h"
 
 #include "core/devicerecord.h"
 
@@ -20,21 +20,6 @@ RunSummary::RunSummary(QObject *parent) : QObject(parent)
     m_changedTimer.setSingleShot(true);
     m_changedTimer.setInterval(250);
     connect(&m_changedTimer, &QTimer::timeout, this, &RunSummary::changed);
-}
-
-void RunSummary::attach(RunEventSource *source)
-{
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (!source)
-        return;
-    connect(source, &RunEventSource::runStarted, this, &RunSummary::onRunStarted);
-    connect(source, &RunEventSource::readingDecoded, this, &RunSummary::onReading);
-    connect(source, &RunEventSource::boxChanged, this, &RunSummary::onBoxChanged);
-    connect(source, &RunEventSource::linkChanged, this, &RunSummary::onLinkChanged);
-    connect(source, &RunEventSource::runStopped, this, &RunSummary::onRunStopped);
-    connect(source, &RunEventSource::runRewound, this, &RunSummary::onRunRewound);
 }
 
 void RunSummary::onRunRewound(const RunRewound &event)

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <vector>
@@ -57,9 +56,6 @@ class RunSummary : public QObject
 public:
     explicit RunSummary(QObject *parent = nullptr);
 
-    // Listens to `source` from now on (and to no source before). Null stops listening.
-    void attach(RunEventSource *source);
-
     bool hasRun() const { return m_hasRun; }
     bool isRunning() const { return m_running; }
     QString tag1() const { return m_tag1; }
@@ -81,7 +77,8 @@ public:
     // quiet time too. Ignored when the run is not going on or `tick` lies before the last event.
     void advanceTo(quint32 tick);
 
-    // Event handlers, public so a caller can feed events without a source.
+    // Event handlers: the session calls them for every event of its run; a caller may also feed
+    // events without a session.
     void onRunStarted(const korvi::RunStarted &event);
     void onReading(const korvi::Reading &event);
     void onBoxChanged(const korvi::BoxChange &event);
@@ -117,7 +114,6 @@ private:
     void refresh(Device &device) const;
     void touch();
 
-    QPointer<RunEventSource> m_source;
     QList<int> m_slots;
     std::array<int, kSlotTableSize> m_index{}; // slot -> index into m_devices + 1, 0 = not in the run
     mutable std::vector<Device> m_devices;
