@@ -327,6 +327,38 @@ private slots:
         engine.stop();
     }
 
+    // A batched socket is read by the rounds, not by its notifier. Ending the batching (as a
+    // round without input does) loses nothing that came in just before: it is the next read's.
+    void inputAsBatchingEndsIsKept()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        korvi::RunEngine engine({tcpDevice(3, 1, server.serverPort())}, kTag1, kTag2);
+        engine.start();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *reader = server.nextPendingConnection();
+        QTRY_VERIFY(engine.links()->isConnected(3));
+        QTRY_COMPARE(engine.nextPauseMs(), 50);
+
+        engine.pollTimer()->stop();
+        reader->write("\x02R001" + kTag1.toLatin1() + "B4\r");
+        reader->flush();
+        QTRY_COMPARE(engine.links()->socket(3)->bytesAvailable(), 24);
+        QCoreApplication::processEvents();
+        engine.PollRound();
+        QCOMPARE(engine.boxStatus(3, 1).value, 0xB4);
+        engine.pollTimer()->stop();
+
+        reader->write("\x02R001" + kTag1.toLatin1() + "B5\r");
+        reader->flush();
+        QTRY_COMPARE(engine.links()->socket(3)->bytesAvailable(), 24);
+        QVERIFY(engine.links()->endBatching());
+        QVERIFY(!engine.links()->endBatching()); // nothing batched any more
+        engine.PollRound();
+        QCOMPARE(engine.boxStatus(3, 1).value, 0xB5);
+        engine.stop();
+    }
+
     // Readers started together report in a burst: the round the first report starts finds only
     // part of it, and the rest must not wait out the busy pause that round chose.
     void restOfABurstEndsTheBusyPause()
