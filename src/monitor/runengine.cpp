@@ -464,7 +464,7 @@ bool RunEngine::PollDevice()
         m_bandsOfStep = false;
         if (!m_running || m_links.get() != run)
             return decoded;
-        for (int box = 1; box <= 2; ++box) {
+        for (int box = 1; box <= 2 && readTime; ++box) {
             if (!m_slots[size_t(slot)].bandDue[size_t(box - 1)])
                 continue;
             tellBox(slot, box, false, *readTime);
