@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -41,6 +42,23 @@ const char *boxColourText(korvi::BoxState state, int band)
         return signalBand(band).colourText;
     }
     return korvi::kWhiteText;
+}
+
+// The caption of a value 0..255, made once: a busy run gives every box a new value every frame,
+// and a shared text costs no string of its own each time.
+const QString &valueCaption(int value)
+{
+    static const std::array<QString, 256> captions = [] {
+        std::array<QString, 256> texts;
+        for (int v = 0; v < 256; ++v)
+            texts[size_t(v)] = QString::number(v);
+        return texts;
+    }();
+    static QString other;
+    if (value >= 0 && value < 256)
+        return captions[size_t(value)];
+    other = QString::number(value);
+    return other;
 }
 
 } // namespace
@@ -286,9 +304,8 @@ void TfrmMain::PaintBoxes()
         if (state == korvi::BoxState::Band) {
             box->setCaptionColour(signalBand(p.band).whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
         }
-        const QString text = state == korvi::BoxState::Band ? QString::number(p.value) : QString();
-        if (box->text() != text)
-            box->setText(text);
+        // QLabel::setText does nothing for the text it shows already.
+        box->setText(state == korvi::BoxState::Band ? valueCaption(p.value) : QString());
     }
     m_dirtyBoxes.clear();
 }

@@ -14,6 +14,7 @@ namespace {
 constexpr char kCr = 0x0D;
 constexpr qsizetype kIdLength = 16;
 constexpr qsizetype kRm800IdBytes = 8;
+static_assert(kIdLength <= qsizetype(std::tuple_size_v<decltype(TagReportBytes::id)>));
 
 int hexDigit(char c)
 {
@@ -41,7 +42,7 @@ int signalValue(QByteArrayView text)
     return value;
 }
 
-TagReport decodeQl(QByteArrayView frame)
+TagReportBytes decodeQl(QByteArrayView frame)
 {
     // The text runs from offset 1 up to and including the first CR (or to the end of the frame).
     qsizetype end = frame.size();
@@ -59,10 +60,14 @@ TagReport decodeQl(QByteArrayView frame)
     const bool layoutA = end > 5 && frame[5] >= '0' && frame[5] <= '9';
     const qsizetype idOffset = layoutA ? 5 : 6;
     const QByteArrayView id = part(idOffset, kIdLength);
-    return {QString::fromLatin1(id.data(), id.size()), signalValue(part(idOffset + kIdLength, 2))};
+    TagReportBytes report;
+    std::copy(id.begin(), id.end(), report.id.begin());
+    report.idSize = id.size();
+    report.value = signalValue(part(idOffset + kIdLength, 2));
+    return report;
 }
 
-TagReport decodeRm800(QByteArrayView frame)
+TagReportBytes decodeRm800(QByteArrayView frame)
 {
     const auto byteAt = [&](qsizetype offset) -> quint8 {
         return offset < frame.size() ? quint8(frame[offset]) : 0;
@@ -70,20 +75,28 @@ TagReport decodeRm800(QByteArrayView frame)
     const int flags = (byteAt(3) << 8) | byteAt(4);
     const qsizetype k = 6 + ((flags & 0x0800) ? 2 : 0) + ((flags & 0x0400) ? 4 : 0);
 
-    std::array<char, kIdLength> id;
+    TagReportBytes report;
     for (qsizetype i = 0; i < kRm800IdBytes; ++i) {
         const auto hex = ByteToHex(byteAt(k + 7 + i));
-        id[size_t(2 * i)] = hex[0];
-        id[size_t(2 * i + 1)] = hex[1];
+        report.id[size_t(2 * i)] = hex[0];
+        report.id[size_t(2 * i + 1)] = hex[1];
     }
-    return {QString::fromLatin1(id.data(), kIdLength), byteAt(k + 15)};
+    report.idSize = kIdLength;
+    report.value = byteAt(k + 15);
+    return report;
 }
 
 } // namespace
 
-TagReport decodeReport(qint32 deviceType, QByteArrayView frame)
+TagReportBytes decodeReportBytes(qint32 deviceType, QByteArrayView frame)
 {
     return deviceType == kTypeQL ? decodeQl(frame) : decodeRm800(frame);
+}
+
+TagReport decodeReport(qint32 deviceType, QByteArrayView frame)
+{
+    const TagReportBytes report = decodeReportBytes(deviceType, frame);
+    return {QString::fromLatin1(report.tagId()), report.value};
 }
 
 } // namespace korvi

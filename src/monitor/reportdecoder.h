@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
+#include <array>
 
 namespace korvi {
 
@@ -28,5 +29,17 @@ struct TagReport
 // signal is byte k+15. The frame length is not checked against this layout: bytes past the end
 // of `frame` read as zero.
 TagReport decodeReport(qint32 deviceType, QByteArrayView frame);
+
+// The same report with its tag ID as bytes (one Latin-1 character each), for the run engine,
+// which decodes every report of every reader and needs no string of its own for each.
+struct TagReportBytes
+{
+    std::array<char, 16> id{};
+    qsizetype idSize = 0;
+    int value = 0;
+
+    QByteArrayView tagId() const { return {id.data(), idSize}; }
+};
+TagReportBytes decodeReportBytes(qint32 deviceType, QByteArrayView frame);
 
 } // namespace korvi

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace korvi {
 
@@ -147,6 +148,8 @@ void RunEngine::OpenLinks()
         s.boxes = {};
         for (BoxStatus &b : s.boxes)
             b.readingTime = tick;
+        s.told = s.boxes;
+        s.bandDue = {};
         s.hasLinkState = false;
         s.serial = {};
         s.awaitingReopen = false;
@@ -295,13 +298,28 @@ void RunEngine::ReopenPorts()
 void RunEngine::setBox(int slot, int box, BoxState state, int value, int band, bool stale,
                        const EventTime &time)
 {
-    BoxStatus &b = m_slots[size_t(slot)].boxes[size_t(box - 1)];
-    const bool changed = b.state != state || b.value != value || b.band != band;
+    Slot &s = m_slots[size_t(slot)];
+    BoxStatus &b = s.boxes[size_t(box - 1)];
     b.state = state;
     b.value = value;
     b.band = band;
-    if (changed)
-        emit boxChanged({time, slot, box, state, value, band, stale});
+    if (m_bandsOfStep && state == BoxState::Band) {
+        s.bandDue[size_t(box - 1)] = true;
+        return;
+    }
+    tellBox(slot, box, stale, time);
+}
+
+void RunEngine::tellBox(int slot, int box, bool stale, const EventTime &time)
+{
+    Slot &s = m_slots[size_t(slot)];
+    s.bandDue[size_t(box - 1)] = false;
+    const BoxStatus &b = s.boxes[size_t(box - 1)];
+    BoxStatus &told = s.told[size_t(box - 1)];
+    if (told.state == b.state && told.value == b.value && told.band == b.band)
+        return;
+    told = b;
+    emit boxChanged({time, slot, box, b.state, b.value, b.band, stale});
 }
 
 void RunEngine::ClientSocket1Connect(QObject *Sender)
@@ -372,9 +390,13 @@ void RunEngine::PollRound()
         input = input || decoded || m_stepHadInput;
     }
     m_nextPauseMs = input ? kBusyPauseMs : kIdlePauseMs;
-    // A socket that still holds its input back would wait the whole idle pause out.
-    if (!input)
-        run->endBatching();
+    // A socket that still holds its input back would wait the whole idle pause out. Input that
+    // came in as the round ended is taken with the rest of its burst, as during a pause.
+    if (!input && run->endBatching()) {
+        m_nextPauseMs = kGatherMs;
+        armPollTimer(kGatherMs);
+        return;
+    }
     // After a round with input the pause counts from the round's start: a long round (many
     // readers, a busy machine) would otherwise add its own length to the time input waits in a
     // socket that holds it back, and with it to how late a reading reaches its box.
@@ -425,13 +447,30 @@ bool RunEngine::PollDevice()
         ReportFramer &framer = run->framer(slot);
         if (dropped)
             framer.reset();
+        // The reports of one read arrived together: they share the time of the step that took them.
+        // A box shows the newest of them, and its change is told once, after the last: a reader
+        // that gives several reports a read would otherwise change each box several times for
+        // every screen frame that shows only the last.
+        std::optional<EventTime> readTime;
+        m_bandsOfStep = true;
         framer.feed(m_receiveBuffer, [&](QByteArrayView frame) {
-            decoded = DecodeReport(slot, deviceType, frame) || decoded;
+            if (!readTime)
+                readTime = now();
+            decodeReportAt(slot, deviceType, frame, *readTime);
+            decoded = true;
             // A listener may have ended the run: then nothing of the step goes on.
             return m_running && m_links.get() == run;
         });
+        m_bandsOfStep = false;
         if (!m_running || m_links.get() != run)
             return decoded;
+        for (int box = 1; box <= 2 && readTime; ++box) {
+            if (!m_slots[size_t(slot)].bandDue[size_t(box - 1)])
+                continue;
+            tellBox(slot, box, false, *readTime);
+            if (!m_running || m_links.get() != run)
+                return decoded;
+        }
     }
     if (closed) {
         // The reader closed the connection (or it failed) after the input just decoded.
@@ -456,10 +495,15 @@ bool RunEngine::PollDevice()
 
 bool RunEngine::DecodeReport(int slot, qint32 deviceType, QByteArrayView frame)
 {
+    decodeReportAt(slot, deviceType, frame, now());
+    return true;
+}
+
+void RunEngine::decodeReportAt(int slot, qint32 deviceType, QByteArrayView frame, const EventTime &time)
+{
     if (!isValidSlot(slot) || !m_slots[size_t(slot)].present)
-        return true;
-    const TagReport report = decodeReport(deviceType, frame);
-    const EventTime time = now();
+        return;
+    const TagReportBytes report = decodeReportBytes(deviceType, frame);
     RunLinks *const run = m_links.get();
     Slot &s = m_slots[size_t(slot)];
 
@@ -470,24 +514,31 @@ bool RunEngine::DecodeReport(int slot, qint32 deviceType, QByteArrayView frame)
                 setBox(slot, box, BoxState::Grey, 0, 0, false, time);
         }
         if (!m_running || m_links.get() != run)
-            return true;
+            return;
     }
 
     // The same text in both tag lists measures that tag in both boxes: the user asked for it
     // twice, and a box that stays grey while its tag is heard would read as a tag gone missing.
-    const bool inBox1 = !report.tagId.isEmpty() && report.tagId == m_tag1;
-    const bool inBox2 = !report.tagId.isEmpty() && report.tagId == m_tag2;
+    // Tag IDs are Latin-1, one byte a character.
+    const QByteArrayView tagId = report.tagId();
+    if (tagId != QByteArrayView(s.lastTag) || s.lastTag.isNull()) {
+        s.lastTag = tagId.toByteArray();
+        const QLatin1StringView text(tagId);
+        s.lastTagInBox1 = !tagId.isEmpty() && text == m_tag1;
+        s.lastTagInBox2 = !tagId.isEmpty() && text == m_tag2;
+    }
+    const bool inBox1 = s.lastTagInBox1;
+    const bool inBox2 = s.lastTagInBox2;
     const int box = inBox1 ? 1 : inBox2 ? 2 : 0;
     const int band = signalBandIndex(report.value) + 1;
 
-    emit readingDecoded({time, slot, box, report.tagId.toLatin1(), report.value, band});
+    emit readingDecoded({time, slot, box, s.lastTag, report.value, band});
     for (int shown = 1; shown <= 2; ++shown) {
         if (!(shown == 1 ? inBox1 : inBox2) || !m_running || m_links.get() != run)
             continue;
         s.boxes[size_t(shown - 1)].readingTime = time.tick;
         setBox(slot, shown, BoxState::Band, report.value, band, false, time);
     }
-    return true;
 }
 
 } // namespace korvi

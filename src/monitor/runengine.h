@@ -94,8 +94,8 @@ public:
     RunLinks *links() const { return m_links.get(); }
     // The timer that runs the next round; stopping it lets a test run the steps itself.
     QTimer *pollTimer() const;
-    // Pause before the next round as last chosen: 16 after a round with input, else 50 (ms); 0
-    // before the first round.
+    // Pause before the next round as last chosen: 16 after a round with input, else 50 (ms), or 4
+    // when input came in just as a round without any ended; 0 before the first round.
     int nextPauseMs() const { return m_nextPauseMs; }
 
     // Link text of a device: "COM3", "127.0.0.1:5001", or empty for a device without a link.
@@ -116,14 +116,26 @@ private:
         int reopenWaitMs = 0;       // between tries; grows while a reopened port keeps failing
         QElapsedTimer sinceReopen;  // valid once the port was reopened
         bool inputAtLastStep = false; // its last poll step read input
+        // The tag of the device's last report and the boxes it is shown in: a reader mostly
+        // reports the same few tags, and each reading then shares this text instead of making
+        // its own.
+        QByteArray lastTag;
+        bool lastTagInBox1 = false;
+        bool lastTagInBox2 = false;
+        // What each box was last said to show (boxChanged), and whether readings of the step
+        // under way changed it since.
+        std::array<BoxStatus, 2> told;
+        std::array<bool, 2> bandDue{};
     };
 
     EventTime now() const;
     void setLinkState(int slot, LinkState state, bool reopened = false);
     void portFailed(int slot);
     void setBox(int slot, int box, BoxState state, int value, int band, bool stale, const EventTime &time);
+    void tellBox(int slot, int box, bool stale, const EventTime &time);
     void armPollTimer(int ms);
     void wakeForInput(int slot);
+    void decodeReportAt(int slot, qint32 deviceType, QByteArrayView frame, const EventTime &time);
 
     std::array<Slot, kSlotTableSize> m_slots;
     QList<int> m_order; // slots with a device, ascending
@@ -136,6 +148,7 @@ private:
     int m_pollPos = 0;
     bool m_stepHadInput = false;
     QByteArray m_receiveBuffer; // input of the current step, kept to reuse its memory
+    bool m_bandsOfStep = false; // readings of one read: their box changes are told once, at its end
     bool m_idlePause = false; // the timer waits out a pause after a round without input
     int m_nextPauseMs = 0;
 };

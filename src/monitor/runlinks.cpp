@@ -9,6 +9,7 @@
 #include <array>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/socket.h>
 #endif
 
@@ -180,6 +181,7 @@ QTcpSocket *RunLinks::createSocket(int slot)
     s.inputMarked = false;
     s.batched = false;
     s.emptyReads = 0;
+    s.held.clear();
     return s.socket.get();
 }
 
@@ -189,26 +191,29 @@ void RunLinks::markSocketInput(int slot)
         m_slots[size_t(slot)].inputMarked = true;
 }
 
-void RunLinks::endBatching()
+bool RunLinks::endBatching()
 {
-    for (Slot &s : m_slots) {
-        if (s.batched)
-            setBatched(s, false);
+    std::array<char, 16384> chunk;
+    bool input = false;
+    for (int slot = 1; slot < kSlotTableSize; ++slot) {
+        Slot &s = m_slots[size_t(slot)];
+        if (!s.batched)
+            continue;
+        s.batched = false;
+        s.emptyReads = 0;
+        if (!s.socket || !s.connected)
+            continue;
+        // Reading through Qt turns its notifier on again. Input that came in since the round
+        // read this socket is kept for the next read, and the caller told.
+        const qint64 n = s.socket->read(chunk.data(), qint64(chunk.size()));
+        if (n != 0) {
+            if (n > 0)
+                s.held.append(chunk.data(), n);
+            s.inputMarked = true; // also for the end of the connection (n < 0), which the next read reports
+            input = true;
+        }
     }
-}
-
-void RunLinks::setBatched(Slot &s, bool batched)
-{
-    s.batched = batched;
-    s.emptyReads = 0;
-#ifdef Q_OS_UNIX
-    // While batched, the socket only counts as readable once this much waits (or when the
-    // connection ends), so reports arriving between two reads wake nobody.
-    constexpr int kBatchedLowWater = 64 * 1024;
-    const int lowWater = batched ? kBatchedLowWater : 1;
-    if (s.socket)
-        ::setsockopt(int(s.socket->socketDescriptor()), SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
-#endif
+    return input;
 }
 
 RunLinks::SocketInput RunLinks::readSocket(int slot, qsizetype keep, QByteArray &bytes, bool &dropped)
@@ -226,32 +231,69 @@ RunLinks::SocketInput RunLinks::readSocket(int slot, qsizetype keep, QByteArray 
     if (!s.socket || !s.connected || (!s.inputMarked && !s.batched))
         return SocketInput::None;
     s.inputMarked = false;
+    if (!s.held.isEmpty()) {
+        bytes.append(s.held);
+        s.held.clear();
+    }
 
     std::array<char, 16384> chunk;
+    // Takes what the socket holds through Qt, which also turns its notifier on again, and sees
+    // the end of the connection. False when that ended or failed.
+    const auto readViaQt = [&] {
+        for (int i = 0; i < kMaxReads; ++i) {
+            const qint64 n = s.socket->read(chunk.data(), qint64(chunk.size()));
+            if (n < 0)
+                return false;
+            bytes.append(chunk.data(), n);
+            if (n < qint64(chunk.size()))
+                break;
+        }
+        return true;
+    };
+
     bool closed = false;
+    bool viaQt = false;
+#ifdef Q_OS_UNIX
+    // Straight from the system: Qt's notifier stays as it is, which is off once Qt saw input it
+    // was not asked to read, so a batched socket is left out of the event loop's wait.
+    const int fd = int(s.socket->socketDescriptor());
     for (int i = 0; i < kMaxReads; ++i) {
-        const qint64 n = s.socket->read(chunk.data(), qint64(chunk.size()));
-        if (n < 0) {
-            closed = true;
+        qint64 n;
+        do
+            n = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n <= 0) {
+            // The connection ended or failed: Qt reads that again, and closes its side.
+            closed = !readViaQt();
+            viaQt = true;
             break;
         }
-        if (n == 0)
-            break;
         bytes.append(chunk.data(), n);
         if (n < qint64(chunk.size()))
             break;
     }
+#else
+    closed = !readViaQt();
+    viaQt = true;
+#endif
 
+    if (!closed && bytes.isEmpty() && (!s.batched || ++s.emptyReads >= kEmptyReadsToWake)) {
+        // Quiet: Qt's notifier on again, so the socket wakes the program on its next input.
+        // Whatever came in meanwhile is this read's.
+        if (!viaQt)
+            closed = !readViaQt();
+        s.batched = false;
+        s.emptyReads = 0;
+    }
     if (bytes.size() > keep) {
         bytes.remove(0, bytes.size() - keep);
         dropped = true;
     }
-    if (!bytes.isEmpty()) {
+    if (!bytes.isEmpty() && !closed) {
+        s.batched = true;
         s.emptyReads = 0;
-        if (!s.batched && !closed)
-            setBatched(s, true);
-    } else if (s.batched && !closed && ++s.emptyReads >= kEmptyReadsToWake) {
-        setBatched(s, false);
     }
     if (closed)
         return SocketInput::Closed;
@@ -268,6 +310,9 @@ void RunLinks::closeSlot(int slot)
         s.socket->abort();
         s.socket.reset();
     }
+    s.held.clear();
+    s.batched = false;
+    s.inputMarked = false;
     s.connected = false;
     if (s.port) {
         QObject::disconnect(s.port.get(), nullptr, nullptr, nullptr);

@@ -82,15 +82,19 @@ public:
     // Takes what waits on the slot's connected socket, at most `keep` bytes of it: when more waits,
     // the newest `keep` bytes are kept and `dropped` is set. Closed when the reader closed the
     // connection or it failed. A socket is only read when it reported input since its last read
-    // (markSocketInput) or while it is batched: a socket that had input at its last read has its
-    // input held back by the system until the next read instead of waking the program for every
-    // report; a few empty reads in a row end that, so a quiet socket costs nothing until its next
-    // report.
+    // (markSocketInput) or while it is batched. A socket that had input at its last read is
+    // batched: it is read every round straight from the system, and Qt's notifier, which turns
+    // itself off when input it announced is left unread, stays off, so reports arriving between
+    // two rounds wake nobody and the event loop waits on fewer sockets. A few empty reads in a
+    // row end that through a read by Qt, which turns the notifier on again, so a quiet socket
+    // costs nothing until its next report.
     SocketInput readSocket(int slot, qsizetype keep, QByteArray &bytes, bool &dropped);
     // The slot's socket has input waiting (its readyRead).
     void markSocketInput(int slot);
-    // Every socket wakes the program on its next input again, as a wait for input needs.
-    void endBatching();
+    // Every socket wakes the program on its next input again, as a wait for input needs. True
+    // when one had input come in since its last read: that input is kept for its next read
+    // and the socket counts as having reported it.
+    bool endBatching();
 
     // Closes and frees the socket and the serial port of `slot`. The socket's signals are cut
     // first, so no handler runs for a link being closed.
@@ -120,8 +124,9 @@ private:
         std::unique_ptr<QTcpSocket> socket;
         bool connected = false;
         bool inputMarked = false; // readyRead since the last read
-        bool batched = false;     // input held back by the system until the next read
+        bool batched = false;     // read every round, Qt's notifier left off
         int emptyReads = 0;       // batched reads in a row that found nothing
+        QByteArray held;          // input read by endBatching, for the next read
         std::unique_ptr<QSerialPort> port;
         QString portDevice;      // resolved device path of the open port
         bool portFailed = false; // a read or resource error took the port out of the run
@@ -130,7 +135,6 @@ private:
 
     bool deviceInUse(const QString &device) const;
     const SerialPortMap &portMap();
-    void setBatched(Slot &s, bool batched);
 
     std::array<Slot, kSlotTableSize> m_slots;
     std::shared_ptr<const SerialPortMap> m_portMap; // loaded at the first serial link

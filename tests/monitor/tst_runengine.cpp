@@ -274,6 +274,91 @@ private slots:
         engine.stop();
     }
 
+    // A reader that gives several reports a read (a busy one between two rounds): every report
+    // is a reading, in order, each of the box its own tag names, all with the time of the read;
+    // a box is told once, after the last, what it shows then.
+    void severalReportsInOneRead()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        korvi::RunEngine engine({tcpDevice(3, 1, server.serverPort())}, kTag1, kTag2);
+        Log log(engine);
+        engine.start();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *reader = server.nextPendingConnection();
+        QTRY_VERIFY(engine.links()->isConnected(3));
+        QTRY_COMPARE(engine.nextPauseMs(), 50);
+
+        engine.pollTimer()->stop();
+        const QByteArray reports = "\x02R001" + kTag1.toLatin1() + "10\r" + "\x02R001" + kTag3.toLatin1() + "20\r" +
+                                   "\x02R001" + kTag2.toLatin1() + "30\r" + "\x02R001" + kTag1.toLatin1() + "40\r";
+        reader->write(reports);
+        reader->flush();
+        QTRY_COMPARE(engine.links()->socket(3)->bytesAvailable(), reports.size());
+        QCoreApplication::processEvents();
+        log.order.clear();
+        engine.PollRound();
+
+        QCOMPARE(log.readings.size(), 4);
+        const QList<int> values{0x10, 0x20, 0x30, 0x40}, boxes{1, 0, 2, 1};
+        const QList<QString> tags{kTag1, kTag3, kTag2, kTag1};
+        for (qsizetype i = 0; i < 4; ++i) {
+            const korvi::Reading &r = log.readings[i];
+            QCOMPARE(r.value, values[i]);
+            QCOMPARE(r.box, boxes[i]);
+            QCOMPARE(r.tag, tags[i].toLatin1());
+            QCOMPARE(r.time.tick, log.readings[0].time.tick);
+        }
+        // Both boxes turned grey before the first reading; each band change once, after the last.
+        QCOMPARE(log.order, (QStringList{"box 3.1", "box 3.2", "reading 3", "reading 3", "reading 3", "reading 3",
+                                         "box 3.1", "box 3.2"}));
+        QVERIFY(log.showsValue(3, 1, 0x40));
+        QVERIFY(log.showsValue(3, 2, 0x30));
+        QCOMPARE(log.lastBox(3, 1).time.tick, log.readings[3].time.tick);
+
+        // The same value again in the next read is no change.
+        const qsizetype changes = log.boxes.size();
+        reader->write("\x02R001" + kTag1.toLatin1() + "40\r");
+        reader->flush();
+        QTRY_COMPARE(engine.links()->socket(3)->bytesAvailable(), 24);
+        engine.PollRound();
+        QCOMPARE(log.readings.size(), 5);
+        QCOMPARE(log.boxes.size(), changes);
+        engine.stop();
+    }
+
+    // A batched socket is read by the rounds, not by its notifier. Ending the batching (as a
+    // round without input does) loses nothing that came in just before: it is the next read's.
+    void inputAsBatchingEndsIsKept()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        korvi::RunEngine engine({tcpDevice(3, 1, server.serverPort())}, kTag1, kTag2);
+        engine.start();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *reader = server.nextPendingConnection();
+        QTRY_VERIFY(engine.links()->isConnected(3));
+        QTRY_COMPARE(engine.nextPauseMs(), 50);
+
+        engine.pollTimer()->stop();
+        reader->write("\x02R001" + kTag1.toLatin1() + "B4\r");
+        reader->flush();
+        QTRY_COMPARE(engine.links()->socket(3)->bytesAvailable(), 24);
+        QCoreApplication::processEvents();
+        engine.PollRound();
+        QCOMPARE(engine.boxStatus(3, 1).value, 0xB4);
+        engine.pollTimer()->stop();
+
+        reader->write("\x02R001" + kTag1.toLatin1() + "B5\r");
+        reader->flush();
+        QTRY_COMPARE(engine.links()->socket(3)->bytesAvailable(), 24);
+        QVERIFY(engine.links()->endBatching());
+        QVERIFY(!engine.links()->endBatching()); // nothing batched any more
+        engine.PollRound();
+        QCOMPARE(engine.boxStatus(3, 1).value, 0xB5);
+        engine.stop();
+    }
+
     // Readers started together report in a burst: the round the first report starts finds only
     // part of it, and the rest must not wait out the busy pause that round chose.
     void restOfABurstEndsTheBusyPause()
