@@ -1,6 +1,8 @@
 #include "app/commandline.h"
+#include "core/language.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -14,6 +16,8 @@ QString commandLineUsage()
                           "Options:\n"
                           "  -h, --help          Show this help and exit.\n"
                           "  -v, --version       Show the version and exit.\n"
+                          "  --lang en|zh_TW     The interface's language (else the settings' choice,\n"
+                          "                      else the locale: LANG, LC_MESSAGES, LC_ALL).\n"
                           "  --record-dir DIR    Record every run into DIR (one CSV file per Start).\n"
                           "  --demo              Start the live demo: ten simulated readers and the window\n"
                           "                      on a copy of the demo layout in the data folder.\n"
@@ -64,6 +68,43 @@ QString commandLineUsage()
                           "                      Watch a published site live in the window.\n"
                           "  korvi-signal-test --sites mqtt://host[:port]/korvi\n"
                           "                      List the sites on a broker; double-click one to watch it.\n");
+}
+
+bool takeLanguageOption(int &argc, char *argv[], QString *code, QString *error)
+{
+    code->clear();
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        int taken = 0;
+        QString value;
+        if (arg == "--lang") {
+            if (i + 1 >= argc) {
+                *error = QCoreApplication::translate("korvi::CommandLine", "--lang needs a language: en or zh_TW");
+                return false;
+            }
+            value = QString::fromLocal8Bit(argv[i + 1]);
+            taken = 2;
+        } else if (arg.startsWith("--lang=")) {
+            value = QString::fromLocal8Bit(arg.mid(7));
+            taken = 1;
+        } else if (arg == "--") {
+            break;
+        } else {
+            continue;
+        }
+        UiLanguage language;
+        if (!parseLanguageCode(value, &language)) {
+            *error = QCoreApplication::translate("korvi::CommandLine", "--lang: \"%1\" is not a language; use en or zh_TW")
+                         .arg(value);
+            return false;
+        }
+        *code = languageCode(language);
+        for (int j = i; j + taken <= argc; ++j)
+            argv[j] = argv[j + taken];
+        argc -= taken;
+        --i;
+    }
+    return true;
 }
 
 bool parseWebListen(const QString &text, QString *address, quint16 *port, QString *error)

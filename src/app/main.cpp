@@ -3,6 +3,7 @@
 #include "app/mapwindow.h"
 #include "app/runfeatures.h"
 #include "app/selftest.h"
+#include "core/language.h"
 #include "mqtt/mqtturl.h"
 #include "mqtt/mqttwiring.h"
 #include "mqtt/sitepublisher.h"
@@ -358,6 +359,13 @@ int main(int argc, char *argv[])
     // The broker password is taken out of the environment before anything can start a program
     // that would inherit it.
     korvi::takeEnvironmentMqttPassword();
+    // The interface's language (--lang) comes out first: every application object below speaks it.
+    if (QString language, error; korvi::takeLanguageOption(argc, argv, &language, &error)) {
+        korvi::setRequestedLanguage(language);
+    } else {
+        std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(error));
+        return 2;
+    }
     // The hand-over certificate, with no window: a PDF needs fonts, so an offscreen Gui.
     if (const QStringList arguments = argumentList(argc, argv); korvi::isCertifyCommand(arguments)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -377,16 +385,21 @@ int main(int argc, char *argv[])
     // The options are read before any application object exists, so they need no display.
     const korvi::CommandLine options = korvi::parseCommandLine(argumentList(argc, argv));
     switch (options.action) {
-    case korvi::CommandLine::Action::Help:
+    case korvi::CommandLine::Action::Help: {
+        QCoreApplication app(argc, argv); // in the interface's language
         std::fputs(qPrintable(korvi::commandLineUsage()), stdout);
         return 0;
+    }
     case korvi::CommandLine::Action::Version:
         std::printf("korvi-signal-test %s\n", KORVI_VERSION);
         return 0;
-    case korvi::CommandLine::Action::Error:
-        std::fprintf(stderr, "korvi-signal-test: %s\n\n%s", qPrintable(options.error),
+    case korvi::CommandLine::Action::Error: {
+        // Read again with an application object, so the fault is worded in the interface's language.
+        QCoreApplication app(argc, argv);
+        std::fprintf(stderr, "korvi-signal-test: %s\n\n%s", qPrintable(korvi::parseCommandLine(argumentList(argc, argv)).error),
                      qPrintable(korvi::commandLineUsage()));
         return 2;
+    }
     case korvi::CommandLine::Action::Headless:
         return runHeadless(argc, argv, options);
     case korvi::CommandLine::Action::ListPorts: {
