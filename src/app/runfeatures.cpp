@@ -1,5 +1,6 @@
 #include "app/runfeatures.h"
 
+#include "app/languagemenu.h"
 #include "app/mapwindow.h"
 #include "health/healthcontrol.h"
 #include "mqtt/mqttwiring.h"
@@ -40,6 +41,7 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
     features.locate = new LocateControl(window, features.survey);
     QObject::connect(features.locate, &LocateControl::positionShown, features.share,
                      [share = features.share](int box, const TagPosition &p) { share->state().setTagPosition(box, p); });
+    new LanguageMenu(window); // the interface's language, from the next start
     if (!options.recordFolder.isEmpty())
         features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
     if (!options.layout.isEmpty())
