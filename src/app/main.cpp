@@ -150,7 +150,7 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
             options.webAddress.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(options.webAddress);
         share = std::make_unique<korvi::ShareServer>(&shareState);
         if (address.isNull() || !share->start(address, options.webPort, &error))
-            return fail(address.isNull() ? QStringLiteral("--web: \"%1\" is not an address").arg(options.webAddress)
+            return fail(address.isNull() ? QCoreApplication::translate("main", "--web: \"%1\" is not an address").arg(options.webAddress)
                                          : error);
         share->setLayout(
             korvi::shareLayoutWithPlanFile(run.layout(), korvi::AppFolders::forProgram().pictureFolder()));
@@ -196,8 +196,8 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         for (const QString &t : options.locateExtraTags)
             extra.append(t.toLatin1());
         locating->setExtraTags(extra);
-        printNotice(points.isEmpty() ? QStringLiteral("locating tags from the readers' places (no survey)")
-                                     : QStringLiteral("locating tags with the survey's %1 points").arg(points.size()));
+        printNotice(points.isEmpty() ? QCoreApplication::translate("main", "locating tags from the readers' places (no survey)")
+                                     : QCoreApplication::translate("main", "locating tags with the survey's %1 points").arg(points.size()));
         QObject::connect(&session, &korvi::RunSession::sourceCreated, locating.get(), &korvi::TagLocating::attach);
         auto located = std::make_shared<QHash<QByteArray, bool>>();
         const double ppm = layout.pixelsPerMetre;
@@ -302,14 +302,16 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         if (!demo.start(korvi::AppFolders::forProgram(), &error)) {
             std::fprintf(stderr, "korvi-signal-test: the demo cannot start: %s\n", qPrintable(error));
             QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"),
-                                  QStringLiteral("The demo cannot start: %1").arg(error));
+                                  QCoreApplication::translate("main", "The demo cannot start: %1").arg(error));
             return 1;
         }
         korvi::closeWindowsOnTerminationSignals();
-        std::printf("Demo: ten simulated readers are running. Press Start in the window to watch their "
-                    "signals;\nthe reader \"Garage\" is switched off and stays white. Close the window to "
-                    "end the demo.\nWorking copy: %s\n",
-                    qPrintable(QDir::toNativeSeparators(demo.layoutPath())));
+        std::fputs(qPrintable(QCoreApplication::translate(
+                       "main", "Demo: ten simulated readers are running. Press Start in the window to watch their "
+                               "signals;\nthe reader \"Garage\" is switched off and stays white. Close the window to "
+                               "end the demo.\nWorking copy: %1\n")
+                       .arg(QDir::toNativeSeparators(demo.layoutPath()))),
+                   stdout);
         std::fflush(stdout);
         layout = demo.layoutPath();
     }

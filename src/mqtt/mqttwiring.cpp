@@ -139,8 +139,8 @@ public:
                 m_publisher->attach(source);
         });
         window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
-            QAction *action = menu->addAction(m_publisher ? tr("Stop publishing to MQTT")
-                                                          : tr("Publish to MQTT…"));
+            QAction *action = menu->addAction(m_publisher ? QObject::tr("Stop publishing to MQTT")
+                                                          : QObject::tr("Publish to MQTT…"));
             action->setObjectName(QStringLiteral("actionPublishMqtt"));
             connect(action, &QAction::triggered, this, [this] {
                 if (m_publisher)
@@ -214,7 +214,7 @@ private:
     {
         QDialog dialog(&m_window);
         dialog.setObjectName(QStringLiteral("publishMqttDialog"));
-        dialog.setWindowTitle(tr("Publish to MQTT"));
+        dialog.setWindowTitle(QObject::tr("Publish to MQTT"));
         auto *form = new QFormLayout;
         auto *url = new QLineEdit(m_settings.url.isEmpty() ? QStringLiteral("mqtt://127.0.0.1/") : m_settings.url);
         url->setObjectName(QStringLiteral("mqttUrl"));
@@ -222,12 +222,12 @@ private:
         auto *password = new QLineEdit;
         password->setObjectName(QStringLiteral("mqttPassword"));
         password->setEchoMode(QLineEdit::Password);
-        password->setPlaceholderText(tr("from KORVI_MQTT_PASSWORD when empty"));
-        auto *readings = new QCheckBox(tr("Publish every reading"));
+        password->setPlaceholderText(QObject::tr("from KORVI_MQTT_PASSWORD when empty"));
+        auto *readings = new QCheckBox(QObject::tr("Publish every reading"));
         readings->setObjectName(QStringLiteral("mqttReadings"));
         readings->setChecked(m_settings.readings);
-        form->addRow(tr("Broker URL"), url);
-        form->addRow(tr("Password"), password);
+        form->addRow(QObject::tr("Broker URL"), url);
+        form->addRow(QObject::tr("Password"), password);
         form->addRow(QString(), readings);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -248,7 +248,7 @@ private:
         QString error;
         const bool ok = start(settings, &error);
         if (!ok)
-            showNotice(tr("Cannot publish to MQTT: %1").arg(error));
+            showNotice(QObject::tr("Cannot publish to MQTT: %1").arg(error));
     }
 
     void showNotice(const QString &line)
@@ -326,9 +326,9 @@ private:
     {
         QString state;
         if (!m_watch->isConnected())
-            state = tr("broker not connected");
+            state = QObject::tr("broker not connected");
         else if (!m_watch->online())
-            state = tr("waiting for the site");
+            state = QObject::tr("waiting for the site");
         else if (!*m_watch->online())
             state = QStringLiteral("offline");
         else if (const std::optional<qint64> silent = m_watch->silentFor())
@@ -350,9 +350,9 @@ private:
             for (qsizetype i = 0; i < alerts.size() && i < kAlertsNamed; ++i)
                 named << QStringLiteral("%1 %2: %3 (%4)").arg(alerts[i].slot).arg(alerts[i].reader, alerts[i].kind,
                                                                                    alerts[i].figures);
-            line = tr("Site health: %1 open: %2").arg(alerts.size()).arg(named.join(QStringLiteral("; ")));
+            line = QObject::tr("Site health: %1 open: %2").arg(alerts.size()).arg(named.join(QStringLiteral("; ")));
             if (alerts.size() > kAlertsNamed)
-                line += tr("; and %1 more").arg(alerts.size() - kAlertsNamed);
+                line += QObject::tr("; and %1 more").arg(alerts.size() - kAlertsNamed);
         }
         MapNote::on(m_window.mapView())->setLine(QStringLiteral("watchHealth"), line);
     }
@@ -372,7 +372,7 @@ private:
         QString error;
         const QString path = writeSite(*layout, &error);
         if (path.isEmpty()) {
-            printLine(stderr, tr("cannot show the site: %1").arg(error));
+            printLine(stderr, QObject::tr("cannot show the site: %1").arg(error));
             return;
         }
         m_window.OpenLayoutAtStart(path);
@@ -404,15 +404,15 @@ private:
         switch (plan.state) {
         case SitePlan::State::None:
             if (!layout->planName.isEmpty())
-                line = m_watch->planKnown() ? tr("The site publishes no plan.") : tr("Waiting for the site's plan…");
+                line = m_watch->planKnown() ? QObject::tr("The site publishes no plan.") : QObject::tr("Waiting for the site's plan…");
             break;
         case SitePlan::State::Decoding:
-            line = tr("Loading the plan (%1 x %2 pixels)…").arg(plan.size.width()).arg(plan.size.height());
+            line = QObject::tr("Loading the plan (%1 x %2 pixels)…").arg(plan.size.width()).arg(plan.size.height());
             break;
         case SitePlan::State::Ready:
             break;
         case SitePlan::State::Refused:
-            line = tr("Plan not shown: %1.").arg(plan.problem);
+            line = QObject::tr("Plan not shown: %1.").arg(plan.problem);
             break;
         }
         MapNote::on(m_window.mapView())->setLine(QStringLiteral("watchPlan"), line);
@@ -509,13 +509,13 @@ public:
           m_program(program.isEmpty() ? QCoreApplication::applicationFilePath() : program)
     {
         setObjectName(QStringLiteral("siteList"));
-        setWindowTitle(tr("%1 — sites on %2").arg(kCaption, target.displayUrl()));
+        setWindowTitle(QObject::tr("%1 — sites on %2").arg(kCaption, target.displayUrl()));
         m_tree = new QTreeWidget(this);
         m_tree->setObjectName(QStringLiteral("sites"));
         m_tree->setRootIsDecorated(false);
-        m_tree->setHeaderLabels({tr("Site"), tr("Status"), tr("Run"),
-                                 tr("Readers connected"), tr("Weakest TAG 1"),
-                                 tr("Open alerts")});
+        m_tree->setHeaderLabels({QObject::tr("Site"), QObject::tr("Status"), QObject::tr("Run"),
+                                 QObject::tr("Readers connected"), QObject::tr("Weakest TAG 1"),
+                                 QObject::tr("Open alerts")});
         m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(m_tree);
@@ -532,7 +532,7 @@ public:
         connect(m_client.get(), &MqttClient::connected, this, [this] {
             m_listeningMs = QDateTime::currentMSecsSinceEpoch();
             if (!m_lastProblem.isEmpty())
-                printLine(stderr, tr("MQTT: listing the sites on %1 again").arg(m_target.displayUrl()));
+                printLine(stderr, QObject::tr("MQTT: listing the sites on %1 again").arg(m_target.displayUrl()));
             m_lastProblem.clear();
         });
         connect(m_client.get(), &MqttClient::connectionLost, this, [this](const QString &r) { m_lastProblem = r; });
@@ -540,7 +540,7 @@ public:
             if (r == m_lastProblem)
                 return; // one line per reason, not one per retry
             m_lastProblem = r;
-            printLine(stderr, tr("MQTT: cannot reach the broker: %1; retrying").arg(r));
+            printLine(stderr, QObject::tr("MQTT: cannot reach the broker: %1; retrying").arg(r));
         });
         connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
             openWatch(item->text(0));
@@ -668,11 +668,11 @@ private:
             if (site.layoutSlots)
                 readers = int(std::count(site.layoutSlots->cbegin(), site.layoutSlots->cend(), true));
             item->setText(1, !site.online ? QStringLiteral("?")
-                             : !*site.online ? tr("offline")
+                             : !*site.online ? QObject::tr("offline")
                              : silent        ? SiteHearing::notHeardText(*silent)
-                                             : tr("online"));
-            item->setText(2, site.run && site.run->running && live ? tr("running") : tr("stopped"));
-            item->setText(3, tr("%1 of %2").arg(connected).arg(readers));
+                                             : QObject::tr("online"));
+            item->setText(2, site.run && site.run->running && live ? QObject::tr("running") : QObject::tr("stopped"));
+            item->setText(3, QObject::tr("%1 of %2").arg(connected).arg(readers));
             item->setText(4, weakest < 0 ? QStringLiteral("-") : QString::number(weakest));
             QStringList alertLines;
             for (const PublishedAlert &a : site.alerts)
