@@ -18,7 +18,7 @@ MapNote::MapNote(QAbstractScrollArea *map) : QLabel(map), m_viewport(map->viewpo
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setTextFormat(Qt::PlainText);
     setStyleSheet(
-        tr("QLabel { background: rgba(32, 32, 32, 200); color: white; padding: 3px 6px; "
+        QStringLiteral("QLabel { background: rgba(32, 32, 32, 200); color: white; padding: 3px 6px; "
                        "border-radius: 3px; }"));
     m_viewport->installEventFilter(this);
     hide();
