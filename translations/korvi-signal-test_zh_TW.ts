@@ -1086,6 +1086,8 @@ COM numbers without an entry: %1
     </message>
     <message>
         <location line="+3"/>
+        <location filename="../src/survey/coveragewindow.cpp" line="+95"/>
+        <location line="+21"/>
         <location filename="../src/survey/surveyreport.cpp" line="-28"/>
         <source>Slot</source>
         <translation>槽位</translation>
@@ -1098,6 +1100,7 @@ COM numbers without an entry: %1
     </message>
     <message>
         <location line="+0"/>
+        <location filename="../src/survey/coveragewindow.cpp" line="+0"/>
         <location filename="../src/survey/surveyreport.cpp" line="+45"/>
         <source>Position</source>
         <translation>位置</translation>
@@ -1290,7 +1293,7 @@ COM numbers without an entry: %1
         <translation>無法將 %1 寫成 PNG</translation>
     </message>
     <message>
-        <location filename="../src/survey/coveragewindow.cpp" line="+59"/>
+        <location filename="../src/survey/coveragewindow.cpp" line="-56"/>
         <source>1 point</source>
         <translation>1 個點</translation>
     </message>
@@ -1305,7 +1308,35 @@ COM numbers without an entry: %1
         <translation>%1 開始執行時的讀取器：%3 台中 %2 台有回報</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+7"/>
+        <location line="+21"/>
+        <source>Name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <location line="-21"/>
+        <location line="+21"/>
+        <source>Model</source>
+        <translation>型號</translation>
+    </message>
+    <message>
+        <location line="-21"/>
+        <location line="+21"/>
+        <source>Link</source>
+        <translation>連線</translation>
+    </message>
+    <message>
+        <location line="-21"/>
+        <source>State</source>
+        <translation>狀態</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Reports</source>
+        <translation>回報數</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>TAG %1
 %2</source>
         <translation>TAG %1
@@ -2160,12 +2191,17 @@ Replace it?</source>
         <translation>客戶：</translation>
     </message>
     <message>
+        <location line="+7"/>
+        <source>Language:</source>
+        <translation>語言：</translation>
+    </message>
+    <message>
         <location line="+2"/>
         <source>Write report…</source>
         <translation>寫出報告…</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source> (the surveyor and customer could not be remembered: %1 cannot be written)</source>
         <translation>（無法記住勘查人員與客戶：%1 無法寫入）</translation>
     </message>
@@ -2175,7 +2211,7 @@ Replace it?</source>
         <translation>PDF 文件 (*.pdf)</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+12"/>
         <source>(layout not saved)</source>
         <translation>（佈局未儲存）</translation>
     </message>
@@ -2185,7 +2221,7 @@ Replace it?</source>
         <translation>（未儲存）</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+30"/>
         <source>The survey report was not written: %1</source>
         <translation>未寫出勘查報告：%1</translation>
     </message>
@@ -2725,7 +2761,7 @@ Replace it?</source>
     <message>
         <location line="+66"/>
         <source>Model</source>
-        <translation>模型</translation>
+        <translation>型號</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -3490,7 +3526,7 @@ Its points are kept in this window and written as soon as the file takes them ag
 <context>
     <name>korvi::ZoneTool</name>
     <message>
-        <location filename="../src/survey/zonetool.cpp" line="+132"/>
+        <location filename="../src/survey/zonetool.cpp" line="+133"/>
         <source>Zones…</source>
         <translation>區域…</translation>
     </message>
@@ -3659,12 +3695,17 @@ Its points are kept in this window and written as soon as the file takes them ag
         <translation>客戶：</translation>
     </message>
     <message>
+        <location line="+7"/>
+        <source>Language:</source>
+        <translation>語言：</translation>
+    </message>
+    <message>
         <location line="+2"/>
         <source>Write certificate…</source>
         <translation>寫出證書…</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+28"/>
         <source>No hand-over certificate can be made:
 
 %1</source>
@@ -3699,7 +3740,7 @@ Replace it with the certificate?</source>
         <translation>不要取代</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+16"/>
         <source>The hand-over certificate was not written: %1</source>
         <translation>未寫出交付證書：%1</translation>
     </message>

@@ -6,6 +6,7 @@
 #include "app/mapwindow.h"
 #include "app/mapzoom.h"
 #include "core/clock.h"
+#include "core/language.h"
 #include "layout/layoutsnapshot.h"
 #include "record/recordformat.h"
 #include "record/runtrace.h"
@@ -91,7 +92,7 @@ void fillReaderTable(SurveyReportInput &in, const RunSummary &summary, const Lay
         // The figures of each tag under a two-line header ("TAG 1" over "last"), so the columns
         // stay narrow and each can be told apart; TAG 2 where the run measured one.
         const int tags = summary.tag2().isEmpty() ? 1 : 2;
-        in.readerTableHeader = {"Slot", "Name", "Model", "Link", "State", "Reports"};
+        in.readerTableHeader = {QObject::tr("Slot"), QObject::tr("Name"), QObject::tr("Model"), QObject::tr("Link"), QObject::tr("State"), QObject::tr("Reports")};
         for (int tag = 1; tag <= tags; ++tag) {
             for (const char *figure : {"last", "min", "median", "max"})
                 in.readerTableHeader.append(QObject::tr("TAG %1\n%2").arg(tag).arg(QLatin1String(figure)));
@@ -112,7 +113,7 @@ void fillReaderTable(SurveyReportInput &in, const RunSummary &summary, const Lay
         return;
     }
     in.readerTableTitle = QObject::tr("Readers of the layout (no run in this window yet)");
-    in.readerTableHeader = {"Slot", "Name", "Model", "Link", "Position"};
+    in.readerTableHeader = {QObject::tr("Slot"), QObject::tr("Name"), QObject::tr("Model"), QObject::tr("Link"), QObject::tr("Position")};
     for (const DeviceRecord &d : layout.devices) {
         in.readerTableRows.append({QString::number(d.UnitNo), d.DeviceName, modelName(d.DeviceType), linkText(d),
                                    QStringLiteral("%1, %2").arg(d.SavedLeft).arg(d.SavedTop)});
@@ -608,20 +609,28 @@ void CoverageWindow::reportClicked()
     auto *form = new QFormLayout(dialog);
     form->addRow(tr("Surveyor:"), surveyor);
     form->addRow(tr("Customer:"), customer);
+    // The report speaks the interface's language unless the customer reads the other.
+    auto *language = new QComboBox;
+    language->setObjectName(QStringLiteral("reportLanguage"));
+    for (const UiLanguage l : {UiLanguage::English, UiLanguage::TraditionalChinese})
+        language->addItem(languageName(l), int(l));
+    language->setCurrentIndex(language->findData(int(currentLanguage())));
+    form->addRow(tr("Language:"), language);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("Write report…"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::accepted, this, [this, surveyor, customer] {
-        writeReport(surveyor->text().trimmed(), customer->text().trimmed());
+    connect(dialog, &QDialog::accepted, this, [this, surveyor, customer, language] {
+        writeReport(surveyor->text().trimmed(), customer->text().trimmed(),
+                    UiLanguage(language->currentData().toInt()));
     });
     m_reportDetails = dialog;
     connect(dialog, &QObject::destroyed, this, [this] { m_reportDetails = nullptr; });
     dialog->open();
 }
 
-void CoverageWindow::writeReport(const QString &surveyor, const QString &customer)
+void CoverageWindow::writeReport(const QString &surveyor, const QString &customer, UiLanguage language)
 {
     QSettings settings = userSettings();
     settings.setValue(kSurveyorKey, surveyor);
@@ -648,6 +657,8 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
         return;
     const QString path = *chosen;
 
+    // Everything the report says, in its language; what the window says after, in the window's.
+    auto reportLanguage = std::make_unique<LanguageScope>(language);
     SurveyReportInput in;
     in.site = layout.file.isEmpty() ? tr("(layout not saved)") : layoutFile.completeBaseName();
     in.layoutFile = layout.file.isEmpty() ? tr("(not saved)") : layoutFile.absoluteFilePath();
@@ -676,7 +687,9 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
         in.prediction = PredictedWindow::reportPageFor(in.points, *m_window, in.thresholdBand);
 
     QString error;
-    if (!writeSurveyReport(path, in, &error)) {
+    const bool written = writeSurveyReport(path, in, &error);
+    reportLanguage.reset();
+    if (!written) {
         reportLabel->clear();
         m_window->dialogs().showError(this, tr("The survey report was not written: %1").arg(error));
         return;
