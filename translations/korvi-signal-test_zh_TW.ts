@@ -1727,6 +1727,11 @@ File not found.
 Please verify the correct file name was given.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../src/serial/serialportswindow.cpp" line="+278"/>
+        <source>Serial ports…</source>
+        <translation>序列埠…</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>
@@ -2828,7 +2833,67 @@ Replace it?</source>
 <context>
     <name>korvi::ReaderTableModel</name>
     <message>
-        <location filename="../src/views/readertable.cpp" line="+176"/>
+        <location filename="../src/views/readertable.cpp" line="+170"/>
+        <source>Slot</source>
+        <translation>槽位</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Model</source>
+        <translation>型號</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Link</source>
+        <translation>連線</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Link state</source>
+        <translation>連線狀態</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Reports</source>
+        <translation>回報數</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Reports/s</source>
+        <translation>回報/秒</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>last</source>
+        <translation>最新</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>age (s)</source>
+        <translation>經過（秒）</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>min</source>
+        <translation>最小</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>median</source>
+        <translation>中位數</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>max</source>
+        <translation>最大</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>TAG %1 %2</source>
         <translation>TAG %1 %2</translation>
     </message>
@@ -2870,7 +2935,12 @@ Replace it?</source>
 <context>
     <name>korvi::RecordingControl</name>
     <message>
-        <location filename="../src/record/recordingcontrol.cpp" line="-101"/>
+        <location filename="../src/record/recordingcontrol.cpp" line="-151"/>
+        <source>Record runs…</source>
+        <translation>記錄執行…</translation>
+    </message>
+    <message>
+        <location line="+50"/>
         <source>Recording stays off: %1 is not a folder this program can write into.</source>
         <translation>記錄保持關閉：%1 不是本程式能寫入的資料夾。</translation>
     </message>
@@ -2998,7 +3068,7 @@ Replace it?</source>
 <context>
     <name>korvi::SerialPortsControl</name>
     <message>
-        <location filename="../src/serial/serialportswindow.cpp" line="+263"/>
+        <location filename="../src/serial/serialportswindow.cpp" line="-15"/>
         <source>Serial port %1</source>
         <translation>序列埠 %1</translation>
     </message>

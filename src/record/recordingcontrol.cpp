@@ -44,7 +44,7 @@ RecordingControl::RecordingControl(MapWindow &window) : QObject(&window), m_wind
 {
     connect(&window.session(), &RunSession::sourceCreated, this, &RecordingControl::onRunSourceCreated);
     window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
-        QAction *action = menu->addAction(kMenuText);
+        QAction *action = menu->addAction(tr("Record runs…")); // kMenuText, translated;
         action->setObjectName(QStringLiteral("actionRecordRuns"));
         action->setCheckable(true);
         action->setChecked(isOn());

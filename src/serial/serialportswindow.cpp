@@ -275,7 +275,7 @@ SerialPortsControl::SerialPortsControl(MapWindow &window)
         // The map is read when a run opens its links; changing it belongs between runs.
         if (m_window.showsRun())
             return;
-        QAction *action = menu->addAction(QString::fromUtf16(kSerialPortsMenuText));
+        QAction *action = menu->addAction(QObject::tr("Serial ports…")); // kSerialPortsMenuText, translated
         action->setObjectName(QStringLiteral("actionSerialPorts"));
         connect(action, &QAction::triggered, this, &SerialPortsControl::showWindow);
     });

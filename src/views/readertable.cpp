@@ -167,13 +167,15 @@ QVariant ReaderTableModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *const fixed[] = {"Slot",       "Name",    "Model",    "Link",
-                                        "Link state", "Reports", "Reports/s"};
-    static const char *const figures[] = {"last", "age (s)", "min", "median", "max"};
+    static const char *const fixed[] = {QT_TR_NOOP("Slot"),       QT_TR_NOOP("Name"),    QT_TR_NOOP("Model"),
+                                        QT_TR_NOOP("Link"),       QT_TR_NOOP("Link state"), QT_TR_NOOP("Reports"),
+                                        QT_TR_NOOP("Reports/s")};
+    static const char *const figures[] = {QT_TR_NOOP("last"), QT_TR_NOOP("age (s)"), QT_TR_NOOP("min"),
+                                          QT_TR_NOOP("median"), QT_TR_NOOP("max")};
     if (section < Tag1Last)
-        return QString::fromLatin1(fixed[section]);
+        return tr(fixed[section]);
     const auto [box, figure] = tagColumn(section);
-    return tr("TAG %1 %2").arg(box).arg(QLatin1String(figures[figure]));
+    return tr("TAG %1 %2").arg(box).arg(tr(figures[figure]));
 }
 
 void ReaderTableModel::refresh()

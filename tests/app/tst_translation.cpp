@@ -1,0 +1,233 @@
+// The interface's languages: which one the program chooses, --lang, and the windows beside the
+// main window in Traditional Chinese (chosen by the locale, as a user's LANG=zh_TW.UTF-8 does)
+// with the main window's own captions as they are in English.
+
+#include "app/commandline.h"
+#include "app/runfeatures.h"
+#include "core/language.h"
+#include "support/partstexts.h"
+#include "views/viewsfixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace viewstest;
+using korvi::UiLanguage;
+
+namespace {
+
+// Every text a user can read in `root` and its children: titles, captions, tooltips, placeholder
+// texts, combo box items, table headers and menu entries, each with where it was found.
+QList<QPair<QString, QString>> visibleTexts(QWidget *root)
+{
+    QList<QPair<QString, QString>> texts;
+    const auto add = [&texts](const QObject *o, const QString &text) {
+        texts.append({o->metaObject()->className() + QStringLiteral(" ") + o->objectName(), text});
+    };
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (w->isWindow())
+            add(w, w->windowTitle());
+        add(w, w->toolTip());
+        if (auto *l = qobject_cast<QLabel *>(w))
+            add(w, l->text());
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            add(w, b->text());
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            add(w, e->placeholderText());
+        if (auto *g = qobject_cast<QGroupBox *>(w))
+            add(w, g->title());
+        if (auto *c = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                add(w, c->itemText(i));
+        }
+        if (auto *v = qobject_cast<QAbstractItemView *>(w); v && v->model()) {
+            for (int i = 0; i < v->model()->columnCount(); ++i)
+                add(w, v->model()->headerData(i, Qt::Horizontal).toString());
+        }
+        for (const QAction *a : w->actions()) {
+            add(a, a->text());
+            add(a, a->toolTip() == QString(a->text()).remove(u'&') ? QString() : a->toolTip());
+        }
+    }
+    return texts;
+}
+
+QStringList untranslatedIn(QWidget *root)
+{
+    QStringList found;
+    for (const auto &[where, text] : visibleTexts(root)) {
+        if (testsupport::untranslated(text))
+            found << where + QStringLiteral(": ") + text;
+    }
+    return found;
+}
+
+// The texts of the main window's own controls, by control.
+QMap<QString, QString> captions(QWidget *window)
+{
+    QMap<QString, QString> byControl;
+    for (const auto &[where, text] : visibleTexts(window)) {
+        if (!where.endsWith(u' '))
+            byControl[where] += text + u'|';
+    }
+    return byControl;
+}
+
+} // namespace
+
+class TestTranslation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void chooseLanguage_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("Taiwan's locale") << "" << "" << "zh_TW.UTF-8" << true;
+        QTest::newRow("Hong Kong") << "" << "" << "zh_HK.UTF-8" << true;
+        QTest::newRow("Hant script") << "" << "" << "zh_Hant_TW" << true;
+        QTest::newRow("Simplified Chinese") << "" << "" << "zh_CN.UTF-8" << false;
+        QTest::newRow("C locale") << "" << "" << "C.UTF-8" << false;
+        QTest::newRow("none") << "" << "" << "" << false;
+        QTest::newRow("setting over locale") << "" << "en" << "zh_TW.UTF-8" << false;
+        QTest::newRow("setting Chinese") << "" << "zh_TW" << "en_US.UTF-8" << true;
+        QTest::newRow("--lang over setting") << "zh_TW" << "en" << "C" << true;
+        QTest::newRow("--lang en over all") << "en" << "zh_TW" << "zh_TW.UTF-8" << false;
+        QTest::newRow("a setting no language") << "" << "fr" << "zh_TW" << true;
+    }
+    void chooseLanguage()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(QString, setting);
+        QFETCH(QString, locale);
+        QFETCH(bool, chinese);
+        QCOMPARE(korvi::chooseLanguage(commandLine, setting, locale) == UiLanguage::TraditionalChinese, chinese);
+    }
+
+    // --lang comes out of the arguments, so no mode's own options see it; a bad one is refused.
+    void langOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("none") << QStringList{"p", "a.ini"} << true << "" << QStringList{"p", "a.ini"};
+        QTest::newRow("two words") << QStringList{"p", "--lang", "zh-TW", "a.ini"} << true << "zh_TW"
+                                   << QStringList{"p", "a.ini"};
+        QTest::newRow("one word") << QStringList{"p", "--headless", "--lang=en", "a.ini"} << true << "en"
+                                  << QStringList{"p", "--headless", "a.ini"};
+        QTest::newRow("no language") << QStringList{"p", "--lang", "fr"} << false << "" << QStringList{};
+        QTest::newRow("no value") << QStringList{"p", "--lang"} << false << "" << QStringList{};
+    }
+    void langOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, ok);
+        QFETCH(QString, code);
+        QFETCH(QStringList, left);
+        QList<QByteArray> bytes;
+        QList<char *> argv;
+        for (const QString &a : arguments)
+            bytes << a.toUtf8();
+        for (QByteArray &b : bytes)
+            argv << b.data();
+        argv << nullptr;
+        int argc = int(arguments.size());
+        QString got, error;
+        QCOMPARE(korvi::takeLanguageOption(argc, argv.data(), &got, &error), ok);
+        if (!ok) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QCOMPARE(got, code);
+        QStringList rest;
+        for (int i = 0; i < argc; ++i)
+            rest << QString::fromUtf8(argv[i]);
+        QCOMPARE(rest, left);
+        QCOMPARE(argv[argc], nullptr);
+    }
+
+    // Under zh_TW every text of the map menu and of the windows it opens is Chinese or one of the
+    // main window's own; the main window's own captions are exactly those of English.
+    void windowsInChinese()
+    {
+        QCOMPARE(korvi::currentLanguage(), UiLanguage::TraditionalChinese);
+        QTemporaryDir dir;
+        const QString layout = writeLayout(dir, "site.ini", {600, 400},
+                                           {{QStringLiteral("廚房"), "127.0.0.1:1", {100, 120}},
+                                            {QStringLiteral("客廳"), "3", {300, 200}}});
+        QVERIFY(!layout.isEmpty());
+
+        QMap<QString, QString> english;
+        {
+            const korvi::LanguageScope inEnglish(UiLanguage::English);
+            ViewsWindow plain;
+            QVERIFY(plain.open(layout));
+            english = captions(plain.window.get());
+        }
+        ViewsWindow w;
+        delete w.views; // the program's own set of listeners instead
+        w.views = nullptr;
+        korvi::addRunFeatures(*w.window);
+        QVERIFY(w.open(layout));
+        const QMap<QString, QString> chinese = captions(w.window.get());
+        QStringList changed;
+        for (auto it = english.cbegin(); it != english.cend(); ++it) {
+            if (chinese.value(it.key()) != it.value())
+                changed << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" → ") + chinese.value(it.key());
+        }
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        QCOMPARE(w.window->windowTitle(), QStringLiteral("訊號測試工具"));
+
+        // The map menu and its submenus.
+        QMenu *menu = w.rightClick({500, 350});
+        QVERIFY(menu);
+        QStringList found = untranslatedIn(menu);
+        for (QMenu *sub : menu->findChildren<QMenu *>())
+            found << untranslatedIn(sub);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        QVERIFY(menu->findChild<QMenu *>(QStringLiteral("languageMenu")));
+
+        // The windows the menu opens, each chosen as a user does.
+        const QStringList entries{QStringLiteral("涵蓋範圍圖"), QStringLiteral("讀取器表"), QStringLiteral("序列埠…"),
+                                  QStringLiteral("在網路上分享…"), QStringLiteral("區域…")};
+        for (const QString &entry : entries) {
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                menu = w.rightClick({500, 350});
+            QVERIFY2(ViewsWindow::choose(menu, entry), qPrintable(entry));
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+        int windows = 0;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top == w.window.get() || !top->isVisible() || qobject_cast<QMenu *>(top))
+                continue;
+            ++windows;
+            const QStringList left = untranslatedIn(top);
+            QVERIFY2(left.isEmpty(), qPrintable(top->objectName() + u'\n' + left.join(u'\n')));
+        }
+        QVERIFY2(windows >= 4, qPrintable(QString::number(windows)));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // As a user's locale asks for it, through the program's own choice at start-up.
+    qputenv("LC_ALL", "zh_TW.UTF-8");
+    korvi::setRequestedLanguage(QString());
+    QApplication app(argc, argv);
+    TestTranslation test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_translation.moc"
