@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include <memory>
@@ -17,10 +18,14 @@ UiLanguage g_current = UiLanguage::English;
 std::unique_ptr<QTranslator> g_program;
 std::unique_ptr<QTranslator> g_qt;
 
+// The user's settings file, the one QSettings(IniFormat, UserScope, "korvi-signal-test", ...) opens
+// elsewhere, named by its path: read as every application object starts, it must not fix
+// QSettings' own user folder before a program (or a test) has set XDG_CONFIG_HOME.
 QSettings userSettings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("korvi-signal-test"),
-                     QStringLiteral("korvi-signal-test"));
+    return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/korvi-signal-test/korvi-signal-test.ini"),
+                     QSettings::IniFormat);
 }
 
 const QString kLanguageKey = QStringLiteral("Interface/Language");
