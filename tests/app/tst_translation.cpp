@@ -6,63 +6,19 @@
 #include "app/runfeatures.h"
 #include "core/language.h"
 #include "support/partstexts.h"
+#include "support/windowtexts.h"
 #include "views/viewsfixture.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 
 using namespace viewstest;
 using korvi::UiLanguage;
 
 namespace {
 
-// Every text a user can read in `root` and its children: titles, captions, tooltips, placeholder
-// texts, combo box items, table headers and menu entries, each with where it was found.
-QList<QPair<QString, QString>> visibleTexts(QWidget *root)
-{
-    QList<QPair<QString, QString>> texts;
-    const auto add = [&texts](const QObject *o, const QString &text) {
-        texts.append({o->metaObject()->className() + QStringLiteral(" ") + o->objectName(), text});
-    };
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
-    widgets.prepend(root);
-    for (QWidget *w : widgets) {
-        if (w->isWindow())
-            add(w, w->windowTitle());
-        add(w, w->toolTip());
-        if (auto *l = qobject_cast<QLabel *>(w))
-            add(w, l->text());
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
-            add(w, b->text());
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            add(w, e->placeholderText());
-        if (auto *g = qobject_cast<QGroupBox *>(w))
-            add(w, g->title());
-        if (auto *c = qobject_cast<QComboBox *>(w)) {
-            for (int i = 0; i < c->count(); ++i)
-                add(w, c->itemText(i));
-        }
-        if (auto *v = qobject_cast<QAbstractItemView *>(w); v && v->model()) {
-            for (int i = 0; i < v->model()->columnCount(); ++i)
-                add(w, v->model()->headerData(i, Qt::Horizontal).toString());
-        }
-        for (const QAction *a : w->actions()) {
-            add(a, a->text());
-            add(a, a->toolTip() == QString(a->text()).remove(u'&') ? QString() : a->toolTip());
-        }
-    }
-    return texts;
-}
-
 QStringList untranslatedIn(QWidget *root)
 {
     QStringList found;
-    for (const auto &[where, text] : visibleTexts(root)) {
+    for (const auto &[where, text] : testsupport::visibleTexts(root)) {
         if (testsupport::untranslated(text))
             found << where + QStringLiteral(": ") + text;
     }
@@ -73,7 +29,7 @@ QStringList untranslatedIn(QWidget *root)
 QMap<QString, QString> captions(QWidget *window)
 {
     QMap<QString, QString> byControl;
-    for (const auto &[where, text] : visibleTexts(window)) {
+    for (const auto &[where, text] : testsupport::visibleTexts(window)) {
         if (!where.endsWith(u' '))
             byControl[where] += text + u'|';
     }
