@@ -1960,6 +1960,54 @@ Replace it with the list shown here, or keep the file&apos;s list (the window th
     </message>
 </context>
 <context>
+    <name>korvi::BrokerUrl</name>
+    <message>
+        <location filename="../src/mqtt/mqtturl.cpp" line="+30"/>
+        <source>the broker URL &quot;%1&quot; %2</source>
+        <translation>broker URL「%1」%2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>is not a URL (mqtt://[user@]host[:port]/[prefix])</source>
+        <translation>不是 URL（mqtt://[user@]host[:port]/[prefix]）</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>is not mqtt:// or mqtts://</source>
+        <translation>不是 mqtt:// 或 mqtts://</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>holds a password; give it in KORVI_MQTT_PASSWORD or with --mqtt-password-file instead</source>
+        <translation>含有密碼；請改以 KORVI_MQTT_PASSWORD 或 --mqtt-password-file 提供</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>names no broker host</source>
+        <translation>沒有指定 broker 主機</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>has a port outside 1..65535</source>
+        <translation>的連接埠不在 1..65535 之間</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>has a query or fragment; only a topic prefix may follow the host</source>
+        <translation>含有查詢或片段；主機之後只能接主題 prefix</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>has a prefix with &apos;+&apos;, &apos;#&apos; or an empty level</source>
+        <translation>的 prefix 含有「+」、「#」或空的層級</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>cannot read the password file %1: %2</source>
+        <translation>無法讀取密碼檔 %1：%2</translation>
+    </message>
+</context>
+<context>
     <name>korvi::CommandLine</name>
     <message>
         <location filename="../src/app/commandline.cpp" line="-267"/>
@@ -2391,7 +2439,7 @@ Replace it?</source>
 <context>
     <name>korvi::Language</name>
     <message>
-        <location filename="../src/core/language.cpp" line="+122"/>
+        <location filename="../src/core/language.cpp" line="+127"/>
         <source>%1 cannot be written</source>
         <translation>%1 無法寫入</translation>
     </message>
@@ -2831,6 +2879,14 @@ Replace it?</source>
     </message>
 </context>
 <context>
+    <name>korvi::ReaderModel</name>
+    <message>
+        <location filename="../src/survey/readermodel.cpp" line="+149"/>
+        <source>heard at %1 points, at least %2 needed</source>
+        <translation>只在 %1 個點收到，至少需要 %2 個</translation>
+    </message>
+</context>
+<context>
     <name>korvi::ReaderTableModel</name>
     <message>
         <location filename="../src/views/readertable.cpp" line="+170"/>
@@ -3007,6 +3063,49 @@ Replace it?</source>
         <location line="+5"/>
         <source>%1   %2 / %3</source>
         <translation>%1   %2 / %3</translation>
+    </message>
+</context>
+<context>
+    <name>korvi::RunTrace</name>
+    <message>
+        <location filename="../src/record/runtrace.cpp" line="+185"/>
+        <source>connecting</source>
+        <translation>連線中</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>connected</source>
+        <translation>已連線</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>refused</source>
+        <translation>被拒絕</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>closed by the reader</source>
+        <translation>被讀取器關閉</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>port missing</source>
+        <translation>連接埠不存在</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>port busy</source>
+        <translation>連接埠忙碌</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>port error</source>
+        <translation>連接埠錯誤</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>unknown</source>
+        <translation>未知</translation>
     </message>
 </context>
 <context>
@@ -3329,6 +3428,24 @@ Replace it?</source>
         <location filename="../src/mqtt/sitewatch.cpp" line="+96"/>
         <source>a %1 that cannot be decoded (%2)</source>
         <translation>無法解碼的 %1（%2）</translation>
+    </message>
+</context>
+<context>
+    <name>korvi::SuggestReaders</name>
+    <message>
+        <location filename="../src/survey/suggestreaders.cpp" line="+86"/>
+        <source>there is no area to cover</source>
+        <translation>沒有需要涵蓋的範圍</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>no reader could be fitted</source>
+        <translation>沒有可擬合的讀取器</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>the median reader does not reach the threshold even beside it</source>
+        <translation>中位數讀取器即使在旁邊也達不到門檻</translation>
     </message>
 </context>
 <context>
@@ -3813,6 +3930,14 @@ Replace it with the certificate?</source>
         <location line="+16"/>
         <source>The hand-over certificate was not written: %1</source>
         <translation>未寫出交付證書：%1</translation>
+    </message>
+</context>
+<context>
+    <name>korvi::Zones</name>
+    <message>
+        <location filename="../src/survey/zones.cpp" line="+320"/>
+        <source>A layout holds at most %1 zones.</source>
+        <translation>一個佈局最多只能有 %1 個區域。</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "monitor/colourscale.h"
 #include "survey/coverage.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -316,7 +317,7 @@ bool writeZones(IniDocument &document, ZoneSet &set, QString *error)
             ++next;
         if (next > kMaxZones) {
             if (error)
-                *error = QStringLiteral("A layout holds at most %1 zones.").arg(kMaxZones);
+                *error = QCoreApplication::translate("korvi::Zones", "A layout holds at most %1 zones.").arg(kMaxZones);
             return false;
         }
         zone.key = next;
