@@ -1088,6 +1088,7 @@ COM numbers without an entry: %1
         <location line="+3"/>
         <location filename="../src/survey/coveragewindow.cpp" line="+95"/>
         <location line="+21"/>
+        <location filename="../src/survey/surveypictures_main.cpp" line="+128"/>
         <location filename="../src/survey/surveyreport.cpp" line="-28"/>
         <source>Slot</source>
         <translation>槽位</translation>
@@ -1101,6 +1102,7 @@ COM numbers without an entry: %1
     <message>
         <location line="+0"/>
         <location filename="../src/survey/coveragewindow.cpp" line="+0"/>
+        <location filename="../src/survey/surveypictures_main.cpp" line="+0"/>
         <location filename="../src/survey/surveyreport.cpp" line="+45"/>
         <source>Position</source>
         <translation>位置</translation>
@@ -1310,6 +1312,7 @@ COM numbers without an entry: %1
     <message>
         <location line="+7"/>
         <location line="+21"/>
+        <location filename="../src/survey/surveypictures_main.cpp" line="+0"/>
         <source>Name</source>
         <translation>名稱</translation>
     </message>
@@ -1731,6 +1734,11 @@ Please verify the correct file name was given.</source>
         <location filename="../src/serial/serialportswindow.cpp" line="+278"/>
         <source>Serial ports…</source>
         <translation>序列埠…</translation>
+    </message>
+    <message>
+        <location filename="../src/survey/surveypictures_main.cpp" line="-1"/>
+        <source>Readers of the layout</source>
+        <translation>佈局的讀取器</translation>
     </message>
 </context>
 <context>
@@ -3063,6 +3071,14 @@ Replace it?</source>
         <location line="+5"/>
         <source>%1   %2 / %3</source>
         <translation>%1   %2 / %3</translation>
+    </message>
+</context>
+<context>
+    <name>korvi::ReportPages</name>
+    <message>
+        <location filename="../src/survey/reportpages.h" line="+309"/>
+        <source>Page %1</source>
+        <translation>第 %1 頁</translation>
     </message>
 </context>
 <context>
