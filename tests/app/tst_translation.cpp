@@ -112,6 +112,37 @@ private slots:
         QCOMPARE(argv[argc], nullptr);
     }
 
+    // The map menu's Language submenu keeps the choice in the settings file, for the next start.
+    void languageMenuKeepsTheChoice()
+    {
+        QTemporaryDir dir;
+        const QString layout = writeLayout(dir, "site.ini", {600, 400}, {{QStringLiteral("廚房"), "3", {100, 120}}});
+        ViewsWindow w;
+        korvi::addRunFeatures(*w.window);
+        QVERIFY(w.open(layout));
+        const auto choose = [&w](const QString &entry) {
+            QMenu *menu = w.rightClick({500, 350});
+            QMenu *languages = menu ? menu->findChild<QMenu *>(QStringLiteral("languageMenu")) : nullptr;
+            if (!languages)
+                return false;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(languages->menuAction()).center());
+            if (!QTest::qWaitFor([languages] { return languages->isVisible(); }, 3000))
+                return false;
+            const bool chosen = ViewsWindow::choose(languages, entry);
+            QTest::qWait(0);
+            return chosen;
+        };
+        QVERIFY(choose(QStringLiteral("English")));
+        QTRY_COMPARE(korvi::languageSetting(), QStringLiteral("en"));
+        QVERIFY(choose(QStringLiteral("依系統語系（繁體中文）")));
+        QTRY_COMPARE(korvi::languageSetting(), QString());
+        QVERIFY(choose(QStringLiteral("繁體中文")));
+        QTRY_COMPARE(korvi::languageSetting(), QStringLiteral("zh_TW"));
+        // Spoken from the next start: this one stays as it started.
+        QCOMPARE(korvi::currentLanguage(), UiLanguage::TraditionalChinese);
+        QVERIFY(korvi::setLanguageSetting(QString()));
+    }
+
     // Under zh_TW every text of the map menu and of the windows it opens is Chinese or one of the
     // main window's own; the main window's own captions are exactly those of English.
     void windowsInChinese()
