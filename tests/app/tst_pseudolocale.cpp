@@ -3,6 +3,7 @@
 // controls on top of each other, and leaves every control of the main window where it was.
 
 #include "app/runfeatures.h"
+#include "support/userinput.h"
 #include "views/viewsfixture.h"
 
 #include <QAbstractButton>
@@ -109,7 +110,7 @@ class TestPseudoLocale : public QObject
         *places = controlPlaces(w.window.get());
         QStringList faults;
         for (const char *entry : {"Coverage map", "Reader table", "Serial ports…", "Share on the network…",
-                                  "Zones…"}) {
+                                  "Zones…", "Site health…"}) {
             const QString text = pseudo ? m_pseudo.translate("", entry, nullptr, -1) : QString::fromUtf8(entry);
             QMenu *menu = w.rightClick({500, 350});
             bool chosen = false;
@@ -125,6 +126,14 @@ class TestPseudoLocale : public QObject
                 faults << QStringLiteral("no entry %1").arg(text);
             QTest::qWait(0);
         }
+        // The predicted coverage, from its button in the coverage window.
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("coverageWindow") && top->isVisible()) {
+                if (auto *predicted = top->findChild<QPushButton *>(QStringLiteral("coveragePredicted")))
+                    userinput::click(predicted);
+            }
+        }
+        QTest::qWait(0);
         int windows = 0;
         int padded = 0;
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -136,7 +145,7 @@ class TestPseudoLocale : public QObject
             for (const QString &f : layoutFaults(top))
                 faults << top->objectName() + QStringLiteral(": ") + f;
         }
-        if (windows < 4)
+        if (windows < 6)
             faults << QStringLiteral("only %1 windows opened").arg(windows);
         if (pseudo && padded < 10)
             faults << QStringLiteral("only %1 labels in the pseudo language").arg(padded);

@@ -6,6 +6,7 @@
 #include "app/runfeatures.h"
 #include "core/language.h"
 #include "support/partstexts.h"
+#include "support/userinput.h"
 #include "support/windowtexts.h"
 #include "views/viewsfixture.h"
 
@@ -186,7 +187,8 @@ private slots:
 
         // The windows the menu opens, each chosen as a user does.
         const QStringList entries{QStringLiteral("涵蓋範圍圖"), QStringLiteral("讀取器表"), QStringLiteral("序列埠…"),
-                                  QStringLiteral("在網路上分享…"), QStringLiteral("區域…")};
+                                  QStringLiteral("在網路上分享…"), QStringLiteral("區域…"),
+                                  QStringLiteral("場域健康…")};
         for (const QString &entry : entries) {
             menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu)
@@ -194,6 +196,17 @@ private slots:
             QVERIFY2(ViewsWindow::choose(menu, entry), qPrintable(entry));
             QTRY_VERIFY(!QApplication::activePopupWidget());
         }
+        // The predicted coverage, from its button in the coverage window.
+        QWidget *coverage = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("coverageWindow") && top->isVisible())
+                coverage = top;
+        }
+        QVERIFY(coverage);
+        auto *predicted = coverage->findChild<QPushButton *>(QStringLiteral("coveragePredicted"));
+        QVERIFY(predicted);
+        userinput::click(predicted);
+        QTest::qWait(0);
         int windows = 0;
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (top == w.window.get() || !top->isVisible() || qobject_cast<QMenu *>(top))
@@ -202,7 +215,7 @@ private slots:
             const QStringList left = untranslatedIn(top);
             QVERIFY2(left.isEmpty(), qPrintable(top->objectName() + u'\n' + left.join(u'\n')));
         }
-        QVERIFY2(windows >= 4, qPrintable(QString::number(windows)));
+        QVERIFY2(windows >= 6, qPrintable(QString::number(windows)));
     }
 };
 
