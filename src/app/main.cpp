@@ -365,6 +365,8 @@ int main(int argc, char *argv[])
     if (QString language, error; korvi::takeLanguageOption(argc, argv, &language, &error)) {
         korvi::setRequestedLanguage(language);
     } else {
+        QCoreApplication app(argc, argv); // the fault worded in the setting's or the locale's language
+        korvi::takeLanguageOption(argc, argv, &language, &error);
         std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(error));
         return 2;
     }

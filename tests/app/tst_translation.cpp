@@ -10,6 +10,8 @@
 #include "support/windowtexts.h"
 #include "views/viewsfixture.h"
 
+#include <QStandardPaths>
+
 
 using namespace viewstest;
 using korvi::UiLanguage;
@@ -142,6 +144,21 @@ private slots:
         // Spoken from the next start: this one stays as it started.
         QCOMPARE(korvi::currentLanguage(), UiLanguage::TraditionalChinese);
         QVERIFY(korvi::setLanguageSetting(QString()));
+
+        // A settings file that cannot be written (a folder in its place): said, nothing changed.
+        const QString settingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                     QStringLiteral("/korvi-signal-test/korvi-signal-test.ini");
+        const QString kept = settingsFile + QStringLiteral(".kept");
+        QFile::remove(kept);
+        QVERIFY(!QFile::exists(settingsFile) || QFile::rename(settingsFile, kept));
+        QVERIFY(QDir().mkpath(settingsFile));
+        w.dialogs->errors.clear();
+        QVERIFY(choose(QStringLiteral("English")));
+        QTRY_COMPARE(w.dialogs->errors.size(), 1);
+        QVERIFY2(w.dialogs->errors.first().contains(settingsFile), qPrintable(w.dialogs->errors.first()));
+        QVERIFY(QDir(settingsFile).removeRecursively());
+        QVERIFY(!QFile::exists(kept) || QFile::rename(kept, settingsFile));
+        QCOMPARE(korvi::languageSetting(), QString());
     }
 
     // Under zh_TW every text of the map menu and of the windows it opens is Chinese or one of the
