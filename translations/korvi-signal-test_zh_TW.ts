@@ -840,12 +840,14 @@ COM numbers without an entry: %1
         <translation>p90 %1 m %2 %3 m，共 %4 點：%5</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-147"/>
+        <location line="+152"/>
         <source>fail</source>
         <translation>未通過</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-158"/>
+        <location line="+158"/>
         <source>pass</source>
         <translation>通過</translation>
     </message>
@@ -1140,7 +1142,7 @@ COM numbers without an entry: %1
         <translation>無法繪製證書</translation>
     </message>
     <message>
-        <location filename="../src/survey/certifycommand.cpp" line="+41"/>
+        <location filename="../src/survey/certifycommand.cpp" line="+42"/>
         <location filename="../src/survey/modelcommand.cpp" line="+169"/>
         <source>%1 needs a value</source>
         <translation>%1 需要一個值</translation>
@@ -3951,7 +3953,22 @@ Replace it with the certificate?</source>
 <context>
     <name>korvi::Zones</name>
     <message>
-        <location filename="../src/survey/zones.cpp" line="+320"/>
+        <location filename="../src/survey/zones.cpp" line="+100"/>
+        <source>band %1 (%2) or better, %3 % of the area</source>
+        <translation>等級 %1（%2）以上，佔面積 %3 %</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>, %1 readers</source>
+        <translation>，%1 台讀取器</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, positioning p90 ≤ %1 m</source>
+        <translation>，定位 p90 ≤ %1 m</translation>
+    </message>
+    <message>
+        <location line="+213"/>
         <source>A layout holds at most %1 zones.</source>
         <translation>一個佈局最多只能有 %1 個區域。</translation>
     </message>

@@ -171,13 +171,13 @@ QString zoneResultText(ZoneResult result)
 {
     switch (result) {
     case ZoneResult::Pass:
-        return QStringLiteral("pass");
+        return QObject::tr("pass");
     case ZoneResult::PassByPrediction:
         return QObject::tr("pass by prediction");
     case ZoneResult::Fail:
         break;
     }
-    return QStringLiteral("fail");
+    return QObject::tr("fail");
 }
 
 bool CertificateJudgement::allPass() const

@@ -3,6 +3,7 @@
 #include "survey/locator.h"
 
 #include "core/devicerecord.h"
+#include "core/language.h"
 #include "layout/inidocument.h"
 #include "layout/layoutcommands.h"
 #include "layout/layoutsnapshot.h"
@@ -15,6 +16,7 @@
 #include <QImageReader>
 
 #include <cmath>
+#include <memory>
 
 namespace korvi {
 
@@ -202,15 +204,21 @@ int runCertifyCommand(const QStringList &arguments, FILE *out, FILE *err)
         if (!writeCertificate(a.out, doc, &error))
             throw BadInput{QObject::tr("the certificate could not be written to %1: %2").arg(a.out, error)};
 
+        // The table in the interface's language; as CSV it is read by programs, so its words are
+        // the same in every language.
+        std::unique_ptr<LanguageScope> english;
+        if (a.csv)
+            english = std::make_unique<LanguageScope>(UiLanguage::English);
+        const CertificateDocument table = a.csv ? loadCertificate(a.layout, a.survey, codePage) : doc;
         QList<QStringList> rows;
-        for (const ZoneJudgement &z : doc.judgement.zones)
+        for (const ZoneJudgement &z : table.judgement.zones)
             rows << QStringList{z.zone.name, z.requirement.describe(), share(z.measuredShare), share(z.predictedShare),
                                 zoneResultText(z.result), z.fix ? z.fix->text : QString()};
         printTable(out,
                    {QStringLiteral("zone"), QStringLiteral("requirement"), QStringLiteral("measured"),
                     QStringLiteral("predicted"), QStringLiteral("result"), QStringLiteral("fix")},
                    rows, a.csv);
-        return doc.judgement.allPass() ? 0 : 1;
+        return table.judgement.allPass() ? 0 : 1;
     } catch (const BadInput &bad) {
         std::fprintf(err, "korvi-signal-test: %s\n", bad.line.toUtf8().constData());
         return 2;
