@@ -5,6 +5,8 @@
 #include "app/commandline.h"
 #include "app/runfeatures.h"
 #include "core/language.h"
+#include "health/sitehealth.h"
+#include "mqtt/healthtopics.h"
 #include "support/partstexts.h"
 #include "support/userinput.h"
 #include "support/windowtexts.h"
@@ -113,6 +115,19 @@ private slots:
             rest << QString::fromUtf8(argv[i]);
         QCOMPARE(rest, left);
         QCOMPARE(argv[argc], nullptr);
+    }
+
+    // What the program publishes reads the same in every language: a health alert's figures are
+    // Chinese on the screen and English on the broker.
+    void publishedAlertsInEnglish()
+    {
+        korvi::HealthAlert alert;
+        alert.kind = korvi::AlertKind::LinkLost;
+        alert.now = 30;
+        QCOMPARE(alert.figures(), QStringLiteral("連線中斷 30 秒"));
+        const QByteArray payload = korvi::HealthTopics::alertsPayload({alert}, 0);
+        QVERIFY2(payload.contains("\"figures\":\"link down for 30 s\""), payload.constData());
+        QCOMPARE(alert.figures(), QStringLiteral("連線中斷 30 秒"));
     }
 
     // The map menu's Language submenu keeps the choice in the settings file, for the next start.
