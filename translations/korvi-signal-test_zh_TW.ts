@@ -1142,7 +1142,7 @@ COM numbers without an entry: %1
         <translation>無法繪製證書</translation>
     </message>
     <message>
-        <location filename="../src/survey/certifycommand.cpp" line="+42"/>
+        <location filename="../src/survey/certifycommand.cpp" line="+43"/>
         <location filename="../src/survey/modelcommand.cpp" line="+169"/>
         <source>%1 needs a value</source>
         <translation>%1 需要一個值</translation>
