@@ -228,6 +228,9 @@ private slots:
             QVERIFY2(ViewsWindow::choose(menu, entry), qPrintable(entry));
             QTRY_VERIFY(!QApplication::activePopupWidget());
         }
+        // A reader's signal history, from the menu over its marker.
+        QVERIFY(ViewsWindow::choose(w.rightClick({110, 130}), QStringLiteral("廚房 的訊號歷程")));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
         // The predicted coverage, from its button in the coverage window.
         QWidget *coverage = nullptr;
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -247,7 +250,7 @@ private slots:
             const QStringList left = untranslatedIn(top);
             QVERIFY2(left.isEmpty(), qPrintable(top->objectName() + u'\n' + left.join(u'\n')));
         }
-        QVERIFY2(windows >= 6, qPrintable(QString::number(windows)));
+        QVERIFY2(windows >= 7, qPrintable(QString::number(windows)));
     }
 };
 
