@@ -1,6 +1,7 @@
 #include "core/language.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -38,6 +39,23 @@ void removeTranslators()
         t->reset();
     }
 }
+
+// Holds back the LanguageChange that installing a translator sends to the application while a
+// scope swaps them for a moment: the widgets keep the texts they show (a dialog's buttons would
+// otherwise go back to their standard captions).
+class LanguageChangeHold : public QObject
+{
+public:
+    LanguageChangeHold()
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange;
+    }
+};
 
 // Each application object speaks the language chosen as it starts.
 void installChosenLanguage()
@@ -162,14 +180,18 @@ void installLanguage(UiLanguage language)
 
 LanguageScope::LanguageScope(UiLanguage language) : m_before(g_current)
 {
-    if (language != m_before)
+    if (language != m_before) {
+        const LanguageChangeHold hold;
         installLanguage(language);
+    }
 }
 
 LanguageScope::~LanguageScope()
 {
-    if (g_current != m_before)
+    if (g_current != m_before) {
+        const LanguageChangeHold hold;
         installLanguage(m_before);
+    }
 }
 
 } // namespace korvi

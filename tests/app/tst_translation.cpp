@@ -12,6 +12,8 @@
 #include "support/windowtexts.h"
 #include "views/viewsfixture.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QStandardPaths>
 
 
@@ -115,6 +117,26 @@ private slots:
             rest << QString::fromUtf8(argv[i]);
         QCOMPARE(rest, left);
         QCOMPARE(argv[argc], nullptr);
+    }
+
+    // A report in another language leaves the open windows as they were: a dialog's button keeps
+    // the caption it was given (Qt's button boxes reset theirs on a change of language).
+    void scopeLeavesWindowsAlone()
+    {
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        buttons.button(QDialogButtonBox::Ok)->setText(QStringLiteral("寫出報告…"));
+        buttons.show();
+        const QString cancel = buttons.button(QDialogButtonBox::Cancel)->text();
+        {
+            const korvi::LanguageScope english(UiLanguage::English);
+            QCOMPARE(korvi::currentLanguage(), UiLanguage::English);
+            QCOMPARE(QCoreApplication::translate("QObject", "Survey report"), QStringLiteral("Survey report"));
+        }
+        QCOMPARE(korvi::currentLanguage(), UiLanguage::TraditionalChinese);
+        QCOMPARE(QCoreApplication::translate("QObject", "Survey report"), QStringLiteral("勘查報告"));
+        QCoreApplication::processEvents();
+        QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("寫出報告…"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), cancel);
     }
 
     // What the program publishes reads the same in every language: a health alert's figures are
@@ -256,7 +278,11 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    // As a user's locale asks for it, through the program's own choice at start-up.
+    // Settings of its own, so the language chosen in the menu never reaches the user's, also when
+    // the test is run by hand; and zh_TW as a user's locale asks for it, through the program's
+    // own choice at start-up.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     qputenv("LC_ALL", "zh_TW.UTF-8");
     korvi::setRequestedLanguage(QString());
     QApplication app(argc, argv);
