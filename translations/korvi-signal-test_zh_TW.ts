@@ -1601,7 +1601,7 @@ COM numbers without an entry: %1
     <message>
         <location line="+1"/>
         <source>%1 (%2 with the best reader)</source>
-        <translation>%1（最佳讀取器 %2）</translation>
+        <translation>%1（最佳讀取器訊號%2）</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -2449,7 +2449,7 @@ Replace it?</source>
 <context>
     <name>korvi::Language</name>
     <message>
-        <location filename="../src/core/language.cpp" line="+127"/>
+        <location filename="../src/core/language.cpp" line="+145"/>
         <source>%1 cannot be written</source>
         <translation>%1 無法寫入</translation>
     </message>
