@@ -102,8 +102,7 @@ class TestPseudoLocale : public QObject
     QStringList openWindows(const QString &layout, QMap<QString, QRect> *places)
     {
         ViewsWindow w;
-        delete w.views;
-        w.views = nullptr;
+        // The program's own listeners beside the fixture's views (their menu entries come twice).
         korvi::addRunFeatures(*w.window);
         if (!w.open(layout))
             return {QStringLiteral("the window did not open")};

@@ -217,8 +217,7 @@ private slots:
             english = captions(plain.window.get());
         }
         ViewsWindow w;
-        delete w.views; // the program's own set of listeners instead
-        w.views = nullptr;
+        // The program's own listeners beside the fixture's views (their menu entries come twice).
         korvi::addRunFeatures(*w.window);
         QVERIFY(w.open(layout));
         const QMap<QString, QString> chinese = captions(w.window.get());
