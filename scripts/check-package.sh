@@ -42,6 +42,8 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6
   check "Depends on $lib (>= version)" grep -q "^$lib (>= [^)]*)$" <<<"${depends//, /$'\n'}"
 done
 check "Depends on fonts-wqy-zenhei (the reports' CJK font)" grep -qx "fonts-wqy-zenhei" <<<"${depends//, /$'\n'}"
+check "Recommends qt6-translations-l10n (Qt's own dialogs in Traditional Chinese)" \
+  grep -q "qt6-translations-l10n" <<<"$(field Recommends)"
 check "Depends lists no development package" bash -c '! grep -q -- "-dev" <<<"$0"' "$depends"
 
 # --- contents ---
@@ -83,12 +85,17 @@ home=$scratch/home
 mkdir -p "$home"
 # The environment of a user without a display, whose home is the scratch folder.
 runenv=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$home"
-        QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch/runtime")
+        QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch/runtime" LC_ALL=C.UTF-8)
 run() { "${runenv[@]}" "$@"; }
 mkdir -p -m 700 "$scratch/runtime"
 
 out=$(run "$tool" --version 2>&1)
 check "--version prints korvi-signal-test $version" test "$out" = "korvi-signal-test $version"
+# The translations are inside the program: --help in Traditional Chinese, by --lang and by the locale.
+out=$(run "$tool" --lang zh_TW --help 2>&1)
+check "--lang zh_TW --help is in Traditional Chinese" grep -q "^用法：korvi-signal-test" <<<"$out"
+out=$(run env LC_ALL=zh_TW.UTF-8 "$tool" --help 2>&1)
+check "LC_ALL=zh_TW.UTF-8 --help is in Traditional Chinese" grep -q "^用法：korvi-signal-test" <<<"$out"
 out=$(run "$usr/bin/korvi-reader-sim" --version 2>&1)
 check "korvi-reader-sim --version" test "$out" = "korvi-reader-sim $version"
 

@@ -25,6 +25,8 @@ packages=(
   zbar-tools           # zbarimg: the share test decodes the QR codes of a picture of the dialog
   chromium chromium-driver python3-selenium  # the browser tests of the shared page (headless)
   libeigen3-dev        # least squares of the predicted-coverage model (src/survey/readermodel)
+  qt6-l10n-tools       # lrelease compiles the interface's translations (translations/*.ts), lupdate updates them
+  qt6-translations-l10n  # Qt's own dialogs in Traditional Chinese (qtbase_zh_TW.qm)
   poppler-utils        # pdftotext/pdftoppm: the tests read the survey report's text; the README's report page picture
 )
 if [ "${KORVI_WITH_CLANG:-0}" = 1 ]; then

@@ -1,6 +1,8 @@
 #include "app/commandline.h"
+#include "core/language.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -8,12 +10,14 @@ namespace korvi {
 
 QString commandLineUsage()
 {
-    return QStringLiteral("Usage: korvi-signal-test [options] [LAYOUT.ini]\n"
+    return QObject::tr("Usage: korvi-signal-test [options] [LAYOUT.ini]\n"
                           "Signal test tool for tag readers: place readers on a floor plan and watch\n"
                           "how strongly each hears two tags.\n\n"
                           "Options:\n"
                           "  -h, --help          Show this help and exit.\n"
                           "  -v, --version       Show the version and exit.\n"
+                          "  --lang en|zh_TW     The interface's language (else the settings' choice,\n"
+                          "                      else the locale: LANG, LC_MESSAGES, LC_ALL).\n"
                           "  --record-dir DIR    Record every run into DIR (one CSV file per Start).\n"
                           "  --demo              Start the live demo: ten simulated readers and the window\n"
                           "                      on a copy of the demo layout in the data folder.\n"
@@ -66,6 +70,43 @@ QString commandLineUsage()
                           "                      List the sites on a broker; double-click one to watch it.\n");
 }
 
+bool takeLanguageOption(int &argc, char *argv[], QString *code, QString *error)
+{
+    code->clear();
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        int taken = 0;
+        QString value;
+        if (arg == "--lang") {
+            if (i + 1 >= argc) {
+                *error = QCoreApplication::translate("korvi::CommandLine", "--lang needs a language: en or zh_TW");
+                return false;
+            }
+            value = QString::fromLocal8Bit(argv[i + 1]);
+            taken = 2;
+        } else if (arg.startsWith("--lang=")) {
+            value = QString::fromLocal8Bit(arg.mid(7));
+            taken = 1;
+        } else if (arg == "--") {
+            break;
+        } else {
+            continue;
+        }
+        UiLanguage language;
+        if (!parseLanguageCode(value, &language)) {
+            *error = QCoreApplication::translate("korvi::CommandLine", "--lang: \"%1\" is not a language; use en or zh_TW")
+                         .arg(value);
+            return false;
+        }
+        *code = languageCode(language);
+        for (int j = i; j + taken <= argc; ++j)
+            argv[j] = argv[j + taken];
+        argc -= taken;
+        --i;
+    }
+    return true;
+}
+
 bool parseWebListen(const QString &text, QString *address, quint16 *port, QString *error)
 {
     QString host;
@@ -82,14 +123,14 @@ bool parseWebListen(const QString &text, QString *address, quint16 *port, QStrin
                    (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
         });
         if (!numeric) {
-            *error = QStringLiteral("--web needs [ADDRESS:]PORT with a numeric address, not \"%1\"").arg(text);
+            *error = QObject::tr("--web needs [ADDRESS:]PORT with a numeric address, not \"%1\"").arg(text);
             return false;
         }
     }
     bool ok = false;
     const uint value = number.toUInt(&ok);
     if (!ok || value > 65535 || number.startsWith(QLatin1Char('+'))) {
-        *error = QStringLiteral("--web needs a port from 0 to 65535, not \"%1\"").arg(text);
+        *error = QObject::tr("--web needs a port from 0 to 65535, not \"%1\"").arg(text);
         return false;
     }
     *address = host;
@@ -156,13 +197,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(listPorts)) {
         // A question about this machine; anything else given with it would be ignored silently.
         if (arguments.size() > 2)
-            return fail(QStringLiteral("--list-ports takes nothing else"));
+            return fail(QObject::tr("--list-ports takes nothing else"));
         result.action = CommandLine::Action::ListPorts;
         return result;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
-        return fail(QStringLiteral("too many arguments"));
+        return fail(QObject::tr("too many arguments"));
     if (!positional.isEmpty())
         result.layout = positional.constFirst();
 
@@ -170,36 +211,36 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const bool demoSet = parser.isSet(demo);
     const bool selfTestSet = parser.isSet(selfTest);
     if (demoSet && selfTestSet)
-        return fail(QStringLiteral("--demo and --self-test cannot be combined"));
+        return fail(QObject::tr("--demo and --self-test cannot be combined"));
     if (demoSet || selfTestSet) {
         const QString name = demoSet ? QStringLiteral("--demo") : QStringLiteral("--self-test");
         if (!positional.isEmpty())
-            return fail(QStringLiteral("%1 takes no layout file").arg(name));
+            return fail(QObject::tr("%1 takes no layout file").arg(name));
         if (parser.isSet(headless) || parser.isSet(replay))
-            return fail(QStringLiteral("%1 cannot be used with --headless or --replay").arg(name));
+            return fail(QObject::tr("%1 cannot be used with --headless or --replay").arg(name));
     }
     // Every option appears once: a second value would silently win otherwise.
     for (const QCommandLineOption *option : {&recordDir, &tag1, &tag2, &record, &duration, &replay, &speed, &mqtt,
                                              &mqttCa, &mqttPasswordFile, &watch, &sites, &web, &baseline}) {
         if (parser.values(*option).size() > 1)
-            return fail(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
+            return fail(QObject::tr("--%1 is given more than once").arg(option->names().constFirst()));
     }
     // Watching a site needs nothing of this machine's: no layout, no run of its own.
     if (parser.isSet(watch) || parser.isSet(sites)) {
         const QString name = parser.isSet(watch) ? QStringLiteral("--watch") : QStringLiteral("--sites");
         if (parser.isSet(watch) && parser.isSet(sites))
-            return fail(QStringLiteral("--watch and --sites cannot be used together"));
+            return fail(QObject::tr("--watch and --sites cannot be used together"));
         for (const QCommandLineOption *option :
              {&headless, &replay, &recordDir, &mqtt, &mqttReadings, &tag1, &tag2, &record, &duration, &speed, &web,
               &health, &baseline, &locateTags, &locateTag}) {
             if (parser.isSet(*option))
-                return fail(QStringLiteral("%1 cannot be used with --%2").arg(name, option->names().constFirst()));
+                return fail(QObject::tr("%1 cannot be used with --%2").arg(name, option->names().constFirst()));
         }
         if (!positional.isEmpty() || demoSet || selfTestSet)
-            return fail(QStringLiteral("%1 takes no layout file").arg(name));
+            return fail(QObject::tr("%1 takes no layout file").arg(name));
         result.watchUrl = parser.value(parser.isSet(watch) ? watch : sites);
         if (result.watchUrl.isEmpty())
-            return fail(QStringLiteral("%1 needs a broker URL").arg(name));
+            return fail(QObject::tr("%1 needs a broker URL").arg(name));
         result.mqttCa = parser.value(mqttCa);
         result.mqttPasswordFile = parser.value(mqttPasswordFile);
         result.action = parser.isSet(watch) ? CommandLine::Action::Watch : CommandLine::Action::Sites;
@@ -208,13 +249,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(mqtt)) {
         result.mqttUrl = parser.value(mqtt);
         if (result.mqttUrl.isEmpty())
-            return fail(QStringLiteral("--mqtt needs a broker URL"));
+            return fail(QObject::tr("--mqtt needs a broker URL"));
         if (parser.isSet(replay))
-            return fail(QStringLiteral("--mqtt publishes live runs; it cannot be used with --replay"));
+            return fail(QObject::tr("--mqtt publishes live runs; it cannot be used with --replay"));
     } else {
         for (const QCommandLineOption *option : {&mqttCa, &mqttPasswordFile, &mqttReadings}) {
             if (parser.isSet(*option))
-                return fail(QStringLiteral("--%1 works only with --mqtt, --watch or --sites")
+                return fail(QObject::tr("--%1 works only with --mqtt, --watch or --sites")
                                 .arg(option->names().constFirst()));
         }
     }
@@ -223,11 +264,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     result.mqttReadings = parser.isSet(mqttReadings);
 
     if (parser.isSet(headless) && parser.isSet(replay))
-        return fail(QStringLiteral("--headless and --replay cannot be used together"));
+        return fail(QObject::tr("--headless and --replay cannot be used together"));
 
     if (parser.isSet(headless)) {
         if (result.layout.isEmpty())
-            return fail(QStringLiteral("--headless needs a layout file"));
+            return fail(QObject::tr("--headless needs a layout file"));
         if (parser.isSet(recordDir))
             return fail(
                 QStringLiteral("--record-dir is for the window; use --record FILE.csv with --headless"));
@@ -238,13 +279,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.tag2 = parser.value(tag2);
         result.recordFile = parser.value(record);
         if (parser.isSet(record) && result.recordFile.isEmpty())
-            return fail(QStringLiteral("--record needs a file name"));
+            return fail(QObject::tr("--record needs a file name"));
         if (parser.isSet(duration)) {
             bool ok = false;
             const double seconds = parser.value(duration).toDouble(&ok);
             // Up to a year; the run's clock and timers count in milliseconds.
             if (!ok || !(seconds > 0) || seconds > 366.0 * 24 * 3600)
-                return fail(QStringLiteral("--duration needs a number of seconds above 0, not \"%1\"")
+                return fail(QObject::tr("--duration needs a number of seconds above 0, not \"%1\"")
                                 .arg(parser.value(duration)));
             result.durationMs = qMax<qint64>(1, qint64(seconds * 1000.0 + 0.5));
         }
@@ -252,36 +293,36 @@ CommandLine parseCommandLine(const QStringList &arguments)
         for (const QCommandLineOption *option : {&tag1, &tag2, &record, &duration}) {
             if (parser.isSet(*option))
                 return fail(
-                    QStringLiteral("--%1 works only with --headless").arg(option->names().constFirst()));
+                    QObject::tr("--%1 works only with --headless").arg(option->names().constFirst()));
         }
     }
 
     if (parser.isSet(replay)) {
         result.replay = parser.value(replay);
         if (result.replay.isEmpty())
-            return fail(QStringLiteral("--replay needs a recording"));
+            return fail(QObject::tr("--replay needs a recording"));
         if (result.layout.isEmpty())
-            return fail(QStringLiteral("--replay needs a layout file after the recording"));
+            return fail(QObject::tr("--replay needs a layout file after the recording"));
         if (parser.isSet(speed)) {
             bool ok = false;
             result.speed = parser.value(speed).toDouble(&ok);
             if (!ok || !(result.speed >= 0.01) || result.speed > 1000)
-                return fail(QStringLiteral("--speed needs a factor from 0.01 to 1000, not \"%1\"")
+                return fail(QObject::tr("--speed needs a factor from 0.01 to 1000, not \"%1\"")
                                 .arg(parser.value(speed)));
         }
         result.action = CommandLine::Action::Replay;
     } else if (parser.isSet(speed)) {
-        return fail(QStringLiteral("--speed works only with --replay"));
+        return fail(QObject::tr("--speed works only with --replay"));
     }
 
     if (parser.isSet(recordDir)) {
         result.recordDir = parser.value(recordDir);
         if (result.recordDir.isEmpty())
-            return fail(QStringLiteral("--record-dir needs a folder"));
+            return fail(QObject::tr("--record-dir needs a folder"));
     }
     if (parser.isSet(web)) {
         if (selfTestSet)
-            return fail(QStringLiteral("--web cannot be used with --self-test"));
+            return fail(QObject::tr("--web cannot be used with --self-test"));
         QString error;
         if (!parseWebListen(parser.value(web), &result.webAddress, &result.webPort, &error))
             return fail(error);
@@ -289,23 +330,23 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(health) || parser.isSet(baseline)) {
         if (demoSet || selfTestSet)
-            return fail(QStringLiteral("--health cannot be used with --demo or --self-test"));
+            return fail(QObject::tr("--health cannot be used with --demo or --self-test"));
         if (parser.isSet(baseline) && !parser.isSet(health))
-            return fail(QStringLiteral("--baseline works only with --health"));
+            return fail(QObject::tr("--baseline works only with --health"));
         result.health = true;
         result.baseline = parser.value(baseline);
         if (parser.isSet(baseline) && result.baseline.isEmpty())
-            return fail(QStringLiteral("--baseline needs a recording"));
+            return fail(QObject::tr("--baseline needs a recording"));
     }
     // Where each tag is, from the layout and its survey: unattended runs only (the window has it
     // on its map menu).
     if (parser.isSet(locateTags) || parser.isSet(locateTag)) {
         if (!parser.isSet(headless))
-            return fail(QStringLiteral("--locate-tags works only with --headless"));
+            return fail(QObject::tr("--locate-tags works only with --headless"));
         result.locateTags = true;
         for (const QString &id : parser.values(locateTag)) {
             if (id.trimmed().isEmpty())
-                return fail(QStringLiteral("--locate-tag needs a tag ID"));
+                return fail(QObject::tr("--locate-tag needs a tag ID"));
             result.locateExtraTags.append(id.trimmed());
         }
     }

@@ -70,6 +70,11 @@ bool parseWebListen(const QString &text, QString *address, quint16 *port, QStrin
 // Parses the program's arguments (`arguments` includes the program name first).
 CommandLine parseCommandLine(const QStringList &arguments);
 
+// Takes "--lang CODE" (or "--lang=CODE") out of argc/argv, so every mode's own options never see
+// it: true with *code set ("en", "zh_TW"; empty when not given), false with *error for a value
+// that is no language or a missing one.
+bool takeLanguageOption(int &argc, char *argv[], QString *code, QString *error);
+
 // The usage text printed by --help and after a bad option.
 QString commandLineUsage();
 

@@ -29,13 +29,13 @@ bool readScenario(const QString &path, QJsonObject *scenario, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        *error = QObject::tr("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!document.isObject()) {
-        *error = QStringLiteral("%1 is no scenario: %2").arg(path, parseError.errorString());
+        *error = QObject::tr("%1 is no scenario: %2").arg(path, parseError.errorString());
         return false;
     }
     *scenario = document.object();
@@ -95,7 +95,7 @@ bool DemoPorts::takePorts(const QByteArray &readyLine, const QString &scenarioPa
 {
     const QList<QByteArray> links = readyLine.trimmed().split(' ').mid(1);
     if (links.size() != m_planned.size()) {
-        *error = QStringLiteral("the reader simulator reported %1 readers, the scenario has %2")
+        *error = QObject::tr("the reader simulator reported %1 readers, the scenario has %2")
                      .arg(links.size())
                      .arg(m_planned.size());
         return false;
@@ -113,7 +113,7 @@ bool DemoPorts::takePorts(const QByteArray &readyLine, const QString &scenarioPa
             quint16 refusing = 0;
             const int fd = reserveRefusingPort(&refusing);
             if (fd < 0) {
-                *error = QStringLiteral("cannot reserve a loopback port: %1").arg(qt_error_string(errno));
+                *error = QObject::tr("cannot reserve a loopback port: %1").arg(qt_error_string(errno));
                 return false;
             }
             m_reserved.push_back(fd);
@@ -171,12 +171,12 @@ bool prepareDemoCopy(const QString &source, const QString &target, QString *erro
         const QString from = source + QLatin1String(name);
         const QString to = target + QLatin1String(name);
         if (!QFileInfo(from).isFile()) {
-            *error = QStringLiteral("the demo file %1 is missing").arg(from);
+            *error = QObject::tr("the demo file %1 is missing").arg(from);
             return false;
         }
         QFile::remove(to);
         if (!QFile::copy(from, to)) {
-            *error = QStringLiteral("cannot copy %1 to %2").arg(from, to);
+            *error = QObject::tr("cannot copy %1 to %2").arg(from, to);
             return false;
         }
         // Copies of installed files are read-only; the layout must take Save and tag changes.
@@ -219,7 +219,7 @@ bool DemoRun::start(const QString &source, const QString &work, const QString &s
     m_simulator->start(simulator,
                        {QStringLiteral("--scenario"), scenario, QStringLiteral("--serial-dir"), serialDir});
     if (!m_simulator->waitForStarted(5000)) {
-        *error = QStringLiteral("the reader simulator did not start: %1").arg(m_simulator->errorString());
+        *error = QObject::tr("the reader simulator did not start: %1").arg(m_simulator->errorString());
         m_simulator.reset();
         return false;
     }
@@ -241,7 +241,7 @@ bool DemoRun::start(const QString &source, const QString &work, const QString &s
         const QString text = logFile.open(QIODevice::ReadOnly)
                                  ? QString::fromLocal8Bit(logFile.readAll()).trimmed()
                                  : QString();
-        *error = QStringLiteral("the reader simulator did not get ready%1%2")
+        *error = QObject::tr("the reader simulator did not get ready%1%2")
                      .arg(text.isEmpty() ? QString() : QStringLiteral(":\n"), text.right(2000));
         return false;
     }

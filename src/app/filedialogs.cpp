@@ -44,7 +44,7 @@ protected:
         }
         if (fileMode() == QFileDialog::ExistingFile && !info.isFile()) {
             QMessageBox::warning(this, windowTitle(),
-                                 tr("%1\nFile not found.\nPlease verify the correct file name was given.")
+                                 QObject::tr("%1\nFile not found.\nPlease verify the correct file name was given.")
                                      .arg(QDir::toNativeSeparators(path)));
             return;
         }

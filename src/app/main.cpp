@@ -4,6 +4,7 @@
 #include "app/runfeatures.h"
 #include "app/runlisteners.h"
 #include "app/selftest.h"
+#include "core/language.h"
 #include "mqtt/mqtturl.h"
 #include "mqtt/mqttwiring.h"
 #include "mqtt/sitepublisher.h"
@@ -145,7 +146,7 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
             options.webAddress.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(options.webAddress);
         share = std::make_unique<korvi::ShareServer>(session);
         if (address.isNull() || !share->start(address, options.webPort, &error))
-            return fail(address.isNull() ? QStringLiteral("--web: \"%1\" is not an address").arg(options.webAddress)
+            return fail(address.isNull() ? QCoreApplication::translate("main", "--web: \"%1\" is not an address").arg(options.webAddress)
                                          : error);
         share->setLayout(
             korvi::shareLayoutWithPlanFile(run.layout(), korvi::AppFolders::forProgram().pictureFolder()));
@@ -182,8 +183,8 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
         for (const QString &t : options.locateExtraTags)
             extra.append(t.toLatin1());
         locating->setExtraTags(extra);
-        printNotice(points.isEmpty() ? QStringLiteral("locating tags from the readers' places (no survey)")
-                                     : QStringLiteral("locating tags with the survey's %1 points").arg(points.size()));
+        printNotice(points.isEmpty() ? QCoreApplication::translate("main", "locating tags from the readers' places (no survey)")
+                                     : QCoreApplication::translate("main", "locating tags with the survey's %1 points").arg(points.size()));
         locating->followSession(session);
         auto located = std::make_shared<QHash<QByteArray, bool>>();
         const double ppm = layout.pixelsPerMetre;
@@ -305,14 +306,16 @@ int runWindow(int argc, char *argv[], const korvi::CommandLine &options)
         if (!demo.start(korvi::AppFolders::forProgram(), &error)) {
             std::fprintf(stderr, "korvi-signal-test: the demo cannot start: %s\n", qPrintable(error));
             QMessageBox::critical(nullptr, QStringLiteral("korvi-signal-test"),
-                                  QStringLiteral("The demo cannot start: %1").arg(error));
+                                  QCoreApplication::translate("main", "The demo cannot start: %1").arg(error));
             return 1;
         }
         korvi::closeWindowsOnTerminationSignals();
-        std::printf("Demo: ten simulated readers are running. Press Start in the window to watch their "
-                    "signals;\nthe reader \"Garage\" is switched off and stays white. Close the window to "
-                    "end the demo.\nWorking copy: %s\n",
-                    qPrintable(QDir::toNativeSeparators(demo.layoutPath())));
+        std::fputs(qPrintable(QCoreApplication::translate(
+                       "main", "Demo: ten simulated readers are running. Press Start in the window to watch their "
+                               "signals;\nthe reader \"Garage\" is switched off and stays white. Close the window to "
+                               "end the demo.\nWorking copy: %1\n")
+                       .arg(QDir::toNativeSeparators(demo.layoutPath()))),
+                   stdout);
         std::fflush(stdout);
         layout = demo.layoutPath();
     }
@@ -362,6 +365,15 @@ int main(int argc, char *argv[])
     // The broker password is taken out of the environment before anything can start a program
     // that would inherit it.
     korvi::takeEnvironmentMqttPassword();
+    // The interface's language (--lang) comes out first: every application object below speaks it.
+    if (QString language, error; korvi::takeLanguageOption(argc, argv, &language, &error)) {
+        korvi::setRequestedLanguage(language);
+    } else {
+        QCoreApplication app(argc, argv); // the fault worded in the setting's or the locale's language
+        korvi::takeLanguageOption(argc, argv, &language, &error);
+        std::fprintf(stderr, "korvi-signal-test: %s\n", qPrintable(error));
+        return 2;
+    }
     // The hand-over certificate, with no window: a PDF needs fonts, so an offscreen Gui.
     if (const QStringList arguments = argumentList(argc, argv); korvi::isCertifyCommand(arguments)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -381,16 +393,21 @@ int main(int argc, char *argv[])
     // The options are read before any application object exists, so they need no display.
     const korvi::CommandLine options = korvi::parseCommandLine(argumentList(argc, argv));
     switch (options.action) {
-    case korvi::CommandLine::Action::Help:
+    case korvi::CommandLine::Action::Help: {
+        QCoreApplication app(argc, argv); // in the interface's language
         std::fputs(qPrintable(korvi::commandLineUsage()), stdout);
         return 0;
+    }
     case korvi::CommandLine::Action::Version:
         std::printf("korvi-signal-test %s\n", KORVI_VERSION);
         return 0;
-    case korvi::CommandLine::Action::Error:
-        std::fprintf(stderr, "korvi-signal-test: %s\n\n%s", qPrintable(options.error),
+    case korvi::CommandLine::Action::Error: {
+        // Read again with an application object, so the fault is worded in the interface's language.
+        QCoreApplication app(argc, argv);
+        std::fprintf(stderr, "korvi-signal-test: %s\n\n%s", qPrintable(korvi::parseCommandLine(argumentList(argc, argv)).error),
                      qPrintable(korvi::commandLineUsage()));
         return 2;
+    }
     case korvi::CommandLine::Action::Headless:
         return runHeadless(argc, argv, options);
     case korvi::CommandLine::Action::ListPorts: {

@@ -1,5 +1,6 @@
 #include "app/runfeatures.h"
 
+#include "app/languagemenu.h"
 #include "app/mapwindow.h"
 #include "app/runlisteners.h"
 #include "core/devicerecord.h"
@@ -63,6 +64,7 @@ RunFeatures addRunFeatures(MapWindow &window, RunFeatureOptions options)
                          listeners->setLocating(locate->locating(), true, window.layoutSnapshot().pixelsPerMetre);
                      });
     listeners->setSharePositions([share = features.share](int box, const TagPosition &p) { share->setTagPosition(box, p); });
+    new LanguageMenu(window); // the interface's language, from the next start
     if (!options.recordFolder.isEmpty())
         features.recording->setFolder(QFileInfo(options.recordFolder).absoluteFilePath());
     if (!options.layout.isEmpty())

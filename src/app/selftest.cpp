@@ -86,32 +86,32 @@ int runSelfTest()
 
     // LOAD INI FILE with the demo layout: its readers, its floor plan found beside it.
     w.btn_Load->click();
-    report.check(w.unitCount() > 0, QStringLiteral("demo layout opened: %1 readers from %2")
+    report.check(w.unitCount() > 0, QObject::tr("demo layout opened: %1 readers from %2")
                                       .arg(w.unitCount())
                                       .arg(native(dialogs->layout)));
     report.check(!w.imgMap->picture().isNull() && w.MapPictureName() == QLatin1String("floorplan.jpg"),
-                 QStringLiteral("demo floor plan shown"));
+                 QObject::tr("demo floor plan shown"));
 
     // EDIT, then LOAD MAP with the demo's floor plan: a copy in the map folder.
     w.btn_Edit->click();
-    report.check(w.editMode(), QStringLiteral("edit mode"));
+    report.check(w.editMode(), QObject::tr("edit mode"));
     w.btn_LOADPIC->click();
     const QString name = w.MapPictureName();
     const QString copy = folders.pictureFolder() + name;
     const bool copied = !name.isEmpty() && name != QLatin1String("floorplan.jpg") && QFileInfo(copy).isFile();
     report.check(copied && !w.imgMap->picture().isNull(),
-                 QStringLiteral("LOAD MAP copy: %1").arg(native(copied ? copy : QStringLiteral("none"))));
+                 QObject::tr("LOAD MAP copy: %1").arg(native(copied ? copy : QObject::tr("none"))));
     if (folders.isInstalled())
         report.check(copied && copy.startsWith(folders.dataFolder()) &&
                          !QFileInfo::exists(folders.programFolder() + name),
-                     QStringLiteral("LOAD MAP copy is in the data folder, not the program folder"));
-    report.check(dialogs->errors.isEmpty(), QStringLiteral("no error shown"));
+                     QObject::tr("LOAD MAP copy is in the data folder, not the program folder"));
+    report.check(dialogs->errors.isEmpty(), QObject::tr("no error shown"));
 
     // Leave nothing behind: the copy goes, the edit is thrown away.
     if (copied)
         QFile::remove(copy);
     w.btn_Cancel->click();
-    report.check(!w.editMode(), QStringLiteral("edit cancelled"));
+    report.check(!w.editMode(), QObject::tr("edit cancelled"));
     w.close();
     return report.finish();
 }

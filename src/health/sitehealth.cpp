@@ -112,14 +112,14 @@ QString HealthAlert::figures() const
 
 QString healthAlertLine(const HealthAlert &alert)
 {
-    const QString who = QStringLiteral("health: slot %1 %2: %3").arg(alert.slot).arg(alert.reader, alertKindName(alert.kind));
+    const QString who = QObject::tr("health: slot %1 %2: %3").arg(alert.slot).arg(alert.reader, alertKindName(alert.kind));
     if (alert.isOpen())
-        return QStringLiteral("%1 (%2) since %3: %4")
+        return QObject::tr("%1 (%2) since %3: %4")
             .arg(who, alertSeverityName(alert.severity),
                  QDateTime::fromMSecsSinceEpoch(alert.startMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                  alert.figures());
     const qint64 seconds = (alert.endMs - alert.startMs + 500) / 1000;
-    return QStringLiteral("%1 ended after %2 min %3 s").arg(who).arg(seconds / 60).arg(seconds % 60);
+    return QObject::tr("%1 ended after %2 min %3 s").arg(who).arg(seconds / 60).arg(seconds % 60);
 }
 
 void ReaderBaseline::Mean::add(double x, qint64 cap)

@@ -1,5 +1,6 @@
 #include "mqtt/healthtopics.h"
 
+#include "core/language.h"
 #include "mqtt/mqtturl.h"
 #include "mqtt/sitemessages.h"
 #include "mqtt/sitepublisher.h"
@@ -71,6 +72,8 @@ HealthTopics::HealthTopics(SitePublisher &publisher, const SiteHealth &health, Q
 
 QByteArray HealthTopics::alertsPayload(const QList<HealthAlert> &open, qint64 nowMs)
 {
+    // A payload reads the same whatever the publishing computer's language: its figures in English.
+    const LanguageScope english(UiLanguage::English);
     QJsonArray alerts;
     for (const HealthAlert &a : open)
         alerts.append(QJsonObject{{"id", double(a.id)},

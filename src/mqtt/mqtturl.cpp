@@ -1,5 +1,6 @@
 #include "mqtt/mqtturl.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -26,31 +27,31 @@ QString MqttTarget::displayUrl() const
 bool parseMqttUrl(const QString &text, MqttTarget *target, QString *error)
 {
     auto fail = [error, &text](const QString &why) {
-        *error = QStringLiteral("the broker URL \"%1\" %2").arg(text, why);
+        *error = QCoreApplication::translate("korvi::BrokerUrl", "the broker URL \"%1\" %2").arg(text, why);
         return false;
     };
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        return fail(QStringLiteral("is not a URL (mqtt://[user@]host[:port]/[prefix])"));
+        return fail(QCoreApplication::translate("korvi::BrokerUrl", "is not a URL (mqtt://[user@]host[:port]/[prefix])"));
     MqttTarget result;
     const QString scheme = url.scheme().toLower();
     if (scheme == u"mqtts")
         result.tls = true;
     else if (scheme != u"mqtt")
-        return fail(QStringLiteral("is not mqtt:// or mqtts://"));
+        return fail(QCoreApplication::translate("korvi::BrokerUrl", "is not mqtt:// or mqtts://"));
     if (!url.password().isEmpty() || url.userInfo().contains(u':'))
-        return fail(QStringLiteral("holds a password; give it in KORVI_MQTT_PASSWORD or with "
+        return fail(QCoreApplication::translate("korvi::BrokerUrl", "holds a password; give it in KORVI_MQTT_PASSWORD or with "
                                    "--mqtt-password-file instead"));
     result.host = url.host();
     if (result.host.isEmpty())
-        return fail(QStringLiteral("names no broker host"));
+        return fail(QCoreApplication::translate("korvi::BrokerUrl", "names no broker host"));
     const int port = url.port(result.tls ? 8883 : 1883);
     if (port < 1 || port > 65535)
-        return fail(QStringLiteral("has a port outside 1..65535"));
+        return fail(QCoreApplication::translate("korvi::BrokerUrl", "has a port outside 1..65535"));
     result.port = quint16(port);
     result.user = url.userName();
     if (url.hasQuery() || url.hasFragment())
-        return fail(QStringLiteral("has a query or fragment; only a topic prefix may follow the host"));
+        return fail(QCoreApplication::translate("korvi::BrokerUrl", "has a query or fragment; only a topic prefix may follow the host"));
     QString prefix = url.path();
     while (prefix.startsWith(u'/'))
         prefix.remove(0, 1);
@@ -58,7 +59,7 @@ bool parseMqttUrl(const QString &text, MqttTarget *target, QString *error)
         prefix.chop(1);
     if (prefix.contains(u'+') || prefix.contains(u'#') || prefix.contains(QStringLiteral("//")) ||
         prefix.contains(QChar(0)))
-        return fail(QStringLiteral("has a prefix with '+', '#' or an empty level"));
+        return fail(QCoreApplication::translate("korvi::BrokerUrl", "has a prefix with '+', '#' or an empty level"));
     result.prefix = prefix;
     result.caFile = target->caFile;
     *target = result;
@@ -82,7 +83,7 @@ bool readMqttPassword(const QString &passwordFile, MqttTarget *target, QString *
     }
     QFile file(passwordFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the password file %1: %2").arg(passwordFile, file.errorString());
+        *error = QCoreApplication::translate("korvi::BrokerUrl", "cannot read the password file %1: %2").arg(passwordFile, file.errorString());
         return false;
     }
     // A password is short; a huge file is a wrong file, not a password.

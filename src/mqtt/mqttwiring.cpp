@@ -70,11 +70,11 @@ QString checkMqttOptions(const CommandLine &options)
     if (!mqttTargetOf({url, options.mqttCa, options.mqttPasswordFile, false, {}}, QString(), &target, &error))
         return error;
     if (options.action == CommandLine::Action::Watch && target.prefix.isEmpty())
-        return QStringLiteral("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE");
+        return QObject::tr("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE");
     if (target.tls && (target.caFile.isEmpty() || !QFileInfo(target.caFile).isReadable()))
         return target.caFile.isEmpty()
-                   ? QStringLiteral("mqtts:// needs the broker's certificate authority: --mqtt-ca FILE")
-                   : QStringLiteral("cannot read the certificate authority file %1").arg(target.caFile);
+                   ? QObject::tr("mqtts:// needs the broker's certificate authority: --mqtt-ca FILE")
+                   : QObject::tr("cannot read the certificate authority file %1").arg(target.caFile);
     return QString();
 }
 
@@ -104,7 +104,7 @@ std::unique_ptr<SitePublisher> publishUnattendedRun(UnattendedRun &run, RunSessi
             run.finish();
     });
     run.setStatusAddition([p] { return p->statusText(); });
-    printLine(stderr, QStringLiteral("publishing to %1").arg(p->statusText().section(u' ', 1, 1)));
+    printLine(stderr, QObject::tr("publishing to %1").arg(p->statusText().section(u' ', 1, 1)));
     return publisher;
 }
 
@@ -125,8 +125,8 @@ public:
                 publishSite();
         });
         window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
-            QAction *action = menu->addAction(m_publisher ? QStringLiteral("Stop publishing to MQTT")
-                                                          : QStringLiteral("Publish to MQTT…"));
+            QAction *action = menu->addAction(m_publisher ? QObject::tr("Stop publishing to MQTT")
+                                                          : QObject::tr("Publish to MQTT…"));
             action->setObjectName(QStringLiteral("actionPublishMqtt"));
             connect(action, &QAction::triggered, this, [this] {
                 if (m_publisher)
@@ -188,7 +188,7 @@ private:
     {
         QDialog dialog(&m_window);
         dialog.setObjectName(QStringLiteral("publishMqttDialog"));
-        dialog.setWindowTitle(QStringLiteral("Publish to MQTT"));
+        dialog.setWindowTitle(QObject::tr("Publish to MQTT"));
         auto *form = new QFormLayout;
         auto *url = new QLineEdit(m_settings.url.isEmpty() ? QStringLiteral("mqtt://127.0.0.1/") : m_settings.url);
         url->setObjectName(QStringLiteral("mqttUrl"));
@@ -196,12 +196,12 @@ private:
         auto *password = new QLineEdit;
         password->setObjectName(QStringLiteral("mqttPassword"));
         password->setEchoMode(QLineEdit::Password);
-        password->setPlaceholderText(QStringLiteral("from KORVI_MQTT_PASSWORD when empty"));
-        auto *readings = new QCheckBox(QStringLiteral("Publish every reading"));
+        password->setPlaceholderText(QObject::tr("from KORVI_MQTT_PASSWORD when empty"));
+        auto *readings = new QCheckBox(QObject::tr("Publish every reading"));
         readings->setObjectName(QStringLiteral("mqttReadings"));
         readings->setChecked(m_settings.readings);
-        form->addRow(QStringLiteral("Broker URL"), url);
-        form->addRow(QStringLiteral("Password"), password);
+        form->addRow(QObject::tr("Broker URL"), url);
+        form->addRow(QObject::tr("Password"), password);
         form->addRow(QString(), readings);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -222,7 +222,7 @@ private:
         QString error;
         const bool ok = start(settings, &error);
         if (!ok)
-            showNotice(QStringLiteral("Cannot publish to MQTT: %1").arg(error));
+            showNotice(QObject::tr("Cannot publish to MQTT: %1").arg(error));
     }
 
     void showNotice(const QString &line)
@@ -299,9 +299,9 @@ private:
     {
         QString state;
         if (!m_watch->isConnected())
-            state = QStringLiteral("broker not connected");
+            state = QObject::tr("broker not connected");
         else if (!m_watch->online())
-            state = QStringLiteral("waiting for the site");
+            state = QObject::tr("waiting for the site");
         else if (!*m_watch->online())
             state = QStringLiteral("offline");
         else if (const std::optional<qint64> silent = m_watch->silentFor())
@@ -323,9 +323,9 @@ private:
             for (qsizetype i = 0; i < alerts.size() && i < kAlertsNamed; ++i)
                 named << QStringLiteral("%1 %2: %3 (%4)").arg(alerts[i].slot).arg(alerts[i].reader, alerts[i].kind,
                                                                                    alerts[i].figures);
-            line = QStringLiteral("Site health: %1 open: %2").arg(alerts.size()).arg(named.join(QStringLiteral("; ")));
+            line = QObject::tr("Site health: %1 open: %2").arg(alerts.size()).arg(named.join(QStringLiteral("; ")));
             if (alerts.size() > kAlertsNamed)
-                line += QStringLiteral("; and %1 more").arg(alerts.size() - kAlertsNamed);
+                line += QObject::tr("; and %1 more").arg(alerts.size() - kAlertsNamed);
         }
         MapNote::on(m_window.mapView())->setLine(QStringLiteral("watchHealth"), line);
     }
@@ -369,15 +369,15 @@ private:
         switch (plan.state) {
         case SitePlan::State::None:
             if (!layout->planName.isEmpty())
-                line = m_watch->planKnown() ? tr("The site publishes no plan.") : tr("Waiting for the site's plan…");
+                line = m_watch->planKnown() ? QObject::tr("The site publishes no plan.") : QObject::tr("Waiting for the site's plan…");
             break;
         case SitePlan::State::Decoding:
-            line = tr("Loading the plan (%1 x %2 pixels)…").arg(plan.size.width()).arg(plan.size.height());
+            line = QObject::tr("Loading the plan (%1 x %2 pixels)…").arg(plan.size.width()).arg(plan.size.height());
             break;
         case SitePlan::State::Ready:
             break;
         case SitePlan::State::Refused:
-            line = tr("Plan not shown: %1.").arg(plan.problem);
+            line = QObject::tr("Plan not shown: %1.").arg(plan.problem);
             break;
         }
         MapNote::on(m_window.mapView())->setLine(QStringLiteral("watchPlan"), line);
@@ -428,7 +428,7 @@ std::unique_ptr<SiteWatch> openSiteWatch(const CommandLine &options, QString *er
     if (!watchTarget(options, &target, error))
         return nullptr;
     if (target.prefix.isEmpty()) {
-        *error = QStringLiteral("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE");
+        *error = QObject::tr("--watch needs the site's prefix in the URL: mqtt://host/korvi/SITE");
         return nullptr;
     }
     auto watch = std::make_unique<SiteWatch>(std::make_unique<MqttClient>(target, QStringLiteral("korviwat")),
@@ -450,13 +450,13 @@ public:
           m_program(program.isEmpty() ? QCoreApplication::applicationFilePath() : program)
     {
         setObjectName(QStringLiteral("siteList"));
-        setWindowTitle(QStringLiteral("%1 — sites on %2").arg(kCaption, target.displayUrl()));
+        setWindowTitle(QObject::tr("%1 — sites on %2").arg(kCaption, target.displayUrl()));
         m_tree = new QTreeWidget(this);
         m_tree->setObjectName(QStringLiteral("sites"));
         m_tree->setRootIsDecorated(false);
-        m_tree->setHeaderLabels({QStringLiteral("Site"), QStringLiteral("Status"), QStringLiteral("Run"),
-                                 QStringLiteral("Readers connected"), QStringLiteral("Weakest TAG 1"),
-                                 QStringLiteral("Open alerts")});
+        m_tree->setHeaderLabels({QObject::tr("Site"), QObject::tr("Status"), QObject::tr("Run"),
+                                 QObject::tr("Readers connected"), QObject::tr("Weakest TAG 1"),
+                                 QObject::tr("Open alerts")});
         m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(m_tree);
@@ -473,7 +473,7 @@ public:
         connect(m_client.get(), &MqttClient::connected, this, [this] {
             m_listeningMs = QDateTime::currentMSecsSinceEpoch();
             if (!m_lastProblem.isEmpty())
-                printLine(stderr, QStringLiteral("MQTT: listing the sites on %1 again").arg(m_target.displayUrl()));
+                printLine(stderr, QObject::tr("MQTT: listing the sites on %1 again").arg(m_target.displayUrl()));
             m_lastProblem.clear();
         });
         connect(m_client.get(), &MqttClient::connectionLost, this, [this](const QString &r) { m_lastProblem = r; });
@@ -481,7 +481,7 @@ public:
             if (r == m_lastProblem)
                 return; // one line per reason, not one per retry
             m_lastProblem = r;
-            printLine(stderr, QStringLiteral("MQTT: cannot reach the broker: %1; retrying").arg(r));
+            printLine(stderr, QObject::tr("MQTT: cannot reach the broker: %1; retrying").arg(r));
         });
         connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
             openWatch(item->text(0));
@@ -609,11 +609,11 @@ private:
             if (site.layoutSlots)
                 readers = int(std::count(site.layoutSlots->cbegin(), site.layoutSlots->cend(), true));
             item->setText(1, !site.online ? QStringLiteral("?")
-                             : !*site.online ? QStringLiteral("offline")
+                             : !*site.online ? QObject::tr("offline")
                              : silent        ? SiteHearing::notHeardText(*silent)
-                                             : QStringLiteral("online"));
-            item->setText(2, site.run && site.run->running && live ? QStringLiteral("running") : QStringLiteral("stopped"));
-            item->setText(3, QStringLiteral("%1 of %2").arg(connected).arg(readers));
+                                             : QObject::tr("online"));
+            item->setText(2, site.run && site.run->running && live ? QObject::tr("running") : QObject::tr("stopped"));
+            item->setText(3, QObject::tr("%1 of %2").arg(connected).arg(readers));
             item->setText(4, weakest < 0 ? QStringLiteral("-") : QString::number(weakest));
             QStringList alertLines;
             for (const PublishedAlert &a : site.alerts)

@@ -44,7 +44,7 @@ RecordingControl::RecordingControl(MapWindow &window) : QObject(&window), m_wind
 {
     connect(&window.session(), &RunSession::runStarted, this, &RecordingControl::onRunStarted);
     window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
-        QAction *action = menu->addAction(kMenuText);
+        QAction *action = menu->addAction(tr("Record runs…")); // kMenuText, translated;
         action->setObjectName(QStringLiteral("actionRecordRuns"));
         action->setCheckable(true);
         action->setChecked(isOn());
@@ -94,7 +94,7 @@ void RecordingControl::toggle()
         return;
     const QFileInfo info(*chosen);
     if (!info.isDir() || !info.isWritable()) {
-        tell(QStringLiteral("Recording stays off: %1 is not a folder this program can write into.")
+        tell(tr("Recording stays off: %1 is not a folder this program can write into.")
                  .arg(*chosen));
         return;
     }
@@ -128,7 +128,7 @@ void RecordingControl::onRunStarted(const RunStarted &event)
     MapNote *note = MapNote::on(m_window.mapView());
     const QPointer<MapNote> guard(note);
     if (guard && !r->hasFailed())
-        guard->setLine(kNoteOwner, QStringLiteral("● Recording to %1").arg(QFileInfo(r->path()).fileName()));
+        guard->setLine(kNoteOwner, tr("● Recording to %1").arg(QFileInfo(r->path()).fileName()));
     auto clearNote = [r, guard] {
         if (guard && guard->line(kNoteOwner).endsWith(QFileInfo(r->path()).fileName()))
             guard->setLine(kNoteOwner, QString());
@@ -165,7 +165,7 @@ void installReplay(MapWindow &window, const QString &path, double speed)
     if (const std::optional<QString> problem = ReplaySource::check(path, &tag1)) {
         // Start stays a replay of this file (it would say the same again); a run against the
         // readers is never started in its place.
-        tell(QStringLiteral("Replay of %1 cannot be played: %2").arg(name, *problem));
+        tell(QObject::tr("Replay of %1 cannot be played: %2").arg(name, *problem));
     } else if (!tag1.isEmpty()) {
         window.setRunTagText(1, tag1); // Start needs a TAG 1; show the one the recording measured
     }
@@ -180,7 +180,7 @@ void installReplay(MapWindow &window, const QString &path, double speed)
         if (timeline)
             timeline->prepare(*replay);
         if (note)
-            note->setLine(kReplayNoteOwner, QStringLiteral("▶ Replay of %1").arg(name));
+            note->setLine(kReplayNoteOwner, QObject::tr("▶ Replay of %1").arg(name));
         QObject::connect(
             replay, &ReplaySource::playbackEnded, w, [w, replay, name, tell, note](const QString &text) {
                 if (!text.isEmpty())
@@ -192,7 +192,7 @@ void installReplay(MapWindow &window, const QString &path, double speed)
                 }
                 if (note)
                     note->setLine(kReplayNoteOwner,
-                                  QStringLiteral("Replay of %1 ended. Start plays it again.").arg(name));
+                                  QObject::tr("Replay of %1 ended. Start plays it again.").arg(name));
                 // The run ends as Stop would end it, once the source's own signal is over, but the
                 // map keeps its last state, as a player holds its last frame.
                 QTimer::singleShot(0, w, [w, stopped = QPointer<ReplaySource>(replay)] {

@@ -102,17 +102,17 @@ bool UnattendedRun::prepare(QString *error)
     QString codePageWarning;
     const CodePage codePage = CodePage::fromEnvironment(&codePageWarning);
     if (!codePageWarning.isEmpty())
-        print(m_err, QStringLiteral("korvi-signal-test: %1\n").arg(codePageWarning));
+        print(m_err, tr("korvi-signal-test: %1\n").arg(codePageWarning));
 
     QString loadError;
     std::optional<LayoutSnapshot> layout = readLayoutSnapshot(layoutPath, codePage, &loadError);
     if (!layout) {
-        *error = QStringLiteral("cannot read the layout %1: %2").arg(layoutPath, loadError);
+        *error = tr("cannot read the layout %1: %2").arg(layoutPath, loadError);
         return false;
     }
     m_layout = std::move(*layout);
     if (m_layout.devices.isEmpty()) {
-        *error = QStringLiteral("the layout %1 has no readers").arg(layoutPath);
+        *error = tr("the layout %1 has no readers").arg(layoutPath);
         return false;
     }
     // The layout's tags as Start takes them after loading, unless the options name others.
@@ -120,8 +120,8 @@ bool UnattendedRun::prepare(QString *error)
     m_tag2 = m_options.tag2Given ? trimControls(m_options.tag2) : m_layout.tag2;
     if (m_tag1.isEmpty()) {
         *error = m_options.tag1Given
-                     ? QStringLiteral("--tag1 is empty")
-                     : QStringLiteral("no TAG 1: the layout %1 has no TAG 1 list; give one with --tag1 ID")
+                     ? tr("--tag1 is empty")
+                     : tr("no TAG 1: the layout %1 has no TAG 1 list; give one with --tag1 ID")
                            .arg(layoutPath);
         return false;
     }
@@ -130,7 +130,7 @@ bool UnattendedRun::prepare(QString *error)
         QString why;
         m_file = RecordFile::create(m_options.recordFile, &why);
         if (!m_file) {
-            *error = QStringLiteral("cannot create the recording %1: %2").arg(m_options.recordFile, why);
+            *error = tr("cannot create the recording %1: %2").arg(m_options.recordFile, why);
             return false;
         }
     }
@@ -175,7 +175,7 @@ void UnattendedRun::start()
             m_file.reset();
             QFile::remove(m_options.recordFile);
         }
-        print(m_err, QStringLiteral("korvi-signal-test: the run could not start\n"));
+        print(m_err, tr("korvi-signal-test: the run could not start\n"));
         m_finished = true;
         emit finished(1);
     }
@@ -191,7 +191,7 @@ void UnattendedRun::startRecording(const RunStarted &event)
                 return std::move(m_file);
             });
         connect(m_recorder.get(), &RunRecorder::failed, this, [this](const QString &message) {
-            print(m_err, QStringLiteral("korvi-signal-test: %1\n").arg(message));
+            print(m_err, tr("korvi-signal-test: %1\n").arg(message));
         });
         m_recorder->followSession(m_session, event);
     }
@@ -240,8 +240,7 @@ QString UnattendedRun::statusLine(const RunSummary &summary, quint32 nowTick)
         if (f.reports > 0 && nowTick - f.lastReport.tick <= quint32(kStatusIntervalMs))
             ++reporting;
     }
-    return QStringLiteral(
-               "korvi-signal-test: %1 running, %2 of %3 readers reporting in the last 10 s, %4 readings")
+    return tr("korvi-signal-test: %1 running, %2 of %3 readers reporting in the last 10 s, %4 readings")
         .arg(duration(summary.elapsedMs()))
         .arg(reporting)
         .arg(summary.runSlots().size())
@@ -272,7 +271,7 @@ QString UnattendedRun::summaryTable(const RunSummary &summary)
         for (int c = 0; c < row.size(); ++c)
             widths[c] = qMax(widths[c], displayCells(row[c]));
     }
-    QString text = QStringLiteral("Run of %1 from %2, TAG 1 %3, TAG 2 %4\n")
+    QString text = tr("Run of %1 from %2, TAG 1 %3, TAG 2 %4\n")
                        .arg(duration(summary.elapsedMs()),
                             summary.hasRun() ? isoLocalTime(summary.startTime().wallMs) : QStringLiteral("-"),
                             summary.tag1(), summary.tag2().isEmpty() ? QStringLiteral("-") : summary.tag2());

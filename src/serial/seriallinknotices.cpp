@@ -28,17 +28,17 @@ void SerialLinkNotices::onLinkChanged(const LinkChange &event)
     if (!failed)
         return;
     if (m_failure) {
-        QString who = QStringLiteral("slot %1").arg(event.slot);
+        QString who = tr("slot %1").arg(event.slot);
         for (const RunDevice &d : std::as_const(m_devices)) {
             if (d.slot == event.slot) {
                 who = QStringLiteral("%1 (%2)").arg(d.link, d.name);
                 break;
             }
         }
-        QString why = event.state == LinkState::PortMissing ? QStringLiteral("port missing")
-                      : event.state == LinkState::PortBusy  ? QStringLiteral("port busy")
-                      : event.notPermitted                  ? QStringLiteral("not permitted")
-                                                            : QStringLiteral("port error");
+        QString why = event.state == LinkState::PortMissing ? tr("port missing")
+                      : event.state == LinkState::PortBusy  ? tr("port busy")
+                      : event.notPermitted                  ? tr("not permitted")
+                                                            : tr("port error");
         m_failure(event.device.isEmpty() ? QStringLiteral("%1: %2").arg(who, why)
                                          : QStringLiteral("%1: %2: %3").arg(who, why, event.device));
     }

@@ -40,11 +40,11 @@ QString settingsProblem(QSettings::Status status)
     case QSettings::NoError:
         return {};
     case QSettings::AccessError:
-        return QStringLiteral("it cannot be written");
+        return QObject::tr("it cannot be written");
     case QSettings::FormatError:
-        return QStringLiteral("it is not a settings file this program can read");
+        return QObject::tr("it is not a settings file this program can read");
     }
-    return QStringLiteral("it cannot be written");
+    return QObject::tr("it cannot be written");
 }
 
 // Device each link in the by-id folder leads to (canonical path -> link), first link by name.
@@ -82,7 +82,7 @@ QString comSourceName(ComResolution::Source source)
 {
     switch (source) {
     case ComResolution::Source::UserMap:
-        return QStringLiteral("port map");
+        return QObject::tr("port map");
     case ComResolution::Source::SerialDir:
         return QStringLiteral("KORVI_SERIAL_DIR");
     case ComResolution::Source::Default:
@@ -165,7 +165,7 @@ bool SerialPortMap::store(int comPortNo, const QString &path, QString *error)
     // A file that could not be read is not written over: what it holds would be lost.
     if (settings.status() != QSettings::NoError) {
         if (error)
-            *error = QStringLiteral("cannot keep the port map in %1: %2")
+            *error = QObject::tr("cannot keep the port map in %1: %2")
                          .arg(settings.fileName(), settingsProblem(settings.status()));
         return false;
     }
@@ -181,7 +181,7 @@ bool SerialPortMap::store(int comPortNo, const QString &path, QString *error)
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         if (error)
-            *error = QStringLiteral("cannot keep the port map in %1: %2")
+            *error = QObject::tr("cannot keep the port map in %1: %2")
                          .arg(settings.fileName(), settingsProblem(settings.status()));
         return false;
     }
@@ -214,51 +214,51 @@ QString describeComPort(int comPortNo)
     if (r.path.isEmpty())
         return {};
     const QString device = QFileInfo(r.path).canonicalFilePath();
-    QString text = QStringLiteral("COM%1 → %2 (%3)").arg(comPortNo).arg(r.path, comSourceName(r.source));
+    QString text = QObject::tr("COM%1 → %2 (%3)").arg(comPortNo).arg(r.path, comSourceName(r.source));
     if (device.isEmpty())
-        text += QStringLiteral(", missing");
+        text += QObject::tr(", missing");
     else if (device != r.path)
-        text += QStringLiteral(", now %1").arg(device);
+        text += QObject::tr(", now %1").arg(device);
     return text;
 }
 
 QString serialPortsReport(const QList<PresentPort> &ports, const SerialPortMap &map, const QString &serialDir)
 {
-    QString text = QStringLiteral("Serial ports present:\n");
+    QString text = QObject::tr("Serial ports present:\n");
     if (ports.isEmpty())
-        text += QStringLiteral("  none\n");
+        text += QObject::tr("  none\n");
     for (const PresentPort &p : ports) {
         text += QStringLiteral("  %1\n").arg(p.systemPath);
         const auto field = [&text](const QString &name, const QString &value) {
             if (!value.isEmpty())
                 text += QStringLiteral("    %1 %2\n").arg(name + u':', -14).arg(value);
         };
-        field(QStringLiteral("stable path"), p.stablePath);
+        field(QObject::tr("stable path"), p.stablePath);
         field(QStringLiteral("description"), p.description);
         field(QStringLiteral("maker"), p.manufacturer);
-        field(QStringLiteral("serial number"), p.serialNumber);
+        field(QObject::tr("serial number"), p.serialNumber);
         if (p.hasIds)
-            field(QStringLiteral("USB id"), QStringLiteral("%1:%2")
+            field(QObject::tr("USB id"), QStringLiteral("%1:%2")
                                                 .arg(p.vendorId, 4, 16, QLatin1Char('0'))
                                                 .arg(p.productId, 4, 16, QLatin1Char('0')));
         const int com = map.comPortOf(p.mapPath());
-        field(QStringLiteral("mapped to"), com > 0 ? QStringLiteral("COM%1").arg(com) : QString());
+        field(QObject::tr("mapped to"), com > 0 ? QStringLiteral("COM%1").arg(com) : QString());
     }
 
-    text += QStringLiteral("\nPort map (%1):\n").arg(SerialPortMap::settingsFile());
+    text += QObject::tr("\nPort map (%1):\n").arg(SerialPortMap::settingsFile());
     if (map.isEmpty())
-        text += QStringLiteral("  no entries\n");
+        text += QObject::tr("  no entries\n");
     for (auto it = map.entries().cbegin(); it != map.entries().cend(); ++it) {
         const QString device = QFileInfo(it.value()).canonicalFilePath();
-        text += QStringLiteral("  COM%1 -> %2  (%3)\n")
+        text += QObject::tr("  COM%1 -> %2  (%3)\n")
                     .arg(it.key())
                     .arg(it.value(), device.isEmpty() ? QStringLiteral("missing")
-                                                      : QStringLiteral("present as %1").arg(device));
+                                                      : QObject::tr("present as %1").arg(device));
     }
-    text += QStringLiteral("\nCOM numbers without an entry: %1\n")
+    text += QObject::tr("\nCOM numbers without an entry: %1\n")
                 .arg(serialDir.isEmpty()
-                         ? QStringLiteral("COM n is /dev/ttyS<n-1>")
-                         : QStringLiteral("COM n is %1/COM<n> (KORVI_SERIAL_DIR)").arg(serialDir));
+                         ? QObject::tr("COM n is /dev/ttyS<n-1>")
+                         : QObject::tr("COM n is %1/COM<n> (KORVI_SERIAL_DIR)").arg(serialDir));
     return text;
 }
 

@@ -61,19 +61,19 @@ QString usbId(const PresentPort &p)
 SerialPortsWindow::SerialPortsWindow(QWidget *parent, int comPortNo) : QDialog(parent)
 {
     setObjectName(QStringLiteral("serialPortsWindow"));
-    setWindowTitle(QStringLiteral("Serial ports"));
+    setWindowTitle(tr("Serial ports"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Serial ports present now:"), this));
+    layout->addWidget(new QLabel(tr("Serial ports present now:"), this));
     m_present = makeTable(this, "presentTable",
-                          {QStringLiteral("System path"), QStringLiteral("Stable path"),
-                           QStringLiteral("Description"), QStringLiteral("Maker"),
-                           QStringLiteral("Serial number"), QStringLiteral("USB id"), QStringLiteral("COM")});
+                          {tr("System path"), tr("Stable path"),
+                           tr("Description"), tr("Maker"),
+                           tr("Serial number"), tr("USB id"), QStringLiteral("COM")});
     layout->addWidget(m_present, 2);
-    layout->addWidget(new QLabel(QStringLiteral("COM numbers of the layouts:"), this));
+    layout->addWidget(new QLabel(tr("COM numbers of the layouts:"), this));
     m_coms = makeTable(this, "comTable",
-                       {QStringLiteral("COM"), QStringLiteral("Mapped to"), QStringLiteral("Opens now")});
+                       {QStringLiteral("COM"), tr("Mapped to"), tr("Opens now")});
     m_coms->setRowCount(kMaxComPort);
     layout->addWidget(m_coms, 3);
     // Columns follow what they show: paths change as adapters and the map change.
@@ -83,11 +83,11 @@ SerialPortsWindow::SerialPortsWindow(QWidget *parent, int comPortNo) : QDialog(p
     m_coms->horizontalHeader()->setSectionResizeMode(MappedPath, QHeaderView::Stretch);
 
     auto *buttons = new QHBoxLayout;
-    m_assign = new QPushButton(QStringLiteral("Assign port to COM"), this);
+    m_assign = new QPushButton(tr("Assign port to COM"), this);
     m_assign->setObjectName(QStringLiteral("btnAssign"));
-    m_remove = new QPushButton(QStringLiteral("Remove from map"), this);
+    m_remove = new QPushButton(tr("Remove from map"), this);
     m_remove->setObjectName(QStringLiteral("btnRemove"));
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    auto *close = new QPushButton(tr("Close"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     buttons->addWidget(m_assign);
     buttons->addWidget(m_remove);
@@ -177,11 +177,11 @@ void SerialPortsWindow::fillComs()
         const QString device = QFileInfo(r.path).canonicalFilePath();
         QString nowText;
         if (r.source == ComResolution::Source::UserMap)
-            nowText = device.isEmpty() ? QStringLiteral("missing") : device;
+            nowText = device.isEmpty() ? tr("missing") : device;
         else
             nowText = QStringLiteral("%1 (%2%3)")
                           .arg(r.path, comSourceName(r.source),
-                               device.isEmpty() ? QStringLiteral(", missing") : QString());
+                               device.isEmpty() ? tr(", missing") : QString());
         setRow(m_coms, n - 1, {QStringLiteral("COM%1").arg(n), m_map.path(n), nowText});
     }
 }
@@ -206,8 +206,8 @@ void SerialPortsWindow::updateButtons()
     const int com = selectedCom();
     const PresentPort *port = selectedPort();
     m_assign->setEnabled(com > 0 && port);
-    m_assign->setText(com > 0 ? QStringLiteral("Assign port to COM%1").arg(com)
-                              : QStringLiteral("Assign port to COM"));
+    m_assign->setText(com > 0 ? tr("Assign port to COM%1").arg(com)
+                              : tr("Assign port to COM"));
     m_remove->setEnabled(com > 0 && !m_map.path(com).isEmpty());
 }
 
@@ -231,11 +231,11 @@ void SerialPortsWindow::assign()
         rescan();
         return;
     }
-    QString text = QStringLiteral("COM%1 is now %2").arg(com).arg(path);
+    QString text = tr("COM%1 is now %2").arg(com).arg(path);
     if (path != system)
-        text += QStringLiteral(" (%1 now)").arg(system);
+        text += tr(" (%1 now)").arg(system);
     if (before != 0 && before != com)
-        text += QStringLiteral("; COM%1 no longer is").arg(before);
+        text += tr("; COM%1 no longer is").arg(before);
     m_status->setText(text + u'.');
     rescan();
 }
@@ -249,7 +249,7 @@ void SerialPortsWindow::removeMapping()
     if (!m_map.store(com, QString(), &error))
         m_status->setText(error);
     else
-        m_status->setText(QStringLiteral("COM%1 is no longer in the map.").arg(com));
+        m_status->setText(tr("COM%1 is no longer in the map.").arg(com));
     rescan();
 }
 
@@ -260,7 +260,7 @@ SerialPortsControl::SerialPortsControl(MapWindow &window)
           [this](const QString &text) {
               auto *box =
                   new QMessageBox(QMessageBox::Warning, QStringLiteral("korvi-signal-test"),
-                                  QStringLiteral("Serial port %1").arg(text), QMessageBox::Ok, &m_window);
+                                  tr("Serial port %1").arg(text), QMessageBox::Ok, &m_window);
               box->setObjectName(QStringLiteral("serialNotPermittedBox"));
               box->setAttribute(Qt::WA_DeleteOnClose);
               // Not modal: the run goes on behind it.
@@ -275,7 +275,7 @@ SerialPortsControl::SerialPortsControl(MapWindow &window)
         // The map is read when a run opens its links; changing it belongs between runs.
         if (m_window.showsRun())
             return;
-        QAction *action = menu->addAction(QString::fromUtf16(kSerialPortsMenuText));
+        QAction *action = menu->addAction(QObject::tr("Serial ports…")); // kSerialPortsMenuText, translated
         action->setObjectName(QStringLiteral("actionSerialPorts"));
         connect(action, &QAction::triggered, this, &SerialPortsControl::showWindow);
     });

@@ -1,5 +1,6 @@
 #include "session/runtrace.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace korvi {
@@ -187,21 +188,21 @@ QString linkStateWords(LinkState state)
 {
     switch (state) {
     case LinkState::Connecting:
-        return QStringLiteral("connecting");
+        return QCoreApplication::translate("korvi::RunTrace", "connecting");
     case LinkState::Connected:
-        return QStringLiteral("connected");
+        return QCoreApplication::translate("korvi::RunTrace", "connected");
     case LinkState::Refused:
-        return QStringLiteral("refused");
+        return QCoreApplication::translate("korvi::RunTrace", "refused");
     case LinkState::Closed:
-        return QStringLiteral("closed by the reader");
+        return QCoreApplication::translate("korvi::RunTrace", "closed by the reader");
     case LinkState::PortMissing:
-        return QStringLiteral("port missing");
+        return QCoreApplication::translate("korvi::RunTrace", "port missing");
     case LinkState::PortBusy:
-        return QStringLiteral("port busy");
+        return QCoreApplication::translate("korvi::RunTrace", "port busy");
     case LinkState::PortError:
-        return QStringLiteral("port error");
+        return QCoreApplication::translate("korvi::RunTrace", "port error");
     }
-    return QStringLiteral("unknown");
+    return QCoreApplication::translate("korvi::RunTrace", "unknown");
 }
 
 } // namespace korvi

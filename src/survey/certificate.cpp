@@ -3,6 +3,7 @@
 #include "survey/predictedmap.h"
 
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QLineF>
 
@@ -154,13 +155,13 @@ std::optional<ZoneFix> findFix(const ReaderModel &model, const PredictedMap &map
     if (!fix)
         return std::nullopt;
     fix->enough = enough(fix);
-    const QString after = QStringLiteral("predicted %1 % of the zone after").arg(fix->shareAfter, 0, 'f', 1);
-    fix->text = fix->add ? QStringLiteral("add a reader at %1: %2").arg(placeText(fix->to, ppm), after)
-                         : QStringLiteral("move reader %1 \"%2\" from %3 to %4: %5")
+    const QString after = QObject::tr("predicted %1 % of the zone after").arg(fix->shareAfter, 0, 'f', 1);
+    fix->text = fix->add ? QObject::tr("add a reader at %1: %2").arg(placeText(fix->to, ppm), after)
+                         : QObject::tr("move reader %1 \"%2\" from %3 to %4: %5")
                                .arg(fix->slot)
                                .arg(fix->reader, placeText(fix->from, ppm), placeText(fix->to, ppm), after);
     if (!fix->enough)
-        fix->text += QStringLiteral(" (not enough alone: more readers are needed)");
+        fix->text += QObject::tr(" (not enough alone: more readers are needed)");
     return fix;
 }
 
@@ -170,13 +171,13 @@ QString zoneResultText(ZoneResult result)
 {
     switch (result) {
     case ZoneResult::Pass:
-        return QStringLiteral("pass");
+        return QObject::tr("pass");
     case ZoneResult::PassByPrediction:
-        return QStringLiteral("pass by prediction");
+        return QObject::tr("pass by prediction");
     case ZoneResult::Fail:
         break;
     }
-    return QStringLiteral("fail");
+    return QObject::tr("fail");
 }
 
 bool CertificateJudgement::allPass() const
@@ -318,17 +319,17 @@ CertificateJudgement judgeZones(const CertificateInput &input)
         if (j.requirement.positioningP90) {
             const double limit = *j.requirement.positioningP90;
             if (!input.positioning || input.positioning->points <= 0)
-                j.positioning = QStringLiteral("not judged: no positioning figures");
+                j.positioning = QObject::tr("not judged: no positioning figures");
             else if (!input.positioning->metres)
-                j.positioning = QStringLiteral("not judged: the positioning figures are in pixels (the plan has no scale)");
+                j.positioning = QObject::tr("not judged: the positioning figures are in pixels (the plan has no scale)");
             else {
                 j.positioningFailed = input.positioning->p90 > limit;
-                j.positioning = QStringLiteral("p90 %1 m %2 %3 m over %4 points: %5")
+                j.positioning = QObject::tr("p90 %1 m %2 %3 m over %4 points: %5")
                                     .arg(input.positioning->p90, 0, 'f', 2)
                                     .arg(j.positioningFailed ? QStringLiteral(">") : QStringLiteral("≤"))
                                     .arg(formatZoneNumber(limit))
                                     .arg(input.positioning->points)
-                                    .arg(j.positioningFailed ? QStringLiteral("fail") : QStringLiteral("pass"));
+                                    .arg(j.positioningFailed ? QObject::tr("fail") : QObject::tr("pass"));
             }
         }
         j.result = j.positioningFailed ? ZoneResult::Fail : j.coverage;

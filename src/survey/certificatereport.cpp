@@ -40,14 +40,14 @@ QString placeText(QPointF p, double ppm)
 {
     if (ppm > 0)
         return QStringLiteral("%1, %2 m").arg(p.x() / ppm, 0, 'f', 2).arg(p.y() / ppm, 0, 'f', 2);
-    return QStringLiteral("%1, %2 px").arg(std::lround(p.x())).arg(std::lround(p.y()));
+    return QObject::tr("%1, %2 px").arg(std::lround(p.x())).arg(std::lround(p.y()));
 }
 
 QString areaText(double squarePixels, double ppm)
 {
     if (ppm > 0)
         return QStringLiteral("%1 m²").arg(squarePixels / (ppm * ppm), 0, 'f', 1);
-    return QStringLiteral("%1 px²").arg(std::lround(squarePixels));
+    return QObject::tr("%1 px²").arg(std::lround(squarePixels));
 }
 
 } // namespace
@@ -57,13 +57,13 @@ QString fileSha256(const QString &path, QString *error)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("%1 cannot be read: %2").arg(path, f.errorString());
+            *error = QObject::tr("%1 cannot be read: %2").arg(path, f.errorString());
         return {};
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&f)) {
         if (error)
-            *error = QStringLiteral("%1 cannot be read: %2").arg(path, f.errorString());
+            *error = QObject::tr("%1 cannot be read: %2").arg(path, f.errorString());
         return {};
     }
     return QString::fromLatin1(hash.result().toHex());
@@ -71,8 +71,8 @@ QString fileSha256(const QString &path, QString *error)
 
 QStringList certificateTableHeader()
 {
-    return {QStringLiteral("Zone"), QStringLiteral("Requirement"), QStringLiteral("Measured"),
-            QStringLiteral("Predicted"), QStringLiteral("Result")};
+    return {QObject::tr("Zone"), QObject::tr("Requirement"), QObject::tr("Measured"),
+            QObject::tr("Predicted"), QObject::tr("Result")};
 }
 
 QList<QStringList> certificateTableRows(const CertificateJudgement &judgement)
@@ -93,14 +93,14 @@ QByteArray certificatePdf(const CertificateDocument &doc)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&buffer);
-        pdf.setTitle(QStringLiteral("Hand-over certificate %1").arg(doc.site));
+        pdf.setTitle(QObject::tr("Hand-over certificate %1").arg(doc.site));
         pdf.setCreator(QStringLiteral("korvi-signal-test"));
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageOrientation(QPageLayout::Portrait);
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         pdf.setResolution(ReportPages::kReportResolution);
         const QString date = doc.date.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        ReportPages out(pdf, QStringLiteral("Hand-over certificate %1, %2").arg(doc.site, date));
+        ReportPages out(pdf, QObject::tr("Hand-over certificate %1, %2").arg(doc.site, date));
 
         const CertificateJudgement &j = doc.judgement;
         const qsizetype failed = std::count_if(j.zones.cbegin(), j.zones.cend(),
@@ -108,31 +108,31 @@ QByteArray certificatePdf(const CertificateDocument &doc)
         const qsizetype byPrediction = std::count_if(j.zones.cbegin(), j.zones.cend(), [](const ZoneJudgement &z) {
             return z.result == ZoneResult::PassByPrediction;
         });
-        out.line(QStringLiteral("Hand-over certificate"), 24, true);
+        out.line(QObject::tr("Hand-over certificate"), 24, true);
         out.space(0.5);
-        out.fields({{QStringLiteral("Site"), doc.site},
-                    {QStringLiteral("Layout file"), doc.layoutFile},
-                    {QStringLiteral("Survey file"), doc.surveyFile},
-                    {QStringLiteral("Date"), date},
-                    {QStringLiteral("Surveyor"), doc.surveyor},
-                    {QStringLiteral("Customer"), doc.customer},
-                    {QStringLiteral("Requirement"), in.zones.defaults.describe()},
-                    {QStringLiteral("Survey"), QStringLiteral("%1 points and route samples, reach %2")
+        out.fields({{QObject::tr("Site"), doc.site},
+                    {QObject::tr("Layout file"), doc.layoutFile},
+                    {QObject::tr("Survey file"), doc.surveyFile},
+                    {QObject::tr("Date"), date},
+                    {QObject::tr("Surveyor"), doc.surveyor},
+                    {QObject::tr("Customer"), doc.customer},
+                    {QObject::tr("Requirement"), in.zones.defaults.describe()},
+                    {QObject::tr("Survey"), QObject::tr("%1 points and route samples, reach %2")
                                                    .arg(in.points.size())
                                                    .arg(ppm > 0 ? QStringLiteral("%1 m").arg(formatZoneNumber(in.reachMetres))
-                                                                : QStringLiteral("%1 px").arg(kDefaultReachPixels))},
-                    {QStringLiteral("Left out"), doc.surveyLeftOut.isEmpty()
-                                                     ? QStringLiteral("nothing of the survey file")
+                                                                : QObject::tr("%1 px").arg(kDefaultReachPixels))},
+                    {QObject::tr("Left out"), doc.surveyLeftOut.isEmpty()
+                                                     ? QObject::tr("nothing of the survey file")
                                                      : doc.surveyLeftOut.join(QStringLiteral("; "))},
-                    {QStringLiteral("Result"),
-                     failed ? QStringLiteral("%1 of %2 zones fail").arg(failed).arg(j.zones.size())
-                            : byPrediction ? QStringLiteral("every zone passes, %1 of them by prediction").arg(byPrediction)
-                                           : QStringLiteral("every zone passes on the survey")}});
-        out.line(QStringLiteral("The requirement holds for every zone that sets none of its own; the table "
+                    {QObject::tr("Result"),
+                     failed ? QObject::tr("%1 of %2 zones fail").arg(failed).arg(j.zones.size())
+                            : byPrediction ? QObject::tr("every zone passes, %1 of them by prediction").arg(byPrediction)
+                                           : QObject::tr("every zone passes on the survey")}});
+        out.line(QObject::tr("The requirement holds for every zone that sets none of its own; the table "
                                 "names each zone's."),
                  9);
         out.space(0.5);
-        out.line(QStringLiteral("Measured: share of the zone where the survey reaches and the requirement is met. "
+        out.line(QObject::tr("Measured: share of the zone where the survey reaches and the requirement is met. "
                                 "Predicted: share beyond the survey's reach that the reader model predicts to meet it. "
                                 "A zone passes on the measured share alone, passes by prediction when only both "
                                 "together meet the requirement, and fails otherwise."),
@@ -140,10 +140,10 @@ QByteArray certificatePdf(const CertificateDocument &doc)
         out.space(0.5);
         out.table(certificateTableHeader(), certificateTableRows(j));
         out.space(0.5);
-        out.line(QStringLiteral("Files it was made from"), 11, true);
+        out.line(QObject::tr("Files it was made from"), 11, true);
         // Each hash whole on a line of its own, so it is found and copied in one piece.
-        out.line(QStringLiteral("Layout file SHA-256: %1").arg(doc.layoutSha256), 9);
-        out.line(QStringLiteral("Survey file SHA-256: %1").arg(doc.surveySha256), 9);
+        out.line(QObject::tr("Layout file SHA-256: %1").arg(doc.layoutSha256), 9);
+        out.line(QObject::tr("Survey file SHA-256: %1").arg(doc.surveySha256), 9);
 
         // A page per zone: the measured map of the best reader with the zone, its failing cells
         // and the fix.
@@ -159,21 +159,21 @@ QByteArray certificatePdf(const CertificateDocument &doc)
         scene.thresholdBand = 3;
         for (const ZoneJudgement &z : j.zones) {
             out.newPage();
-            out.heading(QStringLiteral("Zone: %1").arg(z.zone.name));
+            out.heading(QObject::tr("Zone: %1").arg(z.zone.name));
             QList<QPair<QString, QString>> rows{
-                {QStringLiteral("Requirement"), z.requirement.describe()},
-                {QStringLiteral("Area"), areaText(z.area, ppm)},
-                {QStringLiteral("Measured share"), percentText(z.measuredShare)},
-                {QStringLiteral("Predicted share"), percentText(z.predictedShare) +
-                                                        QStringLiteral(" (beyond the survey's reach: %1)").arg(percentText(z.unmeasuredShare))},
-                {QStringLiteral("Result"), zoneResultText(z.result)}};
+                {QObject::tr("Requirement"), z.requirement.describe()},
+                {QObject::tr("Area"), areaText(z.area, ppm)},
+                {QObject::tr("Measured share"), percentText(z.measuredShare)},
+                {QObject::tr("Predicted share"), percentText(z.predictedShare) +
+                                                        QObject::tr(" (beyond the survey's reach: %1)").arg(percentText(z.unmeasuredShare))},
+                {QObject::tr("Result"), zoneResultText(z.result)}};
             if (!z.positioning.isEmpty())
-                rows << QPair{QStringLiteral("Positioning"), z.positioning};
-            rows << QPair{QStringLiteral("Fix"), z.fix ? z.fix->text
-                                                       : z.result == ZoneResult::Fail ? QStringLiteral("none found by the model")
-                                                                                      : QStringLiteral("none needed")};
+                rows << QPair{QObject::tr("Positioning"), z.positioning};
+            rows << QPair{QObject::tr("Fix"), z.fix ? z.fix->text
+                                                       : z.result == ZoneResult::Fail ? QObject::tr("none found by the model")
+                                                                                      : QObject::tr("none needed")};
             out.fields(rows);
-            out.line(QStringLiteral("The map: the measured coverage of the best reader; failing cells in red; cells "
+            out.line(QObject::tr("The map: the measured coverage of the best reader; failing cells in red; cells "
                                     "beyond the survey's reach predicted to meet the requirement dotted blue; a "
                                     "fix's place as a hollow square."),
                      9);
@@ -205,23 +205,23 @@ QByteArray certificatePdf(const CertificateDocument &doc)
                 QRect box;
                 for (const QRect &r : z.failingCells)
                     box |= r;
-                out.line(QStringLiteral("Failing cells: %1 within %2 to %3").arg(z.failingCells.size())
+                out.line(QObject::tr("Failing cells: %1 within %2 to %3").arg(z.failingCells.size())
                              .arg(placeText(box.topLeft(), ppm), placeText(box.bottomRight() + QPoint(1, 1), ppm)),
                          9);
             }
         }
 
         out.newPage();
-        out.heading(QStringLiteral("Readers"));
+        out.heading(QObject::tr("Readers"));
         QList<QStringList> readerRows;
         for (const ReaderFit &f : j.fits)
             readerRows << QStringList{QString::number(f.reader.slot), f.reader.name, placeText(f.reader.position, ppm),
-                                      f.valid() ? QStringLiteral("%1 heard, %2 not").arg(f.heardCount).arg(f.notHeardCount)
-                                                : QStringLiteral("not modelled: %1").arg(f.error()),
+                                      f.valid() ? QObject::tr("%1 heard, %2 not").arg(f.heardCount).arg(f.notHeardCount)
+                                                : QObject::tr("not modelled: %1").arg(f.error()),
                                       f.valid() ? QString::number(f.offset, 'f', 1) : QString(),
                                       f.valid() ? QString::number(f.slope, 'f', 1) : QString()};
-        out.table({QStringLiteral("Slot"), QStringLiteral("Reader"), QStringLiteral("Position"),
-                   QStringLiteral("Survey points"), QStringLiteral("Offset"), QStringLiteral("Slope")},
+        out.table({QObject::tr("Slot"), QObject::tr("Reader"), QObject::tr("Position"),
+                   QObject::tr("Survey points"), QObject::tr("Offset"), QObject::tr("Slope")},
                   readerRows);
         out.finish();
     }
@@ -232,16 +232,16 @@ bool writeCertificate(const QString &path, const CertificateDocument &document, 
 {
     const QFileInfo target(path);
     if (!target.absoluteDir().exists()) {
-        *error = QStringLiteral("the folder %1 does not exist").arg(target.absolutePath());
+        *error = QObject::tr("the folder %1 does not exist").arg(target.absolutePath());
         return false;
     }
     if (target.isDir()) {
-        *error = QStringLiteral("%1 is a folder").arg(path);
+        *error = QObject::tr("%1 is a folder").arg(path);
         return false;
     }
     const QByteArray bytes = certificatePdf(document);
     if (bytes.isEmpty()) {
-        *error = QStringLiteral("the certificate could not be drawn");
+        *error = QObject::tr("the certificate could not be drawn");
         return false;
     }
     QString reason;

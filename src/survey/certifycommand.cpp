@@ -3,6 +3,7 @@
 #include "survey/locator.h"
 
 #include "core/devicerecord.h"
+#include "core/language.h"
 #include "layout/inidocument.h"
 #include "layout/layoutcommands.h"
 #include "layout/layoutsnapshot.h"
@@ -15,6 +16,7 @@
 #include <QImageReader>
 
 #include <cmath>
+#include <memory>
 
 namespace korvi {
 
@@ -38,7 +40,7 @@ Args parse(const QStringList &arguments)
         const QString &arg = arguments[i];
         const auto value = [&]() -> QString {
             if (i + 1 >= arguments.size())
-                throw BadInput{QStringLiteral("%1 needs a value").arg(arg)};
+                throw BadInput{QObject::tr("%1 needs a value").arg(arg)};
             return arguments[++i];
         };
         if (arg == "--certify")
@@ -54,10 +56,10 @@ Args parse(const QStringList &arguments)
         else if (arg == "--csv")
             a.csv = true;
         else
-            throw BadInput{QStringLiteral("unknown option \"%1\" for --certify").arg(arg)};
+            throw BadInput{QObject::tr("unknown option \"%1\" for --certify").arg(arg)};
     }
     if (a.out.isEmpty())
-        throw BadInput{QStringLiteral("--certify needs --out FILE.pdf")};
+        throw BadInput{QObject::tr("--certify needs --out FILE.pdf")};
     return a;
 }
 
@@ -97,7 +99,7 @@ static CertificateDocument loadCertificate(const QString &layoutPath, const QStr
 {
     CertificateDocument doc;
     if (!QFileInfo(layoutPath).isFile())
-        throw BadInput{QStringLiteral("%1 is no layout file").arg(layoutPath)};
+        throw BadInput{QObject::tr("%1 is no layout file").arg(layoutPath)};
     QString error;
     IniDocument document(codePage);
     if (!document.load(layoutPath, &error))
@@ -111,7 +113,7 @@ static CertificateDocument loadCertificate(const QString &layoutPath, const QStr
     if (!in.zones.problems.isEmpty())
         throw BadInput{QStringLiteral("%1: %2").arg(layoutPath, in.zones.problems.join(QStringLiteral("; ")))};
     if (in.zones.zones.isEmpty())
-        throw BadInput{QStringLiteral("%1 has no zones (draw them with \"Zones…\" on the map menu)").arg(layoutPath)};
+        throw BadInput{QObject::tr("%1 has no zones (draw them with \"Zones…\" on the map menu)").arg(layoutPath)};
     QList<SurveyReader> known;
     for (const DeviceRecord &d : layout->devices) {
         in.readers << ModelReader{d.UnitNo, d.DeviceName,
@@ -119,15 +121,15 @@ static CertificateDocument loadCertificate(const QString &layoutPath, const QStr
         known << SurveyReader{d.UnitNo, d.DeviceName};
     }
     if (in.readers.isEmpty())
-        throw BadInput{QStringLiteral("%1 has no readers").arg(layoutPath)};
+        throw BadInput{QObject::tr("%1 has no readers").arg(layoutPath)};
     const QString surveyPath = surveyFile.isEmpty() ? chooseSurveyFile(layoutPath, known).path : surveyFile;
     if (!QFileInfo(surveyPath).isFile())
-        throw BadInput{QStringLiteral("no survey: %1 does not exist").arg(surveyPath)};
+        throw BadInput{QObject::tr("no survey: %1 does not exist").arg(surveyPath)};
     const SurveyLoad load = loadSurveyFile(surveyPath, known);
     if (!load.error.isEmpty())
-        throw BadInput{QStringLiteral("survey %1: %2").arg(surveyPath, load.error)};
+        throw BadInput{QObject::tr("survey %1: %2").arg(surveyPath, load.error)};
     if (load.points.isEmpty())
-        throw BadInput{QStringLiteral("survey %1 has no point of the layout's readers").arg(surveyPath)};
+        throw BadInput{QObject::tr("survey %1 has no point of the layout's readers").arg(surveyPath)};
     in.points = load.points;
     // The site's positioning figures, from its own survey by the tag locator's leave-one-out
     // (worked out only when a zone asks for them: it refits the readers near each point).
@@ -200,17 +202,23 @@ int runCertifyCommand(const QStringList &arguments, FILE *out, FILE *err)
         doc.surveyor = a.surveyor;
         doc.customer = a.customer;
         if (!writeCertificate(a.out, doc, &error))
-            throw BadInput{QStringLiteral("the certificate could not be written to %1: %2").arg(a.out, error)};
+            throw BadInput{QObject::tr("the certificate could not be written to %1: %2").arg(a.out, error)};
 
+        // The table in the interface's language; as CSV it is read by programs, so its words are
+        // the same in every language.
+        std::unique_ptr<LanguageScope> english;
+        if (a.csv)
+            english = std::make_unique<LanguageScope>(UiLanguage::English);
+        const CertificateDocument table = a.csv ? loadCertificate(a.layout, a.survey, codePage) : doc;
         QList<QStringList> rows;
-        for (const ZoneJudgement &z : doc.judgement.zones)
+        for (const ZoneJudgement &z : table.judgement.zones)
             rows << QStringList{z.zone.name, z.requirement.describe(), share(z.measuredShare), share(z.predictedShare),
                                 zoneResultText(z.result), z.fix ? z.fix->text : QString()};
         printTable(out,
                    {QStringLiteral("zone"), QStringLiteral("requirement"), QStringLiteral("measured"),
                     QStringLiteral("predicted"), QStringLiteral("result"), QStringLiteral("fix")},
                    rows, a.csv);
-        return doc.judgement.allPass() ? 0 : 1;
+        return table.judgement.allPass() ? 0 : 1;
     } catch (const BadInput &bad) {
         std::fprintf(err, "korvi-signal-test: %s\n", bad.line.toUtf8().constData());
         return 2;

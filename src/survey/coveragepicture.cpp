@@ -50,18 +50,18 @@ void drawPanel(QPainter &p, const CoverageScene &scene, const CoverageCaption &c
         y += 20;
     };
     if (scene.difference) {
-        line(QStringLiteral("Difference map"), true);
+        line(QObject::tr("Difference map"), true);
         line(caption.layoutName);
-        line(QStringLiteral("Reader: %1").arg(caption.readerText));
+        line(QObject::tr("Reader: %1").arg(caption.readerText));
         if (!caption.compareText.isEmpty())
             line(caption.compareText);
-        line(QStringLiteral("Of the area surveyed in both,"));
-        line(QStringLiteral("by more than one band:"));
-        line(QStringLiteral("  better: %1 %").arg(QString::number(100 * scene.change.betterShare(), 'f', 1)));
-        line(QStringLiteral("  worse: %1 %").arg(QString::number(100 * scene.change.worseShare(), 'f', 1)));
+        line(QObject::tr("Of the area surveyed in both,"));
+        line(QObject::tr("by more than one band:"));
+        line(QObject::tr("  better: %1 %").arg(QString::number(100 * scene.change.betterShare(), 'f', 1)));
+        line(QObject::tr("  worse: %1 %").arg(QString::number(100 * scene.change.worseShare(), 'f', 1)));
         line(caption.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         y += 10;
-        line(QStringLiteral("After minus before (signal units)"));
+        line(QObject::tr("After minus before (signal units)"));
         for (int step = 3; step >= -3; --step) {
             const double delta = kDifferenceSpan * step / 3;
             const QRect box(x, y, 60, 20);
@@ -72,18 +72,18 @@ void drawPanel(QPainter &p, const CoverageScene &scene, const CoverageCaption &c
                        step > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta));
             p.setPen(Qt::black);
             p.drawText(QRect(x + 68, y, 120, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                       step == 3 ? QStringLiteral("better") : step == -3 ? QStringLiteral("worse") : QString());
+                       step == 3 ? QObject::tr("better") : step == -3 ? QObject::tr("worse") : QString());
             y += 20;
         }
         return;
     }
-    line(QStringLiteral("Coverage map"), true);
+    line(QObject::tr("Coverage map"), true);
     line(caption.layoutName);
-    line(QStringLiteral("Reader: %1").arg(caption.readerText));
-    line(QStringLiteral("Points: %1").arg(scene.points.size()));
-    line(QStringLiteral("Threshold: %1").arg(thresholdText(scene.thresholdBand)));
-    line(QStringLiteral("Below threshold: %1 %").arg(QString::number(100 * holes.holeShare(), 'f', 1)));
-    line(QStringLiteral("  of the surveyed area"));
+    line(QObject::tr("Reader: %1").arg(caption.readerText));
+    line(QObject::tr("Points: %1").arg(scene.points.size()));
+    line(QObject::tr("Threshold: %1").arg(thresholdText(scene.thresholdBand)));
+    line(QObject::tr("Below threshold: %1 %").arg(QString::number(100 * holes.holeShare(), 'f', 1)));
+    line(QObject::tr("  of the surveyed area"));
     line(caption.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     y += 10;
     // The legend, highest band on top, as on the main window.
@@ -302,7 +302,7 @@ void paintCoverage(QPainter &p, const CoverageScene &scene)
 
 QString thresholdText(int thresholdBand)
 {
-    return QStringLiteral("at least %1").arg(bandLowerBound(thresholdBand));
+    return QObject::tr("at least %1").arg(bandLowerBound(thresholdBand));
 }
 
 QImage renderCoveragePicture(const CoverageScene &scene, const CoverageCaption &caption)
@@ -322,17 +322,17 @@ bool exportCoveragePicture(const QString &path, const CoverageScene &scene, cons
 {
     const QImage image = renderCoveragePicture(scene, caption);
     if (image.isNull()) {
-        *error = QStringLiteral("the floor plan is too large for a picture");
+        *error = QObject::tr("the floor plan is too large for a picture");
         return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        *error = QObject::tr("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
         QPdfWriter pdf(&file);
-        pdf.setTitle(QStringLiteral("Coverage map %1").arg(caption.layoutName));
+        pdf.setTitle(QObject::tr("Coverage map %1").arg(caption.layoutName));
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape
                                                               : QPageLayout::Portrait);
@@ -343,12 +343,12 @@ bool exportCoveragePicture(const QString &path, const CoverageScene &scene, cons
         p.drawImage(QRect(page.topLeft(), fitted), image);
         p.end();
     } else if (!image.save(&file, "PNG")) {
-        *error = QStringLiteral("cannot write %1 as PNG").arg(path);
+        *error = QObject::tr("cannot write %1 as PNG").arg(path);
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        *error = QObject::tr("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "app/mapwindow.h"
 #include "app/mapzoom.h"
 #include "core/clock.h"
+#include "core/language.h"
 #include "layout/layoutsnapshot.h"
 #include "record/recordformat.h"
 #include "session/runtrace.h"
@@ -60,7 +61,7 @@ const QString kCustomerKey = QStringLiteral("SurveyReport/Customer");
 
 QString pointsText(qsizetype count)
 {
-    return count == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(count);
+    return count == 1 ? QObject::tr("1 point") : QObject::tr("%1 points").arg(count);
 }
 
 QString percentText(double share)
@@ -88,24 +89,24 @@ void fillReaderTable(SurveyReportInput &in, const RunSummary &summary, const Lay
 {
     if (summary.hasRun()) {
         in.readerTableTitle =
-            QStringLiteral("Readers of the run started %1: %2 of %3 reporting")
+            QObject::tr("Readers of the run started %1: %2 of %3 reporting")
                 .arg(QDateTime::fromMSecsSinceEpoch(summary.startTime().wallMs).toString("yyyy-MM-dd HH:mm"))
                 .arg(summary.reportingDevices())
                 .arg(summary.runSlots().size());
         // The figures of each tag under a two-line header ("TAG 1" over "last"), so the columns
         // stay narrow and each can be told apart; TAG 2 where the run measured one.
         const int tags = summary.tag2().isEmpty() ? 1 : 2;
-        in.readerTableHeader = {"Slot", "Name", "Model", "Link", "State", "Reports"};
+        in.readerTableHeader = {QObject::tr("Slot"), QObject::tr("Name"), QObject::tr("Model"), QObject::tr("Link"), QObject::tr("State"), QObject::tr("Reports")};
         for (int tag = 1; tag <= tags; ++tag) {
             for (const char *figure : {"last", "min", "median", "max"})
-                in.readerTableHeader.append(QStringLiteral("TAG %1\n%2").arg(tag).arg(QLatin1String(figure)));
+                in.readerTableHeader.append(QObject::tr("TAG %1\n%2").arg(tag).arg(QLatin1String(figure)));
         }
         for (int slot : summary.runSlots()) {
             const DeviceFigures &f = summary.figures(slot);
             const QString link =
                 f.linkDevice.isEmpty() ? f.link : QStringLiteral("%1 → %2").arg(f.link, f.linkDevice);
             QStringList row{QString::number(slot), f.name, modelName(f.deviceType), link,
-                            !f.linkKnown ? QString() : f.linkReopened ? QStringLiteral("reopened") : linkStateWords(f.linkState),
+                            !f.linkKnown ? QString() : f.linkReopened ? QObject::tr("reopened") : linkStateWords(f.linkState),
                             QString::number(f.reports)};
             for (int tag = 0; tag < tags; ++tag) {
                 const TagFigures &t = f.tags[size_t(tag)];
@@ -115,8 +116,8 @@ void fillReaderTable(SurveyReportInput &in, const RunSummary &summary, const Lay
         }
         return;
     }
-    in.readerTableTitle = QStringLiteral("Readers of the layout (no run in this window yet)");
-    in.readerTableHeader = {"Slot", "Name", "Model", "Link", "Position"};
+    in.readerTableTitle = QObject::tr("Readers of the layout (no run in this window yet)");
+    in.readerTableHeader = {QObject::tr("Slot"), QObject::tr("Name"), QObject::tr("Model"), QObject::tr("Link"), QObject::tr("Position")};
     for (const DeviceRecord &d : layout.devices) {
         in.readerTableRows.append({QString::number(d.UnitNo), d.DeviceName, modelName(d.DeviceType), linkText(d),
                                    QStringLiteral("%1, %2").arg(d.SavedLeft).arg(d.SavedTop)});
@@ -252,29 +253,29 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     : QWidget(nullptr, Qt::Window), m_survey(survey), m_window(window)
 {
     setObjectName(QStringLiteral("coverageWindow"));
-    setWindowTitle(QStringLiteral("Coverage map"));
+    setWindowTitle(tr("Coverage map"));
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Reader:")));
+    top->addWidget(new QLabel(tr("Reader:")));
     readerBox = new QComboBox;
     readerBox->setObjectName(QStringLiteral("coverageReader"));
     top->addWidget(readerBox);
-    top->addWidget(new QLabel(QStringLiteral("Threshold:")));
+    top->addWidget(new QLabel(tr("Threshold:")));
     thresholdBox = new QComboBox;
     thresholdBox->setObjectName(QStringLiteral("coverageThreshold"));
     for (int band = 1; band < 8; ++band)
         thresholdBox->addItem(thresholdText(band), band);
     thresholdBox->setCurrentIndex(2); // at least 141
     top->addWidget(thresholdBox);
-    top->addWidget(new QLabel(QStringLiteral("Value:")));
+    top->addWidget(new QLabel(tr("Value:")));
     measureBox = new QComboBox;
     measureBox->setObjectName(QStringLiteral("coverageMeasure"));
-    measureBox->addItem(QStringLiteral("newest"), int(SurveyMeasure::Newest));
-    measureBox->addItem(QStringLiteral("mean"), int(SurveyMeasure::Mean));
-    measureBox->addItem(QStringLiteral("lowest"), int(SurveyMeasure::Lowest));
-    measureBox->setToolTip(QStringLiteral("Which value of each point's readings is mapped: the newest, or "
+    measureBox->addItem(tr("newest"), int(SurveyMeasure::Newest));
+    measureBox->addItem(tr("mean"), int(SurveyMeasure::Mean));
+    measureBox->addItem(tr("lowest"), int(SurveyMeasure::Lowest));
+    measureBox->setToolTip(tr("Which value of each point's readings is mapped: the newest, or "
                                           "the mean or lowest of the seconds the point was taken over"));
     top->addWidget(measureBox);
-    top->addWidget(new QLabel(QStringLiteral("Reach:")));
+    top->addWidget(new QLabel(tr("Reach:")));
     reachBox = new QDoubleSpinBox;
     reachBox->setObjectName(QStringLiteral("coverageReach"));
     reachBox->setRange(0.5, 100);
@@ -282,32 +283,32 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     reachBox->setDecimals(1);
     reachBox->setSuffix(QStringLiteral(" m"));
     reachBox->setValue(kDefaultReachMetres);
-    reachBox->setToolTip(QStringLiteral("How far from a point its measurement counts on the map"));
+    reachBox->setToolTip(tr("How far from a point its measurement counts on the map"));
     top->addWidget(reachBox);
-    reachLabel = new QLabel(QStringLiteral("%1 px (the plan has no scale)").arg(kDefaultReachPixels));
+    reachLabel = new QLabel(tr("%1 px (the plan has no scale)").arg(kDefaultReachPixels));
     reachLabel->setObjectName(QStringLiteral("coverageReachPixels"));
     top->addWidget(reachLabel);
     top->addStretch(1);
-    exportButton = new QPushButton(QStringLiteral("Export…"));
+    exportButton = new QPushButton(tr("Export…"));
     exportButton->setObjectName(QStringLiteral("coverageExport"));
     top->addWidget(exportButton);
 
     auto *second = new QHBoxLayout;
-    compareButton = new QPushButton(QStringLiteral("Compare with…"));
+    compareButton = new QPushButton(tr("Compare with…"));
     compareButton->setObjectName(QStringLiteral("coverageCompare"));
     second->addWidget(compareButton);
     compareSideBox = new QComboBox;
     compareSideBox->setObjectName(QStringLiteral("coverageCompareSide"));
-    compareSideBox->addItem(QStringLiteral("this survey is after"));
-    compareSideBox->addItem(QStringLiteral("this survey is before"));
+    compareSideBox->addItem(tr("this survey is after"));
+    compareSideBox->addItem(tr("this survey is before"));
     second->addWidget(compareSideBox);
-    stopCompareButton = new QPushButton(QStringLiteral("Stop comparing"));
+    stopCompareButton = new QPushButton(tr("Stop comparing"));
     stopCompareButton->setObjectName(QStringLiteral("coverageStopCompare"));
     second->addWidget(stopCompareButton);
     compareLabel = new QLabel;
     compareLabel->setObjectName(QStringLiteral("coverageCompareText"));
     second->addWidget(compareLabel, 1);
-    reportButton = new QPushButton(QStringLiteral("Survey report…"));
+    reportButton = new QPushButton(tr("Survey report…"));
     reportButton->setObjectName(QStringLiteral("coverageReport"));
     second->addWidget(reportButton);
     predictedButton = new QPushButton(tr("Predicted coverage…"));
@@ -324,7 +325,7 @@ CoverageWindow::CoverageWindow(SurveyController *survey, MapWindow *window)
     differenceLegendLabel = new QLabel;
     differenceLegendLabel->setObjectName(QStringLiteral("coverageDifferenceLegend"));
     differenceLegendLabel->setPixmap(QPixmap::fromImage(differenceLegend()));
-    differenceLegendLabel->setToolTip(QStringLiteral("After minus before, in signal units"));
+    differenceLegendLabel->setToolTip(tr("After minus before, in signal units"));
     auto *third = new QHBoxLayout;
     third->addWidget(shareLabel, 1);
     third->addWidget(new LocatingAccuracyLabel(survey, window));
@@ -415,7 +416,7 @@ void CoverageWindow::showCompareState()
     const QString thisSurvey = QFileInfo(m_survey->filePath()).fileName();
     const QString other = QFileInfo(m_comparedFile).fileName();
     const bool thisIsAfter = compareSideBox->currentIndex() == 0;
-    compareLabel->setText(QStringLiteral("Difference: %1 (after) minus %2 (before)")
+    compareLabel->setText(tr("Difference: %1 (after) minus %2 (before)")
                               .arg(thisIsAfter ? thisSurvey : other, thisIsAfter ? other : thisSurvey));
 }
 
@@ -424,7 +425,7 @@ void CoverageWindow::fillReaders()
     const int chosen = readerBox->currentData().toInt();
     const QSignalBlocker block(readerBox);
     readerBox->clear();
-    readerBox->addItem(QStringLiteral("all readers (best)"), 0);
+    readerBox->addItem(tr("all readers (best)"), 0);
     // A name of a few hundred characters would make the box, and with it the window, wider than
     // the screen: the list shows it shortened, the tooltip whole.
     const QFontMetrics metrics(readerBox->font());
@@ -438,7 +439,7 @@ void CoverageWindow::fillReaders()
 
 QString CoverageWindow::readerText() const
 {
-    return readerBox->currentIndex() <= 0 ? QStringLiteral("all readers (best)")
+    return readerBox->currentIndex() <= 0 ? tr("all readers (best)")
                                           : readerBox->currentData(Qt::ToolTipRole).toString();
 }
 
@@ -473,15 +474,15 @@ void CoverageWindow::refresh()
     if (m_scene.difference) {
         shareLabel->setText(
             m_scene.change.comparedArea <= 0
-                ? QStringLiteral("The two surveys have no area in common")
-                : QStringLiteral("Better by more than one band: %1 %, worse by more than one band: %2 % of the "
+                ? tr("The two surveys have no area in common")
+                : tr("Better by more than one band: %1 %, worse by more than one band: %2 % of the "
                                  "area surveyed in both")
                       .arg(percentText(m_scene.change.betterShare()), percentText(m_scene.change.worseShare())));
     } else {
         const HoleSummary holes = summariseHoles(m_scene.grid, m_scene.thresholdBand);
         shareLabel->setText(m_scene.points.isEmpty()
-                                ? QStringLiteral("No survey points yet")
-                                : QStringLiteral("%1 % of the surveyed area is below %2 (%3)")
+                                ? tr("No survey points yet")
+                                : tr("%1 % of the surveyed area is below %2 (%3)")
                                       .arg(percentText(holes.holeShare()), thresholdText(m_scene.thresholdBand),
                                            pointsText(m_scene.points.size())));
     }
@@ -523,7 +524,7 @@ void CoverageWindow::exportClicked()
     const QFileInfo layout(m_window->layoutSnapshot().file);
     const std::optional<QString> chosen = chooseTarget(
         layout.absolutePath(), layout.completeBaseName() + (m_scene.difference ? "-difference.png" : "-coverage.png"),
-        QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"), [](QString path) {
+        tr("PNG picture (*.png);;PDF document (*.pdf)"), [](QString path) {
             const QString suffix = QFileInfo(path).suffix().toLower();
             if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf"))
                 path += QStringLiteral(".png");
@@ -535,7 +536,7 @@ void CoverageWindow::exportClicked()
     QString error;
     if (!exportTo(path, &error))
         m_window->dialogs().showError(this,
-                                      QStringLiteral("The coverage map was not exported: %1").arg(error));
+                                      tr("The coverage map was not exported: %1").arg(error));
 }
 
 void CoverageWindow::compareClicked()
@@ -549,10 +550,10 @@ void CoverageWindow::compareClicked()
     const QString path = QDir::fromNativeSeparators(*chosen);
     const QString name = QFileInfo(path).fileName();
     auto refuse = [&](const QString &why) {
-        m_window->dialogs().showError(this, QStringLiteral("The surveys were not compared: %1").arg(why));
+        m_window->dialogs().showError(this, tr("The surveys were not compared: %1").arg(why));
     };
     if (!m_survey->filePath().isEmpty() && QFileInfo(path) == QFileInfo(m_survey->filePath())) {
-        refuse(QStringLiteral("%1 is the survey shown; choose another survey of this layout.").arg(name));
+        refuse(tr("%1 is the survey shown; choose another survey of this layout.").arg(name));
         return;
     }
     const SurveyLoad load = loadSurveyFile(path, m_survey->layoutReaders());
@@ -562,22 +563,22 @@ void CoverageWindow::compareClicked()
         return;
     }
     if (!load.found) {
-        refuse(QStringLiteral("%1 does not exist.").arg(path));
+        refuse(tr("%1 does not exist.").arg(path));
         return;
     }
     QStringList notes;
     if (!load.skipped.isEmpty())
-        notes << QStringLiteral("Left out what does not match this layout's readers:\n%1")
+        notes << tr("Left out what does not match this layout's readers:\n%1")
                      .arg(load.skipped.join(QLatin1Char('\n')));
     if (!load.damaged.isEmpty())
-        notes << QStringLiteral("Left out lines that are not whole rows:\n%1").arg(load.damaged.join(QLatin1Char('\n')));
+        notes << tr("Left out lines that are not whole rows:\n%1").arg(load.damaged.join(QLatin1Char('\n')));
     if (load.points.isEmpty()) {
-        notes.prepend(QStringLiteral("%1 holds no point measured by this layout's readers.").arg(name));
+        notes.prepend(tr("%1 holds no point measured by this layout's readers.").arg(name));
         refuse(notes.join(QStringLiteral("\n\n")));
         return;
     }
     if (!notes.isEmpty()) {
-        notes.prepend(QStringLiteral("%1: compared %2.").arg(name, pointsText(load.points.size())));
+        notes.prepend(tr("%1: compared %2.").arg(name, pointsText(load.points.size())));
         m_window->dialogs().showError(this, notes.join(QStringLiteral("\n\n")));
     }
     m_comparedFile = path;
@@ -597,7 +598,7 @@ void CoverageWindow::reportClicked()
 {
     if (m_survey->points().isEmpty()) {
         m_window->dialogs().showError(
-            this, QStringLiteral("No survey report was written: the survey has no points yet."));
+            this, tr("No survey report was written: the survey has no points yet."));
         return;
     }
     if (m_reportDetails) {
@@ -608,7 +609,7 @@ void CoverageWindow::reportClicked()
     // Who surveyed for whom: asked here and remembered, so the next report has them filled in.
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("surveyReportDetails"));
-    dialog->setWindowTitle(QStringLiteral("Survey report"));
+    dialog->setWindowTitle(tr("Survey report"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QSettings settings = userSettings();
     auto *surveyor = new QLineEdit(settings.value(kSurveyorKey).toString());
@@ -616,22 +617,30 @@ void CoverageWindow::reportClicked()
     auto *customer = new QLineEdit(settings.value(kCustomerKey).toString());
     customer->setObjectName(QStringLiteral("reportCustomer"));
     auto *form = new QFormLayout(dialog);
-    form->addRow(QStringLiteral("Surveyor:"), surveyor);
-    form->addRow(QStringLiteral("Customer:"), customer);
+    form->addRow(tr("Surveyor:"), surveyor);
+    form->addRow(tr("Customer:"), customer);
+    // The report speaks the interface's language unless the customer reads the other.
+    auto *language = new QComboBox;
+    language->setObjectName(QStringLiteral("reportLanguage"));
+    for (const UiLanguage l : {UiLanguage::English, UiLanguage::TraditionalChinese})
+        language->addItem(languageName(l), int(l));
+    language->setCurrentIndex(language->findData(int(currentLanguage())));
+    form->addRow(tr("Language:"), language);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Write report…"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("Write report…"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::accepted, this, [this, surveyor, customer] {
-        writeReport(surveyor->text().trimmed(), customer->text().trimmed());
+    connect(dialog, &QDialog::accepted, this, [this, surveyor, customer, language] {
+        writeReport(surveyor->text().trimmed(), customer->text().trimmed(),
+                    UiLanguage(language->currentData().toInt()));
     });
     m_reportDetails = dialog;
     connect(dialog, &QObject::destroyed, this, [this] { m_reportDetails = nullptr; });
     dialog->open();
 }
 
-void CoverageWindow::writeReport(const QString &surveyor, const QString &customer)
+void CoverageWindow::writeReport(const QString &surveyor, const QString &customer, UiLanguage language)
 {
     QSettings settings = userSettings();
     settings.setValue(kSurveyorKey, surveyor);
@@ -639,7 +648,7 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
     settings.sync();
     const QString remembered = settings.status() == QSettings::NoError
                                    ? QString()
-                                   : QStringLiteral(" (the surveyor and customer could not be remembered: %1 "
+                                   : tr(" (the surveyor and customer could not be remembered: %1 "
                                                     "cannot be written)")
                                          .arg(settings.fileName());
 
@@ -649,7 +658,7 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
         layout.file.isEmpty() ? QDir::homePath() : layoutFile.absolutePath(),
         (layout.file.isEmpty() ? QStringLiteral("survey") : layoutFile.completeBaseName()) +
             QStringLiteral("-survey-report.pdf"),
-        QStringLiteral("PDF document (*.pdf)"), [](QString path) {
+        tr("PDF document (*.pdf)"), [](QString path) {
             if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
                 path += QStringLiteral(".pdf");
             return path;
@@ -658,9 +667,11 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
         return;
     const QString path = *chosen;
 
+    // Everything the report says, in its language; what the window says after, in the window's.
+    auto reportLanguage = std::make_unique<LanguageScope>(language);
     SurveyReportInput in;
-    in.site = layout.file.isEmpty() ? QStringLiteral("(layout not saved)") : layoutFile.completeBaseName();
-    in.layoutFile = layout.file.isEmpty() ? QStringLiteral("(not saved)") : layoutFile.absoluteFilePath();
+    in.site = layout.file.isEmpty() ? tr("(layout not saved)") : layoutFile.completeBaseName();
+    in.layoutFile = layout.file.isEmpty() ? tr("(not saved)") : layoutFile.absoluteFilePath();
     in.date = m_window->clock().localTime();
     const RunSummary &summary = m_window->session().summary();
     in.tag1 = summary.hasRun() ? summary.tag1() : layout.tag1;
@@ -688,12 +699,14 @@ void CoverageWindow::writeReport(const QString &surveyor, const QString &custome
         in.prediction = PredictedWindow::reportPageFor(in.points, *m_window, in.thresholdBand);
 
     QString error;
-    if (!writeSurveyReport(path, in, &error)) {
+    const bool written = writeSurveyReport(path, in, &error);
+    reportLanguage.reset();
+    if (!written) {
         reportLabel->clear();
-        m_window->dialogs().showError(this, QStringLiteral("The survey report was not written: %1").arg(error));
+        m_window->dialogs().showError(this, tr("The survey report was not written: %1").arg(error));
         return;
     }
-    reportLabel->setText(QStringLiteral("Report written to %1%2").arg(QFileInfo(path).fileName(), remembered));
+    reportLabel->setText(tr("Report written to %1%2").arg(QFileInfo(path).fileName(), remembered));
     reportLabel->setToolTip(path);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/language.h"
 #include "layout/layoutsnapshot.h"
 #include "survey/coveragepicture.h"
 
@@ -113,7 +114,7 @@ private:
     std::optional<QString> chooseTarget(const QString &folder, const QString &proposedName, const QString &filter,
                                         const std::function<QString(QString)> &withSuffix);
     // Asks for the file and writes the report with the surveyor's details.
-    void writeReport(const QString &surveyor, const QString &customer);
+    void writeReport(const QString &surveyor, const QString &customer, UiLanguage language);
     void fillReaders();
     void showCompareState();
     void showLocatingErrors();

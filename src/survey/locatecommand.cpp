@@ -63,7 +63,7 @@ Args parse(const QStringList &arguments)
         const QString &arg = arguments[i];
         const auto value = [&]() -> QString {
             if (i + 1 >= arguments.size() || arguments[i + 1].startsWith("--"))
-                throw BadInput{QStringLiteral("%1 needs a file").arg(arg)};
+                throw BadInput{QObject::tr("%1 needs a file").arg(arg)};
             return arguments[++i];
         };
         if (arg == "--locate")
@@ -75,7 +75,7 @@ Args parse(const QStringList &arguments)
         else if (arg == "--csv")
             a.csv = true;
         else
-            throw BadInput{QStringLiteral("unknown option \"%1\" for --locate").arg(arg)};
+            throw BadInput{QObject::tr("unknown option \"%1\" for --locate").arg(arg)};
     }
     return a;
 }
@@ -104,29 +104,29 @@ QStringList readersWithoutPlaces(const QString &path)
 QList<SurveyPoint> loadSurvey(const QString &path, const QList<SurveyReader> &known, const char *what)
 {
     if (!QFileInfo::exists(path))
-        throw BadInput{QStringLiteral("no %1: %2 does not exist").arg(QLatin1String(what), path)};
+        throw BadInput{QObject::tr("no %1: %2 does not exist").arg(QLatin1String(what), path)};
     const SurveyLoad load = loadSurveyFile(path, known);
     if (!load.error.isEmpty())
         throw BadInput{QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, load.error)};
     if (load.points.isEmpty())
-        throw BadInput{QStringLiteral("%1 %2 has no point of the layout's readers").arg(QLatin1String(what), path)};
+        throw BadInput{QObject::tr("%1 %2 has no point of the layout's readers").arg(QLatin1String(what), path)};
     return load.points;
 }
 
 int locate(const Args &a, FILE *out, FILE *err)
 {
     if (a.layout.isEmpty())
-        throw BadInput{QStringLiteral("--locate needs a layout file")};
+        throw BadInput{QObject::tr("--locate needs a layout file")};
     if (!QFileInfo::exists(a.layout))
-        throw BadInput{QStringLiteral("%1 does not exist").arg(a.layout)};
+        throw BadInput{QObject::tr("%1 does not exist").arg(a.layout)};
     QString error;
     std::optional<LayoutSnapshot> layout = readLayoutSnapshot(a.layout, CodePage::utf8(), &error);
     if (!layout)
         throw BadInput{error};
     if (layout->devices.isEmpty())
-        throw BadInput{QStringLiteral("%1 has no readers").arg(a.layout)};
+        throw BadInput{QObject::tr("%1 has no readers").arg(a.layout)};
     if (const QStringList unplaced = readersWithoutPlaces(a.layout); !unplaced.isEmpty())
-        throw BadInput{QStringLiteral("readers without a place on the plan (no Top or Left): %1").arg(unplaced.join(", "))};
+        throw BadInput{QObject::tr("readers without a place on the plan (no Top or Left): %1").arg(unplaced.join(", "))};
     if (!layout->pictureName.isEmpty()) {
         const QFileInfo pic(layout->pictureName);
         const QString file = pic.isAbsolute() ? pic.filePath() : QFileInfo(a.layout).dir().filePath(layout->pictureName);
@@ -159,7 +159,7 @@ int locate(const Args &a, FILE *out, FILE *err)
 
     const LocatingAccuracy accuracy = accuracyOf(located, metres);
     if (accuracy.points == 0)
-        throw BadInput{QStringLiteral("no point of %1 was heard by any reader")
+        throw BadInput{QObject::tr("no point of %1 was heard by any reader")
                            .arg(a.points.isEmpty() ? surveyPath : a.points)};
     QList<QStringList> rows{{"point", "x", "y", "est_x", "est_y", "error"}};
     for (const LocatedPoint &p : located) {

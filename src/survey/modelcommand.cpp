@@ -82,12 +82,12 @@ struct Loaded
 QList<SurveyPoint> loadSurvey(const QString &path, const QList<SurveyReader> &known, const char *what)
 {
     if (!QFileInfo::exists(path))
-        throw BadInput{QStringLiteral("no survey: %1 does not exist").arg(path)};
+        throw BadInput{QObject::tr("no survey: %1 does not exist").arg(path)};
     const SurveyLoad load = loadSurveyFile(path, known);
     if (!load.error.isEmpty())
         throw BadInput{QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, load.error)};
     if (load.points.isEmpty())
-        throw BadInput{QStringLiteral("%1 %2 has no point of the layout's readers").arg(QLatin1String(what), path)};
+        throw BadInput{QObject::tr("%1 %2 has no point of the layout's readers").arg(QLatin1String(what), path)};
     return load.points;
 }
 
@@ -95,7 +95,7 @@ Loaded load(const QString &layoutPath, const QString &surveyPath)
 {
     Loaded l;
     if (!QFileInfo::exists(layoutPath))
-        throw BadInput{QStringLiteral("%1 does not exist").arg(layoutPath)};
+        throw BadInput{QObject::tr("%1 does not exist").arg(layoutPath)};
     QString error;
     const std::optional<LayoutSnapshot> layout = readLayoutSnapshot(layoutPath, CodePage::utf8(), &error);
     if (!layout)
@@ -108,7 +108,7 @@ Loaded load(const QString &layoutPath, const QString &surveyPath)
         l.known.append({d.UnitNo, d.DeviceName});
     }
     if (l.readers.isEmpty())
-        throw BadInput{QStringLiteral("%1 has no readers").arg(layoutPath)};
+        throw BadInput{QObject::tr("%1 has no readers").arg(layoutPath)};
     QString path = surveyPath;
     if (path.isEmpty())
         path = chooseSurveyFile(layoutPath, l.known).path;
@@ -142,7 +142,7 @@ void requireFitted(const ReaderModel &model)
             short_ << QStringLiteral("%1 \"%2\" (%3)").arg(f.reader.slot).arg(f.reader.name, f.error());
     }
     if (!short_.isEmpty())
-        throw BadInput{QStringLiteral("too few points to fit reader %1").arg(short_.join(", reader "))};
+        throw BadInput{QObject::tr("too few points to fit reader %1").arg(short_.join(", reader "))};
 }
 
 QString bandOf(double value)
@@ -166,13 +166,13 @@ Args parse(const QStringList &arguments)
         const QString &arg = arguments[i];
         const auto value = [&]() -> QString {
             if (i + 1 >= arguments.size())
-                throw BadInput{QStringLiteral("%1 needs a value").arg(arg)};
+                throw BadInput{QObject::tr("%1 needs a value").arg(arg)};
             return arguments[++i];
         };
         bool ok = true;
         if (arg == "--survey-model" || arg == "--suggest-readers") {
             if (!a.mode.isEmpty())
-                throw BadInput{QStringLiteral("give one of --survey-model and --suggest-readers")};
+                throw BadInput{QObject::tr("give one of --survey-model and --suggest-readers")};
             a.mode = arg;
             a.layout = value();
         } else if (arg == "--survey") {
@@ -194,17 +194,17 @@ Args parse(const QStringList &arguments)
         } else if (arg == "--csv") {
             a.csv = true;
         } else {
-            throw BadInput{QStringLiteral("unknown option \"%1\" for %2").arg(arg, a.mode.isEmpty() ? "the model" : a.mode)};
+            throw BadInput{QObject::tr("unknown option \"%1\" for %2").arg(arg, a.mode.isEmpty() ? "the model" : a.mode)};
         }
         if (!ok)
-            throw BadInput{QStringLiteral("bad value \"%1\" for %2 (--threshold 0..255, --count 1..100, "
+            throw BadInput{QObject::tr("bad value \"%1\" for %2 (--threshold 0..255, --count 1..100, "
                                           "--share 1..100, --area surveyed|plan)")
                                .arg(arguments[i], arguments[i - 1])};
     }
     if (a.mode == "--suggest-readers" && a.threshold < 0)
-        throw BadInput{QStringLiteral("--suggest-readers needs --threshold VALUE")};
+        throw BadInput{QObject::tr("--suggest-readers needs --threshold VALUE")};
     if (a.mode == "--suggest-readers" && !a.points.isEmpty())
-        throw BadInput{QStringLiteral("--points goes with --survey-model")};
+        throw BadInput{QObject::tr("--points goes with --survey-model")};
     return a;
 }
 

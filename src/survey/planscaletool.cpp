@@ -36,11 +36,11 @@ PlanScaleTool::PlanScaleTool(MapWindow &window) : QObject(&window), m_window(win
 void PlanScaleTool::addMenuEntries(QMenu *menu)
 {
     const LayoutSnapshot &layout = m_window.layoutSnapshot();
-    menu->addAction(QStringLiteral("Set plan scale…"), this, &PlanScaleTool::beginPicking);
+    menu->addAction(tr("Set plan scale…"), this, &PlanScaleTool::beginPicking);
     QAction *clear =
-        menu->addAction(layout.hasPlanScale() ? QStringLiteral("Clear plan scale (%1 pixels per metre)")
+        menu->addAction(layout.hasPlanScale() ? tr("Clear plan scale (%1 pixels per metre)")
                                                     .arg(formatPixelsPerMetre(layout.pixelsPerMetre))
-                                              : QStringLiteral("Clear plan scale"),
+                                              : tr("Clear plan scale"),
                         this, &PlanScaleTool::clearScale);
     clear->setEnabled(layout.hasPlanScale());
 }
@@ -49,7 +49,7 @@ void PlanScaleTool::beginPicking()
 {
     if (m_window.layoutSnapshot().file.isEmpty()) {
         m_window.dialogs().showError(
-            &m_window, QStringLiteral("Save the layout first: the plan scale is kept in the layout file."));
+            &m_window, tr("Save the layout first: the plan scale is kept in the layout file."));
         return;
     }
     m_picking = true;
@@ -57,7 +57,7 @@ void PlanScaleTool::beginPicking()
     delete m_mark.data();
     m_cancel->setEnabled(true);
     showPrompt(
-        QStringLiteral("Plan scale: click the first of two points a known distance apart. Esc cancels."));
+        tr("Plan scale: click the first of two points a known distance apart. Esc cancels."));
 }
 
 void PlanScaleTool::cancelPicking()
@@ -76,14 +76,14 @@ void PlanScaleTool::clearScale()
         return;
     if (!m_window.dialogs().askQuestion(
             &m_window,
-            QStringLiteral("Clear the plan scale of %1 (%2 pixels per metre)?")
+            tr("Clear the plan scale of %1 (%2 pixels per metre)?")
                 .arg(layout.fileName(), formatPixelsPerMetre(layout.pixelsPerMetre)),
-            QStringLiteral("Clear"), QStringLiteral("Keep")))
+            tr("Clear"), tr("Keep")))
         return;
     QString error;
     if (!m_window.setPlanScale(0, &error))
         m_window.dialogs().showError(&m_window,
-                                     QStringLiteral("The plan scale was not cleared.\n\n%1").arg(error));
+                                     tr("The plan scale was not cleared.\n\n%1").arg(error));
 }
 
 bool PlanScaleTool::eventFilter(QObject *watched, QEvent *event)
@@ -130,7 +130,7 @@ void PlanScaleTool::pointChosen(QPoint planPos)
         mark->show();
         mark->raise();
         m_mark = mark;
-        showPrompt(QStringLiteral("Plan scale: now click the second point. Esc cancels."));
+        showPrompt(tr("Plan scale: now click the second point. Esc cancels."));
         return;
     }
     const QPoint first = m_first;
@@ -139,23 +139,23 @@ void PlanScaleTool::pointChosen(QPoint planPos)
     if (pixels < 2) {
         m_window.dialogs().showError(
             &m_window,
-            QStringLiteral("Both clicks were at the same place. Choose \"Set plan scale…\" again and "
+            tr("Both clicks were at the same place. Choose \"Set plan scale…\" again and "
                            "click two points some distance apart, e.g. the ends of a wall."));
         return;
     }
     const std::optional<double> metres = m_window.dialogs().askNumber(
         &m_window,
-        QStringLiteral("Distance between the two points in metres (%1 pixels on the plan):")
+        tr("Distance between the two points in metres (%1 pixels on the plan):")
             .arg(qRound(pixels)),
         1.0, 0.01, 100000, 2);
     if (!metres)
         return;
     const std::optional<double> scale = pixelsPerMetreBetween(first, planPos, *metres);
     QString error =
-        QStringLiteral("%1 pixels for %2 m is no usable plan scale.").arg(qRound(pixels)).arg(*metres);
+        tr("%1 pixels for %2 m is no usable plan scale.").arg(qRound(pixels)).arg(*metres);
     if (!scale || !m_window.setPlanScale(*scale, &error))
         m_window.dialogs().showError(&m_window,
-                                     QStringLiteral("The plan scale was not set.\n\n%1").arg(error));
+                                     tr("The plan scale was not set.\n\n%1").arg(error));
 }
 
 void PlanScaleTool::showPrompt(const QString &text)

@@ -109,17 +109,17 @@ bool exportPredictedPicture(const QString &path, const PredictedScene &scene, co
 {
     const QImage image = renderPredictedPicture(scene, caption);
     if (image.isNull()) {
-        *error = QStringLiteral("the floor plan is too large for a picture");
+        *error = QObject::tr("the floor plan is too large for a picture");
         return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        *error = QObject::tr("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
         QPdfWriter pdf(&file);
-        pdf.setTitle(QStringLiteral("Predicted coverage %1").arg(caption.layoutName));
+        pdf.setTitle(QObject::tr("Predicted coverage %1").arg(caption.layoutName));
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
         pdf.setResolution(150);
@@ -128,12 +128,12 @@ bool exportPredictedPicture(const QString &path, const PredictedScene &scene, co
         p.drawImage(QRect(page.topLeft(), image.size().scaled(page.size(), Qt::KeepAspectRatio)), image);
         p.end();
     } else if (!image.save(&file, "PNG")) {
-        *error = QStringLiteral("cannot write %1 as PNG").arg(path);
+        *error = QObject::tr("cannot write %1 as PNG").arg(path);
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        *error = QObject::tr("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
     return true;

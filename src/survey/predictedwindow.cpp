@@ -481,7 +481,7 @@ void PredictedWindow::exportClicked()
     const QFileInfo layout(m_window->layoutSnapshot().file);
     const std::optional<QString> chosen =
         m_window->dialogs().saveFile(this, layout.absolutePath(), layout.completeBaseName() + "-predicted.png",
-                                     QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"));
+                                     tr("PNG picture (*.png);;PDF document (*.pdf)"));
     if (!chosen)
         return;
     QString path = *chosen;

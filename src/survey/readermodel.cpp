@@ -4,6 +4,7 @@
 
 #include <Eigen/Dense>
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLineF>
 
@@ -145,7 +146,7 @@ ReaderFit ReaderModel::fitReader(const ModelReader &reader, const std::vector<Mo
     fit.heardCount = int(x.size());
     fit.notHeardCount = int(xNot.size());
     if (fit.heardCount < kMinHeardPoints) {
-        fit.m_error = QStringLiteral("heard at %1 points, at least %2 needed").arg(fit.heardCount).arg(kMinHeardPoints);
+        fit.m_error = QCoreApplication::translate("korvi::ReaderModel", "heard at %1 points, at least %2 needed").arg(fit.heardCount).arg(kMinHeardPoints);
         return fit;
     }
     // The reader's floor: just below the lowest value it reported.

@@ -3,6 +3,7 @@
 #include "survey/coveragepicture.h"
 #include "survey/reportfont.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QList>
@@ -297,7 +298,7 @@ private:
         m_painter.drawText(QRect(m_page.left(), m_page.bottom() - h, m_page.width(), h),
                            Qt::AlignLeft | Qt::AlignVCenter, m_footer);
         m_painter.drawText(QRect(m_page.left(), m_page.bottom() - h, m_page.width(), h),
-                           Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page %1").arg(m_pageNumber));
+                           Qt::AlignRight | Qt::AlignVCenter, QCoreApplication::translate("korvi::ReportPages", "Page %1").arg(m_pageNumber));
     }
 
     QPdfWriter &m_pdf;

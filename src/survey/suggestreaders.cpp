@@ -2,6 +2,7 @@
 
 #include "survey/predictedmap.h"
 
+#include <QCoreApplication>
 #include <QLineF>
 
 #include <algorithm>
@@ -82,12 +83,12 @@ Suggestion suggestReaders(const ReaderModel &model, const QList<SurveyPoint> &po
     const PredictedArea area = predictArea(model, points, options);
     s.targetCells = int(area.centres.size());
     if (area.centres.empty()) {
-        s.error = QStringLiteral("there is no area to cover");
+        s.error = QCoreApplication::translate("korvi::SuggestReaders", "there is no area to cover");
         return s;
     }
     const ReaderFit proposed = model.medianReader({});
     if (!proposed.valid()) {
-        s.error = QStringLiteral("no reader could be fitted");
+        s.error = QCoreApplication::translate("korvi::SuggestReaders", "no reader could be fitted");
         return s;
     }
     // A proposed reader covers a disc: its law falls to the threshold (or its floor) at `radius`.
@@ -95,7 +96,7 @@ Suggestion suggestReaders(const ReaderModel &model, const QList<SurveyPoint> &po
     const double d0 = ppm > 0 ? ppm : 30;
     const double level = std::max<double>(options.threshold, proposed.floor);
     if (proposed.offset < level || proposed.slope <= 0) {
-        s.error = QStringLiteral("the median reader does not reach the threshold even beside it");
+        s.error = QCoreApplication::translate("korvi::SuggestReaders", "the median reader does not reach the threshold even beside it");
         return s;
     }
     const double radius = d0 * std::pow(10.0, (proposed.offset - level) / proposed.slope);

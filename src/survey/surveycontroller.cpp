@@ -34,14 +34,14 @@ constexpr int kSampleDotSize = 8;
 QString pointTooltip(const SurveyPoint &p)
 {
     QStringList lines;
-    lines << (p.route > 0 ? QStringLiteral("Route %1, sample %2").arg(p.route).arg(p.number)
-                          : QStringLiteral("Point %1").arg(p.number)) +
-                 QStringLiteral(": heard by %1 of %2 readers").arg(p.heardCount()).arg(p.readings.size());
+    lines << (p.route > 0 ? QObject::tr("Route %1, sample %2").arg(p.route).arg(p.number)
+                          : QObject::tr("Point %1").arg(p.number)) +
+                 QObject::tr(": heard by %1 of %2 readers").arg(p.heardCount()).arg(p.readings.size());
     for (const SurveyReading &r : p.readings) {
         if (!r.heard())
-            lines << QStringLiteral("%1: not heard").arg(r.reader);
+            lines << QObject::tr("%1: not heard").arg(r.reader);
         else if (r.hasStatistics())
-            lines << QStringLiteral("%1: %2 (%3 reports; mean %4, lowest %5, highest %6)")
+            lines << QObject::tr("%1: %2 (%3 reports; mean %4, lowest %5, highest %6)")
                          .arg(r.reader)
                          .arg(r.value)
                          .arg(r.reports)
@@ -49,7 +49,7 @@ QString pointTooltip(const SurveyPoint &p)
                          .arg(r.lowest)
                          .arg(r.highest);
         else
-            lines << QStringLiteral("%1: %2 (%3 reports)").arg(r.reader).arg(r.value).arg(r.reports);
+            lines << QObject::tr("%1: %2 (%3 reports)").arg(r.reader).arg(r.value).arg(r.reports);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -157,29 +157,29 @@ CoverageWindow *SurveyController::coverageWindow() const
 void SurveyController::addMenuEntries(QMenu *menu)
 {
     if (m_surveying) {
-        menu->addAction(QStringLiteral("Stop survey"), this, &SurveyController::stopSurvey);
+        menu->addAction(tr("Stop survey"), this, &SurveyController::stopSurvey);
         if (m_walking)
-            menu->addAction(QStringLiteral("End route"), this, &SurveyController::endRoute);
+            menu->addAction(tr("End route"), this, &SurveyController::endRoute);
         else
-            menu->addAction(QStringLiteral("Walk route"), this, &SurveyController::startRoute);
+            menu->addAction(tr("Walk route"), this, &SurveyController::startRoute);
         const bool stretchLast = !m_points.isEmpty() && m_points.last().route > 0;
-        QAction *undo = menu->addAction(stretchLast ? QStringLiteral("Undo last stretch")
-                                                    : QStringLiteral("Undo last point"),
+        QAction *undo = menu->addAction(stretchLast ? tr("Undo last stretch")
+                                                    : tr("Undo last point"),
                                         this, &SurveyController::undoLastPoint);
         undo->setShortcut(QKeySequence::Undo);
         undo->setEnabled(!m_points.isEmpty() || (m_walking && m_routeAt));
     } else {
         QAction *start =
-            menu->addAction(QStringLiteral("Start survey"), this, &SurveyController::startSurvey);
+            menu->addAction(tr("Start survey"), this, &SurveyController::startSurvey);
         // Points are measured from a running monitor.
         start->setEnabled(m_window.session().isRunning());
     }
     if (m_surveying || unsavedCount() > 0) {
         QAction *saveAs =
-            menu->addAction(QStringLiteral("Save survey as…"), this, [this] { saveSurveyAs(); });
+            menu->addAction(tr("Save survey as…"), this, [this] { saveSurveyAs(); });
         saveAs->setEnabled(!m_points.isEmpty());
     }
-    menu->addAction(QStringLiteral("Coverage map"), this, &SurveyController::showCoverageMap);
+    menu->addAction(tr("Coverage map"), this, &SurveyController::showCoverageMap);
 }
 
 void SurveyController::runStarted(const RunStarted &event)
@@ -215,7 +215,7 @@ void SurveyController::loadForLayout()
         return;
     }
     if (m_loaded && unsavedCount() > 0)
-        mayDropUnsaved(QStringLiteral("Another layout was loaded."), QStringLiteral("Discard them"));
+        mayDropUnsaved(tr("Another layout was loaded."), tr("Discard them"));
     m_layoutPath = layoutFile;
     m_loaded = true;
     m_lock.reset();
@@ -301,23 +301,23 @@ void SurveyController::readSurveyFile(bool onlyNews)
 
     QStringList parts;
     if (!choice.refused.isEmpty()) {
-        parts << QStringLiteral("Not loaded, and left as it is:\n%1")
+        parts << tr("Not loaded, and left as it is:\n%1")
                      .arg(choice.refused.join(QLatin1Char('\n')));
         parts << (m_filePath.isEmpty()
-                      ? QStringLiteral("No survey file beside the layout can take new points.")
-                      : QStringLiteral("The points of this survey go into %1.")
+                      ? tr("No survey file beside the layout can take new points.")
+                      : tr("The points of this survey go into %1.")
                             .arg(QFileInfo(m_filePath).fileName()));
     }
     const QString name = QFileInfo(m_filePath).fileName();
     if (!choice.load.skipped.isEmpty()) {
-        parts << QStringLiteral("%1: loaded %2 points; left out what does not match the layout:\n%3")
+        parts << tr("%1: loaded %2 points; left out what does not match the layout:\n%3")
                      .arg(name)
                      .arg(m_points.size())
                      .arg(choice.load.skipped.join(QLatin1Char('\n')));
     }
     if (!choice.load.damaged.isEmpty()) {
         // A line cut short by a crash is damage, not a reader the layout lacks.
-        parts << QStringLiteral("%1: left out lines that are not whole rows:\n%2")
+        parts << tr("%1: left out lines that are not whole rows:\n%2")
                      .arg(name, choice.load.damaged.join(QLatin1Char('\n')));
     }
     const QString message = parts.join(QStringLiteral("\n\n"));
@@ -333,7 +333,7 @@ void SurveyController::startSurvey()
         return;
     if (m_window.layoutSnapshot().file.isEmpty()) {
         m_window.dialogs().showError(
-            &m_window, QStringLiteral("Save the layout first: the survey is kept beside the layout file."));
+            &m_window, tr("Save the layout first: the survey is kept beside the layout file."));
         return;
     }
     loadForLayout();
@@ -344,7 +344,7 @@ void SurveyController::startSurvey()
     QString holder;
     if (m_lock->take(&holder) == SurveyLock::Result::HeldElsewhere) {
         m_window.dialogs().showError(
-            &m_window, QStringLiteral("Another window is surveying this layout (%1). Stop the survey there "
+            &m_window, tr("Another window is surveying this layout (%1). Stop the survey there "
                                       "first: two surveys in one file would mix up their points.")
                            .arg(holder));
         return;
@@ -405,7 +405,7 @@ SurveyController::PointRefusal SurveyController::takePointAt(QPoint planPos)
 bool SurveyController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &m_window && event->type() == QEvent::Close) {
-        if (unsavedCount() > 0 && !mayDropUnsaved(QString(), QStringLiteral("Close and lose them"))) {
+        if (unsavedCount() > 0 && !mayDropUnsaved(QString(), tr("Close and lose them"))) {
             event->ignore();
             return true;
         }
@@ -460,7 +460,7 @@ void SurveyController::startRoute()
         // Its rows have no route column: the samples would read back as standing points.
         m_window.dialogs().showError(
             &m_window,
-            QStringLiteral("%1 was written by an earlier version of this program and has no column "
+            tr("%1 was written by an earlier version of this program and has no column "
                            "for routes. Choose \"Save survey as…\" on the map menu to go on in a "
                            "file with every column, then walk the route.")
                 .arg(QFileInfo(m_filePath).fileName()));
@@ -514,11 +514,10 @@ void SurveyController::showRoutePrompt()
     // The map's note, in the corner of the visible map: clicks go through it to the plan.
     const QString text =
         !m_walking  ? QString()
-        : m_routeAt ? QStringLiteral(
-                          "Route %1: click at each turn as you reach it (twice: standing). Ctrl+Z: back one "
+        : m_routeAt ? tr("Route %1: click at each turn as you reach it (twice: standing). Ctrl+Z: back one "
                           "stretch.")
                           .arg(m_route)
-                    : QStringLiteral("Route %1: click where you start.").arg(m_route);
+                    : tr("Route %1: click where you start.").arg(m_route);
     MapNote::on(m_window.mapView())->setLine(QStringLiteral("route"), text);
 }
 
@@ -536,7 +535,7 @@ bool SurveyController::saveUnsaved()
     // Said once: a box at every point would only get in the surveyor's way.
     if (!m_failureTold) {
         m_failureTold = true;
-        tell(QStringLiteral("The survey could not be written (%1).\n\nIts points are kept in this window and "
+        tell(tr("The survey could not be written (%1).\n\nIts points are kept in this window and "
                             "written as soon as the file takes them again. To keep them in another "
                             "folder now, right-click the map and choose \"Save survey as…\".")
                  .arg(error));
@@ -581,7 +580,7 @@ bool SurveyController::undoLast()
         if (m_savedCount >= m_points.size()) {
             QString error;
             if (!SurveyFileWriter(m_filePath).removePoint(m_points.last(), &error)) {
-                tell(QStringLiteral("Point %1 was not removed: %2").arg(m_points.last().number).arg(error));
+                tell(tr("Point %1 was not removed: %2").arg(m_points.last().number).arg(error));
                 if (stretch)
                     m_stretches.last().lastNumber = m_points.last().number;
                 return k > 0;
@@ -620,7 +619,7 @@ bool SurveyController::saveSurveyAs()
         if (unsavedCount() > 0 && !SurveyFileWriter(m_filePath, m_window.layoutSnapshot().pixelsPerMetre)
                                        .append(m_points.mid(m_savedCount), &error)) {
             m_window.dialogs().showError(&m_window,
-                                         QStringLiteral("The survey was not saved: %1").arg(error));
+                                         tr("The survey was not saved: %1").arg(error));
             return false;
         }
         m_savedCount = m_points.size();
@@ -632,15 +631,15 @@ bool SurveyController::saveSurveyAs()
     if (QFileInfo::exists(path) &&
         !m_window.dialogs().askQuestion(
             &m_window,
-            QStringLiteral("%1 exists. Replace it with the %2 points of this survey?")
+            tr("%1 exists. Replace it with the %2 points of this survey?")
                 .arg(path)
                 .arg(m_points.size()),
-            QStringLiteral("Replace"), QStringLiteral("Cancel")))
+            tr("Replace"), tr("Cancel")))
         return false;
     QString error;
     if (!writeFileAtomically(path, surveyFileBytes(m_points, m_window.layoutSnapshot().pixelsPerMetre),
                              &error)) {
-        m_window.dialogs().showError(&m_window, QStringLiteral("The survey was not saved: %1").arg(error));
+        m_window.dialogs().showError(&m_window, tr("The survey was not saved: %1").arg(error));
         return false;
     }
     // The survey goes on in the new file, with every column.
@@ -660,13 +659,13 @@ bool SurveyController::mayDropUnsaved(const QString &why, const QString &dropTex
     if (saveUnsaved())
         return true;
     const QString text =
-        QStringLiteral("%1%2 survey point(s) are not on disk: %3 could not be written. Save them in "
+        tr("%1%2 survey point(s) are not on disk: %3 could not be written. Save them in "
                        "another file?")
             .arg(why.isEmpty() ? QString() : why + u' ')
             .arg(unsavedCount())
             .arg(QFileInfo(m_filePath).fileName());
     // Closing the question without an answer keeps the points.
-    if (m_window.dialogs().askQuestion(&m_window, text, dropText, QStringLiteral("Save survey as…")))
+    if (m_window.dialogs().askQuestion(&m_window, text, dropText, tr("Save survey as…")))
         return true;
     return saveSurveyAs();
 }

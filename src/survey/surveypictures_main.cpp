@@ -3,6 +3,7 @@
 // walked route over its coverage map, the difference of the two, and the survey report as PDF.
 #include "core/devicerecord.h"
 #include "layout/layoutsnapshot.h"
+#include "core/language.h"
 #include "survey/coveragepicture.h"
 #include "survey/surveyfile.h"
 #include "survey/surveyreport.h"
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The report in the language of the locale (LANG=zh_TW.UTF-8: Traditional Chinese), as the
+    // program writes it.
+    korvi::setRequestedLanguage(QString());
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("korvi-survey-pictures");
     QCommandLineParser parser;
@@ -120,8 +124,8 @@ int main(int argc, char *argv[])
     in.options = options;
     in.points = after;
     in.readers = marks;
-    in.readerTableTitle = QStringLiteral("Readers of the layout");
-    in.readerTableHeader = {"Slot", "Name", "Position"};
+    in.readerTableTitle = QObject::tr("Readers of the layout");
+    in.readerTableHeader = {QObject::tr("Slot"), QObject::tr("Name"), QObject::tr("Position")};
     for (const DeviceRecord &d : layout->devices)
         in.readerTableRows.append({QString::number(d.UnitNo), d.DeviceName,
                                    QStringLiteral("%1, %2").arg(d.SavedLeft).arg(d.SavedTop)});

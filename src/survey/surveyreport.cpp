@@ -50,13 +50,13 @@ QString measureText(SurveyMeasure measure)
 {
     switch (measure) {
     case SurveyMeasure::Mean:
-        return QStringLiteral("mean of each point's window");
+        return QObject::tr("mean of each point's window");
     case SurveyMeasure::Lowest:
-        return QStringLiteral("lowest of each point's window");
+        return QObject::tr("lowest of each point's window");
     case SurveyMeasure::Newest:
         break;
     }
-    return QStringLiteral("newest of each point's window");
+    return QObject::tr("newest of each point's window");
 }
 
 // Pages of an A4 portrait PDF filled from the top: lines of text, tables that go on over as
@@ -67,20 +67,20 @@ QString pointPosText(QPoint pos, double pixelsPerMetre)
     if (pixelsPerMetre > 0)
         return QStringLiteral("%1, %2 m")
             .arg(QString::number(pos.x() / pixelsPerMetre, 'f', 2), QString::number(pos.y() / pixelsPerMetre, 'f', 2));
-    return QStringLiteral("%1, %2 px").arg(pos.x()).arg(pos.y());
+    return QObject::tr("%1, %2 px").arg(pos.x()).arg(pos.y());
 }
 
 void writeMapPage(ReportPages &out, const SurveyReport &report, const CoverageScene &scene,
                   const ReportMapFigures &figures)
 {
     const SurveyReportInput &in = report.input;
-    out.heading(figures.slot == 0 ? QStringLiteral("Coverage: all readers (best)")
-                                  : QStringLiteral("Coverage: reader %1 (slot %2)").arg(figures.name).arg(figures.slot));
-    out.line(QStringLiteral("Below %1: %2 of the surveyed area (%3 of %4)")
+    out.heading(figures.slot == 0 ? QObject::tr("Coverage: all readers (best)")
+                                  : QObject::tr("Coverage: reader %1 (slot %2)").arg(figures.name).arg(figures.slot));
+    out.line(QObject::tr("Below %1: %2 of the surveyed area (%3 of %4)")
                  .arg(thresholdText(in.thresholdBand), percent(figures.holes.holeShare()),
                       reportAreaText(figures.holes.holeArea, in.pixelsPerMetre),
                       reportAreaText(figures.holes.surveyedArea, in.pixelsPerMetre)));
-    out.line(QStringLiteral("Measured at %1 of %2 points and route samples").arg(figures.measuredPoints).arg(in.points.size()));
+    out.line(QObject::tr("Measured at %1 of %2 points and route samples").arg(figures.measuredPoints).arg(in.points.size()));
     out.space(0.5);
     out.map(scene);
 }
@@ -108,14 +108,14 @@ QString reportLengthText(double pixels, double pixelsPerMetre)
 {
     if (pixelsPerMetre > 0)
         return QStringLiteral("%1 m").arg(QString::number(pixels / pixelsPerMetre, 'f', 1));
-    return QStringLiteral("%1 px").arg(QString::number(pixels, 'f', 0));
+    return QObject::tr("%1 px").arg(QString::number(pixels, 'f', 0));
 }
 
 QString reportAreaText(double squarePixels, double pixelsPerMetre)
 {
     if (pixelsPerMetre > 0)
         return QStringLiteral("%1 m²").arg(QString::number(squarePixels / (pixelsPerMetre * pixelsPerMetre), 'f', 1));
-    return QStringLiteral("%1 px²").arg(QString::number(squarePixels, 'f', 0));
+    return QObject::tr("%1 px²").arg(QString::number(squarePixels, 'f', 0));
 }
 
 SurveyReport buildSurveyReport(SurveyReportInput input)
@@ -166,7 +166,7 @@ SurveyReport buildSurveyReport(SurveyReportInput input)
     for (qsizetype i = 0; i < mapSlots.size(); ++i) {
         scenes.append(scene(mapSlots[i], grids[size_t(i)]));
         figures.append(mapFigures(scenes.last(), in.points, mapSlots[i],
-                                  i == 0 ? QStringLiteral("all readers (best)") : in.readers[i - 1].name,
+                                  i == 0 ? QObject::tr("all readers (best)") : in.readers[i - 1].name,
                                   in.options));
     }
     report.bestScene = scenes[0];
@@ -187,55 +187,55 @@ QByteArray surveyReportPdf(const SurveyReport &report)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&buffer);
-        pdf.setTitle(QStringLiteral("Survey report %1").arg(in.site));
+        pdf.setTitle(QObject::tr("Survey report %1").arg(in.site));
         pdf.setCreator(QStringLiteral("korvi-signal-test"));
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageOrientation(QPageLayout::Portrait);
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         pdf.setResolution(ReportPages::kReportResolution);
         const QString date = in.date.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        ReportPages out(pdf, QStringLiteral("Survey report %1, %2").arg(in.site, date));
+        ReportPages out(pdf, QObject::tr("Survey report %1, %2").arg(in.site, date));
 
         // The cover.
         out.space(4);
-        out.line(QStringLiteral("Survey report"), 26, true);
+        out.line(QObject::tr("Survey report"), 26, true);
         out.space(1);
-        out.fields({{QStringLiteral("Site"), in.site},
-                    {QStringLiteral("Layout file"), in.layoutFile},
-                    {QStringLiteral("Date"), date},
-                    {QStringLiteral("TAG 1"), in.tag1.isEmpty() ? QStringLiteral("(none)") : in.tag1},
-                    {QStringLiteral("TAG 2"), in.tag2.isEmpty() ? QStringLiteral("(none)") : in.tag2},
-                    {QStringLiteral("Surveyor"), in.surveyor},
-                    {QStringLiteral("Customer"), in.customer}});
+        out.fields({{QObject::tr("Site"), in.site},
+                    {QObject::tr("Layout file"), in.layoutFile},
+                    {QObject::tr("Date"), date},
+                    {QObject::tr("TAG 1"), in.tag1.isEmpty() ? QStringLiteral("(none)") : in.tag1},
+                    {QObject::tr("TAG 2"), in.tag2.isEmpty() ? QStringLiteral("(none)") : in.tag2},
+                    {QObject::tr("Surveyor"), in.surveyor},
+                    {QObject::tr("Customer"), in.customer}});
         out.newPage();
 
         // The summary.
-        out.heading(QStringLiteral("Summary"));
+        out.heading(QObject::tr("Summary"));
         const QString scale =
             in.pixelsPerMetre > 0
-                ? QStringLiteral("%1 pixels per metre").arg(QString::number(in.pixelsPerMetre, 'g', 6))
-                : QStringLiteral("none (lengths and areas in picture pixels)");
+                ? QObject::tr("%1 pixels per metre").arg(QString::number(in.pixelsPerMetre, 'g', 6))
+                : QObject::tr("none (lengths and areas in picture pixels)");
         out.fields({
-            {QStringLiteral("Points"), QString::number(sum.standingPoints)},
-            {QStringLiteral("Walked routes"),
-             QStringLiteral("%1 (%2 samples)").arg(sum.routes).arg(sum.routeSamples)},
-            {QStringLiteral("Route length"), reportLengthText(sum.routeLengthPixels, in.pixelsPerMetre)},
-            {QStringLiteral("Plan scale"), scale},
-            {QStringLiteral("Reach"), reportLengthText(in.options.reach, in.pixelsPerMetre)},
-            {QStringLiteral("Value mapped"), measureText(in.options.measure)},
-            {QStringLiteral("Threshold"), thresholdText(in.thresholdBand)},
-            {QStringLiteral("Surveyed area"), reportAreaText(sum.surveyedAreaPixels, in.pixelsPerMetre)},
-            {QStringLiteral("Covered area"),
-             QStringLiteral("%1 (%2 with the best reader)")
+            {QObject::tr("Points"), QString::number(sum.standingPoints)},
+            {QObject::tr("Walked routes"),
+             QObject::tr("%1 (%2 samples)").arg(sum.routes).arg(sum.routeSamples)},
+            {QObject::tr("Route length"), reportLengthText(sum.routeLengthPixels, in.pixelsPerMetre)},
+            {QObject::tr("Plan scale"), scale},
+            {QObject::tr("Reach"), reportLengthText(in.options.reach, in.pixelsPerMetre)},
+            {QObject::tr("Value mapped"), measureText(in.options.measure)},
+            {QObject::tr("Threshold"), thresholdText(in.thresholdBand)},
+            {QObject::tr("Surveyed area"), reportAreaText(sum.surveyedAreaPixels, in.pixelsPerMetre)},
+            {QObject::tr("Covered area"),
+             QObject::tr("%1 (%2 with the best reader)")
                  .arg(reportAreaText(sum.coveredAreaPixels, in.pixelsPerMetre), thresholdText(in.thresholdBand))},
-            {QStringLiteral("Below threshold"),
-             QStringLiteral("%1 of the surveyed area (best reader)").arg(percent(sum.best.holes.holeShare()))},
+            {QObject::tr("Below threshold"),
+             QObject::tr("%1 of the surveyed area (best reader)").arg(percent(sum.best.holes.holeShare()))},
         });
         out.space();
-        out.line(QStringLiteral("Share of the surveyed area below %1, by reader").arg(thresholdText(in.thresholdBand)),
+        out.line(QObject::tr("Share of the surveyed area below %1, by reader").arg(thresholdText(in.thresholdBand)),
                  11, true);
         QList<QStringList> shareRows;
-        shareRows.append({QStringLiteral("all readers (best)"), QString(), QString::number(sum.best.measuredPoints),
+        shareRows.append({QObject::tr("all readers (best)"), QString(), QString::number(sum.best.measuredPoints),
                           reportAreaText(sum.best.holes.surveyedArea, in.pixelsPerMetre),
                           percent(sum.best.holes.holeShare())});
         for (const ReportMapFigures &r : sum.readers) {
@@ -243,8 +243,8 @@ QByteArray surveyReportPdf(const SurveyReport &report)
                               reportAreaText(r.holes.surveyedArea, in.pixelsPerMetre),
                               percent(r.holes.holeShare())});
         }
-        out.table({QStringLiteral("Reader"), QStringLiteral("Slot"), QStringLiteral("Points"),
-                   QStringLiteral("Surveyed area"), QStringLiteral("Below")},
+        out.table({QObject::tr("Reader"), QObject::tr("Slot"), QObject::tr("Points"),
+                   QObject::tr("Surveyed area"), QObject::tr("Below")},
                   shareRows);
         const LocatingAccuracy positioning = accuracyOf(in.located, in.pixelsPerMetre > 0);
         if (!in.located.empty()) {
@@ -280,7 +280,7 @@ QByteArray surveyReportPdf(const SurveyReport &report)
         // The predicted coverage and the suggestions.
         if (in.prediction.valid) {
             out.newPage();
-            out.heading(QStringLiteral("Predicted coverage: all readers (best)"));
+            out.heading(QObject::tr("Predicted coverage: all readers (best)"));
             out.fields(in.prediction.figures);
             if (!in.prediction.suggestionRows.isEmpty()) {
                 out.space(0.5);
@@ -293,25 +293,25 @@ QByteArray surveyReportPdf(const SurveyReport &report)
 
         // The reader table.
         out.newPage();
-        out.heading(QStringLiteral("Readers"));
+        out.heading(QObject::tr("Readers"));
         if (!in.readerTableTitle.isEmpty())
             out.line(in.readerTableTitle);
         out.table(in.readerTableHeader, in.readerTableRows);
 
         // The points.
         out.newPage();
-        out.heading(QStringLiteral("Points"));
+        out.heading(QObject::tr("Points"));
         QList<QStringList> pointRows;
         for (const SurveyPoint &p : in.points) {
             const int best = p.bestValue();
             pointRows.append({QString::number(p.number), p.route > 0 ? QString::number(p.route) : QString(),
                               pointPosText(p.pos, in.pixelsPerMetre),
                               QDateTime::fromMSecsSinceEpoch(p.wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                              QStringLiteral("%1 of %2").arg(p.heardCount()).arg(p.readings.size()),
-                              best > 0 ? QString::number(best) : QStringLiteral("not heard")});
+                              QObject::tr("%1 of %2").arg(p.heardCount()).arg(p.readings.size()),
+                              best > 0 ? QString::number(best) : QObject::tr("not heard")});
         }
-        out.table({QStringLiteral("Point"), QStringLiteral("Route"), QStringLiteral("Position"),
-                   QStringLiteral("Time"), QStringLiteral("Heard by"), QStringLiteral("Best value")},
+        out.table({QObject::tr("Point"), QObject::tr("Route"), QObject::tr("Position"),
+                   QObject::tr("Time"), QObject::tr("Heard by"), QObject::tr("Best value")},
                   pointRows);
         out.finish();
     }
@@ -321,21 +321,21 @@ QByteArray surveyReportPdf(const SurveyReport &report)
 bool writeSurveyReport(const QString &path, const SurveyReportInput &input, QString *error)
 {
     if (input.points.isEmpty()) {
-        *error = QStringLiteral("the survey has no points yet");
+        *error = QObject::tr("the survey has no points yet");
         return false;
     }
     const QFileInfo target(path);
     if (!target.absoluteDir().exists()) {
-        *error = QStringLiteral("the folder %1 does not exist").arg(target.absolutePath());
+        *error = QObject::tr("the folder %1 does not exist").arg(target.absolutePath());
         return false;
     }
     if (target.isDir()) {
-        *error = QStringLiteral("%1 is a folder").arg(path);
+        *error = QObject::tr("%1 is a folder").arg(path);
         return false;
     }
     const QByteArray bytes = surveyReportPdf(buildSurveyReport(input));
     if (bytes.isEmpty()) {
-        *error = QStringLiteral("the report could not be drawn");
+        *error = QObject::tr("the report could not be drawn");
         return false;
     }
     QString reason;

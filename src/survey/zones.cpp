@@ -4,6 +4,7 @@
 #include "monitor/colourscale.h"
 #include "survey/coverage.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -96,14 +97,14 @@ int ZoneRequirement::threshold() const
 
 QString ZoneRequirement::describe() const
 {
-    QString text = QStringLiteral("band %1 (%2) or better, %3 % of the area")
+    QString text = QCoreApplication::translate("korvi::Zones", "band %1 (%2) or better, %3 % of the area")
                        .arg(band)
                        .arg(QLatin1String(kSignalBands[size_t(std::clamp(band, 1, 8) - 1)].caption))
                        .arg(formatZoneNumber(share));
     if (readers > 1)
-        text += QStringLiteral(", %1 readers").arg(readers);
+        text += QCoreApplication::translate("korvi::Zones", ", %1 readers").arg(readers);
     if (positioningP90)
-        text += QStringLiteral(", positioning p90 ≤ %1 m").arg(formatZoneNumber(*positioningP90));
+        text += QCoreApplication::translate("korvi::Zones", ", positioning p90 ≤ %1 m").arg(formatZoneNumber(*positioningP90));
     return text;
 }
 
@@ -316,7 +317,7 @@ bool writeZones(IniDocument &document, ZoneSet &set, QString *error)
             ++next;
         if (next > kMaxZones) {
             if (error)
-                *error = QStringLiteral("A layout holds at most %1 zones.").arg(kMaxZones);
+                *error = QCoreApplication::translate("korvi::Zones", "A layout holds at most %1 zones.").arg(kMaxZones);
             return false;
         }
         zone.key = next;

@@ -10,6 +10,7 @@
 #include "survey/zonepicture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -477,28 +478,41 @@ void ZoneTool::writeCertificate()
     auto *form = new QFormLayout(dialog);
     form->addRow(tr("Surveyor:"), surveyor);
     form->addRow(tr("Customer:"), customer);
+    // The report speaks the interface's language unless the customer reads the other.
+    auto *language = new QComboBox;
+    language->setObjectName(QStringLiteral("certificateLanguage"));
+    for (const UiLanguage l : {UiLanguage::English, UiLanguage::TraditionalChinese})
+        language->addItem(languageName(l), int(l));
+    language->setCurrentIndex(language->findData(int(currentLanguage())));
+    form->addRow(tr("Language:"), language);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("Write certificate…"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::accepted, this, [this, surveyor, customer] {
+    connect(dialog, &QDialog::accepted, this, [this, surveyor, customer, language] {
         QSettings remembered = userSettings();
         remembered.setValue(kSurveyorKey, surveyor->text().trimmed());
         remembered.setValue(kCustomerKey, customer->text().trimmed());
-        writeCertificateFor(surveyor->text().trimmed(), customer->text().trimmed());
+        writeCertificateFor(surveyor->text().trimmed(), customer->text().trimmed(),
+                            UiLanguage(language->currentData().toInt()));
     });
     m_details = dialog;
     dialog->open();
 }
 
-void ZoneTool::writeCertificateFor(const QString &surveyor, const QString &customer)
+void ZoneTool::writeCertificateFor(const QString &surveyor, const QString &customer, UiLanguage language)
 {
     const LayoutSnapshot &layout = m_window.layoutSnapshot();
     if (layout.file.isEmpty())
         return;
     QString error;
-    std::optional<CertificateDocument> doc = prepareCertificate(layout.file, QString(), layout.codePage, &error);
+    std::optional<CertificateDocument> doc;
+    {
+        // The zones are judged in the certificate's words (a fix, the positioning figures).
+        const LanguageScope certificateLanguage(language);
+        doc = prepareCertificate(layout.file, QString(), layout.codePage, &error);
+    }
     if (!doc) {
         m_window.dialogs().showError(&m_window, tr("No hand-over certificate can be made:\n\n%1").arg(error));
         return;
@@ -526,7 +540,12 @@ void ZoneTool::writeCertificateFor(const QString &surveyor, const QString &custo
     doc->surveyor = surveyor;
     doc->customer = customer;
     doc->date = m_window.clock().localTime();
-    if (!korvi::writeCertificate(*path, *doc, &error))
+    bool written;
+    {
+        const LanguageScope certificateLanguage(language);
+        written = korvi::writeCertificate(*path, *doc, &error);
+    }
+    if (!written)
         m_window.dialogs().showError(&m_window, tr("The hand-over certificate was not written: %1").arg(error));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/language.h"
 #include "survey/zones.h"
 
 #include <QObject>
@@ -51,7 +52,7 @@ private:
     enum class Mode { None, Drawing, MovingFrom, MovingTo };
 
     void addMenuEntries(QMenu *menu);
-    void writeCertificateFor(const QString &surveyor, const QString &customer);
+    void writeCertificateFor(const QString &surveyor, const QString &customer, UiLanguage language);
     void reload();
     bool store(ZoneSet changed);
     void refreshList(int select);

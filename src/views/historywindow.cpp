@@ -43,12 +43,12 @@ SignalHistoryWindow::SignalHistoryWindow(const RunTrace &trace, int slot, const 
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_x = new QDateTimeAxis;
     m_x->setFormat(QStringLiteral("HH:mm:ss"));
-    m_x->setTitleText(QStringLiteral("Time"));
+    m_x->setTitleText(tr("Time"));
     m_y = new QValueAxis;
     m_y->setRange(0, 255);
     m_y->setTickCount(6);
     m_y->setLabelFormat(QStringLiteral("%d"));
-    m_y->setTitleText(QStringLiteral("Signal"));
+    m_y->setTitleText(tr("Signal"));
     m_chart->addAxis(m_x, Qt::AlignBottom);
     m_chart->addAxis(m_y, Qt::AlignLeft);
 
@@ -148,17 +148,17 @@ void SignalHistoryWindow::refresh()
 
     const RunStarted *run = m_trace.started();
     const QString name = device ? device->device.name : m_name;
-    setWindowTitle(QStringLiteral("Signal history of %1")
-                       .arg(name.isEmpty() ? QStringLiteral("slot %1").arg(m_slot) : name));
+    setWindowTitle(tr("Signal history of %1")
+                       .arg(name.isEmpty() ? tr("slot %1").arg(m_slot) : name));
     for (int box = 1; box <= 2; ++box) {
         const QString tag = run ? (box == 1 ? run->tag1 : run->tag2) : QString();
         m_lines[size_t(box - 1)].constFirst()->setName(tag.isEmpty()
-                                                           ? QStringLiteral("TAG %1").arg(box)
-                                                           : QStringLiteral("TAG %1 (%2)").arg(box).arg(tag));
+                                                           ? tr("TAG %1").arg(box)
+                                                           : tr("TAG %1 (%2)").arg(box).arg(tag));
     }
     if (!device) {
-        m_status->setText(run ? QStringLiteral("This device was not part of the last run.")
-                              : QStringLiteral("No run yet: the chart fills once Start is pressed."));
+        m_status->setText(run ? tr("This device was not part of the last run.")
+                              : tr("No run yet: the chart fills once Start is pressed."));
         for (int box = 1; box <= 2; ++box)
             setSegments(box, {});
         const qint64 now = m_nowMs();
@@ -191,8 +191,8 @@ void SignalHistoryWindow::refresh()
     }
     m_x->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
 
-    QString state = live ? QStringLiteral("Live")
-                         : QStringLiteral("Run ended %1")
+    QString state = live ? tr("Live")
+                         : tr("Run ended %1")
                                .arg(QDateTime::fromMSecsSinceEpoch(end).toString(QStringLiteral("HH:mm:ss")));
     state += QStringLiteral(" · %1 · %2").arg(device->device.link, modelName(device->device.deviceType));
     if (device->link)

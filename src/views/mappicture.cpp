@@ -115,14 +115,14 @@ QRect MapPicture::paintInfo(QPainter &painter) const
     const int line = fm.height() + 2;
 
     QStringList lines;
-    lines << (m_info.layoutName.isEmpty() ? QStringLiteral("(layout not saved)") : m_info.layoutName);
+    lines << (m_info.layoutName.isEmpty() ? QObject::tr("(layout not saved)") : m_info.layoutName);
     lines << m_info.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    lines << QStringLiteral("TAG 1: %1").arg(m_info.tag1);
-    lines << QStringLiteral("TAG 2: %1").arg(m_info.tag2.isEmpty() ? QStringLiteral("-") : m_info.tag2);
+    lines << QObject::tr("TAG 1: %1").arg(m_info.tag1);
+    lines << QObject::tr("TAG 2: %1").arg(m_info.tag2.isEmpty() ? QStringLiteral("-") : m_info.tag2);
     int textW = 0;
     for (const QString &l : lines)
         textW = std::max(textW, fm.horizontalAdvance(l));
-    const QStringList extra{QStringLiteral("no report yet"), QStringLiteral("not heard / stale")};
+    const QStringList extra{QObject::tr("no report yet"), QObject::tr("not heard / stale")};
     int legendW = kSwatchW + kPad + std::max(fm.horizontalAdvance(extra[0]), fm.horizontalAdvance(extra[1]));
     const int w = std::max(textW, legendW) + 2 * kPad;
     const int h = 2 * kPad + int(lines.size()) * line + kPad + 10 * kSwatchH;
@@ -199,7 +199,7 @@ bool MapPicture::save(const QString &path, QString *error) const
         if (!painter.begin(&pdf)) {
             file.cancelWriting();
             if (error)
-                *error = QStringLiteral("the PDF could not be started");
+                *error = QObject::tr("the PDF could not be started");
             return false;
         }
         painter.fillRect(QRect(QPoint(0, 0), m_area.size()), m_window.palette().color(QPalette::Button));

@@ -167,13 +167,15 @@ QVariant ReaderTableModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *const fixed[] = {"Slot",       "Name",    "Model",    "Link",
-                                        "Link state", "Reports", "Reports/s"};
-    static const char *const figures[] = {"last", "age (s)", "min", "median", "max"};
+    static const char *const fixed[] = {QT_TR_NOOP("Slot"),       QT_TR_NOOP("Name"),    QT_TR_NOOP("Model"),
+                                        QT_TR_NOOP("Link"),       QT_TR_NOOP("Link state"), QT_TR_NOOP("Reports"),
+                                        QT_TR_NOOP("Reports/s")};
+    static const char *const figures[] = {QT_TR_NOOP("last"), QT_TR_NOOP("age (s)"), QT_TR_NOOP("min"),
+                                          QT_TR_NOOP("median"), QT_TR_NOOP("max")};
     if (section < Tag1Last)
-        return QString::fromLatin1(fixed[section]);
+        return tr(fixed[section]);
     const auto [box, figure] = tagColumn(section);
-    return QStringLiteral("TAG %1 %2").arg(box).arg(QLatin1String(figures[figure]));
+    return tr("TAG %1 %2").arg(box).arg(tr(figures[figure]));
 }
 
 void ReaderTableModel::refresh()
@@ -201,7 +203,7 @@ ReaderTableWindow::ReaderTableWindow(RunSummary &summary, const RunTrace &trace,
     : QWidget(parent, Qt::Window), m_summary(summary)
 {
     setObjectName(QStringLiteral("readerTable"));
-    setWindowTitle(QStringLiteral("Reader table"));
+    setWindowTitle(tr("Reader table"));
     resize(1100, 480);
 
     m_model = new ReaderTableModel(summary, trace, std::move(nowTick), this);
@@ -223,7 +225,7 @@ ReaderTableWindow::ReaderTableWindow(RunSummary &summary, const RunTrace &trace,
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_view->horizontalHeader()->setSectionResizeMode(ReaderTableModel::Name, QHeaderView::Stretch);
 
-    auto *copy = new QAction(QStringLiteral("Copy rows"), m_view);
+    auto *copy = new QAction(tr("Copy rows"), m_view);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(copy, &QAction::triggered, this, &ReaderTableWindow::copyRows);
@@ -231,9 +233,9 @@ ReaderTableWindow::ReaderTableWindow(RunSummary &summary, const RunTrace &trace,
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("readerTableStatus"));
-    m_copy = new QPushButton(QStringLiteral("Copy rows"), this);
+    m_copy = new QPushButton(tr("Copy rows"), this);
     m_copy->setObjectName(QStringLiteral("copyRows"));
-    m_copy->setToolTip(QStringLiteral("Copies the selected rows (all rows when none is selected) as "
+    m_copy->setToolTip(tr("Copies the selected rows (all rows when none is selected) as "
                                       "tab-separated text for a spreadsheet"));
     connect(m_copy, &QPushButton::clicked, this, &ReaderTableWindow::copyRows);
 
@@ -261,12 +263,12 @@ void ReaderTableWindow::refresh()
     };
     const qint64 start = m_summary.startTime().wallMs;
     if (!m_summary.hasRun())
-        m_status->setText(QStringLiteral("No run yet: the table fills once Start is pressed."));
+        m_status->setText(tr("No run yet: the table fills once Start is pressed."));
     else if (m_summary.isRunning())
         m_status->setText(
-            QStringLiteral("Live · run started %1 · %2 devices").arg(local(start)).arg(m_model->rowCount()));
+            tr("Live · run started %1 · %2 devices").arg(local(start)).arg(m_model->rowCount()));
     else
-        m_status->setText(QStringLiteral("Run of %1 to %2 · %3 devices")
+        m_status->setText(tr("Run of %1 to %2 · %3 devices")
                               .arg(local(start), local(start + m_summary.elapsedMs()))
                               .arg(m_model->rowCount()));
 }

@@ -84,11 +84,11 @@ quint32 RunViews::nowTick() const
 
 void RunViews::addMenuEntries(QMenu *menu, int slot)
 {
-    menu->addAction(QStringLiteral("Reader table"), this, &RunViews::showReaderTable);
+    menu->addAction(tr("Reader table"), this, &RunViews::showReaderTable);
     if (isValidSlot(slot))
-        menu->addAction(QStringLiteral("Signal history of %1").arg(deviceName(slot)), this,
+        menu->addAction(tr("Signal history of %1").arg(deviceName(slot)), this,
                         [this, slot] { showSignalHistory(slot); });
-    menu->addAction(QStringLiteral("Save map picture…"), this, &RunViews::saveMapPicture);
+    menu->addAction(tr("Save map picture…"), this, &RunViews::saveMapPicture);
 }
 
 void RunViews::showReaderTable()
@@ -140,7 +140,7 @@ void RunViews::saveMapPicture()
         MapPicture::defaultPath(layout.file, m_window.folders().programFolder(), info.time);
     const std::optional<QString> chosen = m_window.dialogs().saveFile(
         &m_window, QFileInfo(proposed).absolutePath(), QFileInfo(proposed).fileName(),
-        QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"));
+        tr("PNG picture (*.png);;PDF document (*.pdf)"));
     if (!chosen || chosen->isEmpty())
         return;
     QString path = *chosen;
@@ -150,7 +150,7 @@ void RunViews::saveMapPicture()
     QString error;
     if (!picture.save(path, &error))
         m_window.dialogs().showError(
-            &m_window, QStringLiteral("The map picture could not be saved to %1: %2").arg(path, error));
+            &m_window, tr("The map picture could not be saved to %1: %2").arg(path, error));
 }
 
 bool RunViews::eventFilter(QObject *watched, QEvent *event)

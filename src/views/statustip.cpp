@@ -12,8 +12,8 @@ QString readingAge(quint32 ageMs)
 {
     const quint32 seconds = ageMs / 1000;
     if (seconds < 120)
-        return QStringLiteral("%1 s ago").arg(seconds);
-    return QStringLiteral("%1 min ago").arg(seconds / 60);
+        return QObject::tr("%1 s ago").arg(seconds);
+    return QObject::tr("%1 min ago").arg(seconds / 60);
 }
 
 QString linkWithDevice(const DeviceFigures &device)
@@ -32,7 +32,7 @@ QString linkStateText(const DeviceFigures &device)
     if (device.linkState == LinkState::PortMissing && !device.linkDevice.isEmpty())
         return QStringLiteral("%1: %2").arg(linkStateWords(device.linkState), device.linkDevice);
     if (device.linkReopened)
-        return QStringLiteral("reopened %1 after the port came back")
+        return QObject::tr("reopened %1 after the port came back")
             .arg(QDateTime::fromMSecsSinceEpoch(device.linkSince.wallMs).toString(QStringLiteral("HH:mm:ss")));
     return linkStateWords(device.linkState);
 }
@@ -49,8 +49,8 @@ QString statusToolTip(const DeviceFigures &device, quint32 nowTick)
         const TagFigures &tag = device.tags[size_t(box - 1)];
         const QString text = tag.last >= 0 ? QStringLiteral("%1, %2").arg(tag.last).arg(
                                                  readingAge(elapsedMs(nowTick, tag.lastTime.tick)))
-                                           : QStringLiteral("not heard");
-        lines << QStringLiteral("TAG %1: %2").arg(box).arg(text);
+                                           : QObject::tr("not heard");
+        lines << QObject::tr("TAG %1: %2").arg(box).arg(text);
     }
     return lines.join(u'\n');
 }

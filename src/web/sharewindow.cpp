@@ -136,7 +136,7 @@ ShareControl::ShareControl(MapWindow &window, SurveyController *survey)
         });
     }
     window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
-        menu->addAction(QStringLiteral("Share on the network…"), this, &ShareControl::showDialog);
+        menu->addAction(tr("Share on the network…"), this, &ShareControl::showDialog);
     });
 }
 
@@ -165,7 +165,7 @@ bool ShareControl::startShare(const QString &address, quint16 port, QString *err
     stopShare();
     const QHostAddress host = address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
     if (host.isNull()) {
-        *error = QStringLiteral("\"%1\" is not an address of this machine").arg(address);
+        *error = tr("\"%1\" is not an address of this machine").arg(address);
         return false;
     }
     auto server = std::make_unique<ShareServer>(m_window.session());
@@ -204,13 +204,13 @@ void ShareControl::showDialog()
     if (!m_dialog) {
         auto *dialog = new QDialog(&m_window);
         dialog->setObjectName(QStringLiteral("shareDialog"));
-        dialog->setWindowTitle(QStringLiteral("Share on the network"));
+        dialog->setWindowTitle(tr("Share on the network"));
         auto *grid = new QGridLayout(dialog);
-        m_everyInterface = new QCheckBox(QStringLiteral("Every network of this computer"), dialog);
+        m_everyInterface = new QCheckBox(tr("Every network of this computer"), dialog);
         // As the share going on (or the last one) has it: --web 127.0.0.1:PORT stays on loopback
         // through Stop sharing and Start sharing.
         m_everyInterface->setChecked(m_address.isEmpty());
-        m_everyInterface->setToolTip(QStringLiteral("Off: this computer only (for a browser on it)"));
+        m_everyInterface->setToolTip(tr("Off: this computer only (for a browser on it)"));
         m_port = new QSpinBox(dialog);
         m_port->setRange(1, 65535);
         m_port->setValue(ShareServer::kDefaultPort);
@@ -229,18 +229,18 @@ void ShareControl::showDialog()
         for (QLabel *l : {m_viewCode, m_surveyCode})
             l->setAlignment(Qt::AlignCenter);
         auto *note = new QLabel(
-            QStringLiteral("A phone on the same network opens a link or scans its code. Anyone who gets a link "
+            tr("A phone on the same network opens a link or scans its code. Anyone who gets a link "
                            "can watch the run while the share lasts; the survey link can also take and undo "
                            "survey points. Stop sharing ends every connection; a new share makes new links."),
             dialog);
         note->setWordWrap(true);
         grid->addWidget(m_everyInterface, 0, 0, 1, 2);
-        grid->addWidget(new QLabel(QStringLiteral("Port:"), dialog), 1, 0);
+        grid->addWidget(new QLabel(tr("Port:"), dialog), 1, 0);
         grid->addWidget(m_port, 1, 1);
         grid->addWidget(m_startStop, 2, 0, 1, 2);
         grid->addWidget(m_status, 3, 0, 1, 2);
-        grid->addWidget(new QLabel(QStringLiteral("View (map, readers):"), dialog), 4, 0);
-        grid->addWidget(new QLabel(QStringLiteral("Survey (also takes points):"), dialog), 4, 1);
+        grid->addWidget(new QLabel(tr("View (map, readers):"), dialog), 4, 0);
+        grid->addWidget(new QLabel(tr("Survey (also takes points):"), dialog), 4, 1);
         grid->addWidget(m_viewCode, 5, 0);
         grid->addWidget(m_surveyCode, 5, 1);
         grid->addWidget(m_viewLink, 6, 0);
@@ -254,7 +254,7 @@ void ShareControl::showDialog()
             }
             QString error;
             if (!startShare(addressToStart(), quint16(m_port->value()), &error))
-                m_status->setText(QStringLiteral("Not shared: %1").arg(error));
+                m_status->setText(tr("Not shared: %1").arg(error));
         });
         m_dialog = dialog;
     }
@@ -268,7 +268,7 @@ void ShareControl::updateDialog()
     if (!m_dialog)
         return;
     const bool on = m_server != nullptr;
-    m_startStop->setText(on ? QStringLiteral("Stop sharing") : QStringLiteral("Start sharing"));
+    m_startStop->setText(on ? tr("Stop sharing") : tr("Start sharing"));
     m_everyInterface->setEnabled(!on);
     m_port->setEnabled(!on);
     if (!on) {

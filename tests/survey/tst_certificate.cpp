@@ -109,6 +109,15 @@ private slots:
               QStringLiteral("Layout file SHA-256: ") + sha256(dir.filePath("site.ini")),
               QStringLiteral("Survey file SHA-256: ") + sha256(dir.filePath("site.survey.csv"))})
             QVERIFY2(text.contains(expected), qPrintable(expected));
+
+        // In Traditional Chinese the certificate is, its CSV is not: programs read the same words.
+        const QString zhPdf = dir.filePath("zh.pdf");
+        const Run zh = certify({"--lang", "zh_TW", "--certify", dir.filePath("site.ini"), "--out", zhPdf, "--csv"});
+        QCOMPARE(zh.code, 1);
+        QCOMPARE(zh.out, r.out);
+        const QString zhText = pdfText(zhPdf);
+        QVERIFY2(zhText.contains("Zone") == false && zhText.contains("Hall") && !zhText.contains("Hand-over certificate"),
+                 qPrintable(zhText));
     }
 
     // A layout from Traditional Chinese Windows (CP950): the reader's and the zones' Chinese names

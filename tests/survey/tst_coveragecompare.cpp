@@ -325,6 +325,35 @@ private slots:
         coverage->close();
     }
 
+    // A report in the customer's language: chosen in the details dialog, the interface's by
+    // default; the window speaks its own language again once it is written.
+    void surveyReportInAnotherLanguage()
+    {
+        Site site;
+        QVERIFY(QTest::qWaitForWindowExposed(site.w));
+        korvi::CoverageWindow *coverage = site.openCoverage();
+        QVERIFY(coverage);
+        userinput::click(coverage->reportButton);
+        QPointer<QDialog> details;
+        QVERIFY(QTest::qWaitFor([&] { return (details = coverage->findChild<QDialog *>("surveyReportDetails")) &&
+                                             details->isVisible(); }, 3000));
+        auto *language = details->findChild<QComboBox *>("reportLanguage");
+        QVERIFY(language);
+        QCOMPARE(language->currentText(), QStringLiteral("English"));
+        pickFromCombo(language, language->findText(QStringLiteral("繁體中文")));
+        QCOMPARE(language->currentText(), QStringLiteral("繁體中文"));
+        site.answers->answers = {site.path("zh.pdf")};
+        userinput::key(details->findChild<QLineEdit *>("reportCustomer"), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !details; }, 3000));
+        QVERIFY2(site.answers->errors.isEmpty(), qPrintable(site.answers->errors.join('\n')));
+        QCOMPARE(coverage->reportLabel->text(), QStringLiteral("Report written to zh.pdf"));
+        QCOMPARE(coverage->reportButton->text(), QStringLiteral("Survey report…"));
+        const QString text = pdfText(site.path("zh.pdf"));
+        QVERIFY2(text.contains(site.layout) && text.contains(kTag1), qPrintable(text));
+        for (const char *english : {"Survey report", "Summary", "Surveyed area", "Coverage: reader", "Points"})
+            QVERIFY2(!text.contains(QLatin1String(english)), english);
+    }
+
     void reachInMetresAndTheValueMapped()
     {
         // A plan at 20 pixels per metre; one point at a cell's centre, where West heard 200 last,

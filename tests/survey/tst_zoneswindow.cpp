@@ -18,6 +18,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -293,6 +294,32 @@ private slots:
         QVERIFY(out.contains("Zone: Garage"));
         QVERIFY(out.contains("pass by prediction"));
         QVERIFY(out.contains("Li Wei"));
+
+        // In the customer's language, chosen in the dialog: the zones are judged and written in it.
+        s.answers->answers = {pdf};
+        s.answers->replies = {true};
+        QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Hand-over certificate…"));
+        QVERIFY(QTest::qWaitForWindowExposed(s.tool->certificateDetails()));
+        auto *language = s.tool->certificateDetails()->findChild<QComboBox *>("certificateLanguage");
+        QVERIFY(language);
+        QCOMPARE(language->currentText(), QStringLiteral("English"));
+        ui::click(language);
+        QWidget *popup = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }, 3000));
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
+        QCOMPARE(language->currentText(), QStringLiteral("繁體中文"));
+        ui::key(s.tool->certificateDetails(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !s.tool->certificateDetails(); }, 5000));
+        QVERIFY2(s.answers->errors.isEmpty(), qPrintable(s.answers->errors.join("\n")));
+        text.start("pdftotext", {"-raw", pdf, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString chinese = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(chinese.contains("Garage") && chinese.contains("Li Wei"), qPrintable(chinese));
+        for (const char *english : {"Hand-over certificate", "Zone: Garage", "pass by prediction", "Requirement"})
+            QVERIFY2(!chinese.contains(QLatin1String(english)), english);
+        // The window speaks English again.
+        QVERIFY(chooseFromMapMenu(s.w, {300, 300}, "Zones…"));
     }
 };
 
