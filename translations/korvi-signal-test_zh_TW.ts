@@ -501,13 +501,13 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
         <translation>已取消編輯</translation>
     </message>
     <message>
-        <location filename="../src/mqtt/mqttwiring.cpp" line="+78"/>
-        <location line="+412"/>
+        <location filename="../src/mqtt/mqttwiring.cpp" line="+73"/>
+        <location line="+358"/>
         <source>--watch needs the site&apos;s prefix in the URL: mqtt://host/korvi/SITE</source>
         <translation>--watch 的 URL 需要場域的 prefix：mqtt://host/korvi/SITE</translation>
     </message>
     <message>
-        <location line="-409"/>
+        <location line="-355"/>
         <source>mqtts:// needs the broker&apos;s certificate authority: --mqtt-ca FILE</source>
         <translation>mqtts:// 需要 broker 的憑證授權檔：--mqtt-ca FILE</translation>
     </message>
@@ -522,7 +522,7 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
         <translation>發布到 %1</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+21"/>
         <source>Stop publishing to MQTT</source>
         <translation>停止發布到 MQTT</translation>
     </message>
@@ -532,7 +532,7 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
         <translation>發布到 MQTT…</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+62"/>
         <source>Publish to MQTT</source>
         <translation>發布到 MQTT</translation>
     </message>
@@ -562,7 +562,7 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
         <translation>無法發布到 MQTT：%1</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+77"/>
         <source>broker not connected</source>
         <translation>broker 未連線</translation>
     </message>
@@ -582,12 +582,7 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
         <translation>；另有 %1 項</translation>
     </message>
     <message>
-        <location line="+20"/>
-        <source>cannot show the site: %1</source>
-        <translation>無法顯示場域：%1</translation>
-    </message>
-    <message>
-        <location line="+32"/>
+        <location line="+44"/>
         <source>The site publishes no plan.</source>
         <translation>場域沒有發布平面圖。</translation>
     </message>
@@ -607,7 +602,7 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
         <translation>未顯示平面圖：%1。</translation>
     </message>
     <message>
-        <location line="+97"/>
+        <location line="+73"/>
         <source>%1 — sites on %2</source>
         <translation>%1 — %2 上的場域</translation>
     </message>
@@ -667,7 +662,7 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
         <translation>已停止</translation>
     </message>
     <message>
-        <location filename="../src/record/recordingcontrol.cpp" line="+171"/>
+        <location filename="../src/record/recordingcontrol.cpp" line="+168"/>
         <source>Replay of %1 cannot be played: %2</source>
         <translation>無法播放 %1 的重播：%2</translation>
     </message>
@@ -853,7 +848,7 @@ COM numbers without an entry: %1
     </message>
     <message>
         <location filename="../src/survey/certificatereport.cpp" line="+43"/>
-        <location filename="../src/survey/surveyreport.cpp" line="+69"/>
+        <location filename="../src/survey/surveyreport.cpp" line="+70"/>
         <source>%1, %2 px</source>
         <translation>%1, %2 px</translation>
     </message>
@@ -1072,7 +1067,7 @@ COM numbers without an entry: %1
     </message>
     <message>
         <location line="+7"/>
-        <location filename="../src/survey/surveyreport.cpp" line="+163"/>
+        <location filename="../src/survey/surveyreport.cpp" line="+185"/>
         <source>Readers</source>
         <translation>讀取器</translation>
     </message>
@@ -1088,10 +1083,10 @@ COM numbers without an entry: %1
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../src/survey/coveragewindow.cpp" line="+95"/>
+        <location filename="../src/survey/coveragewindow.cpp" line="+99"/>
         <location line="+21"/>
         <location filename="../src/survey/surveypictures_main.cpp" line="+128"/>
-        <location filename="../src/survey/surveyreport.cpp" line="-28"/>
+        <location filename="../src/survey/surveyreport.cpp" line="-50"/>
         <source>Slot</source>
         <translation>槽位</translation>
     </message>
@@ -1105,7 +1100,7 @@ COM numbers without an entry: %1
         <location line="+0"/>
         <location filename="../src/survey/coveragewindow.cpp" line="+0"/>
         <location filename="../src/survey/surveypictures_main.cpp" line="+0"/>
-        <location filename="../src/survey/surveyreport.cpp" line="+45"/>
+        <location filename="../src/survey/surveyreport.cpp" line="+67"/>
         <source>Position</source>
         <translation>位置</translation>
     </message>
@@ -1465,7 +1460,7 @@ COM numbers without an entry: %1
         <translation>%1：%2（%3 筆回報）</translation>
     </message>
     <message>
-        <location filename="../src/survey/surveyreport.cpp" line="-258"/>
+        <location filename="../src/survey/surveyreport.cpp" line="-280"/>
         <source>mean of each point&apos;s window</source>
         <translation>各點時段的平均值</translation>
     </message>
@@ -1548,12 +1543,12 @@ COM numbers without an entry: %1
     <message>
         <location line="+2"/>
         <location line="+27"/>
-        <location line="+35"/>
+        <location line="+57"/>
         <source>Points</source>
         <translation>點數</translation>
     </message>
     <message>
-        <location line="-61"/>
+        <location line="-83"/>
         <source>Walked routes</source>
         <translation>行走路線</translation>
     </message>
@@ -1622,6 +1617,16 @@ COM numbers without an entry: %1
         <location line="+12"/>
         <source>Below</source>
         <translation>低於</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Positioning error</source>
+        <translation>定位誤差</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>worst %1 %2; each point located from its own readings with every point within 1 m of it left out of the readers&apos; models</source>
+        <translation>最差 %1 %2；每一點只用它自己的讀數定位，讀取器的模型不含它 1 公尺內的任何點</translation>
     </message>
     <message>
         <location line="+14"/>
@@ -1742,6 +1747,26 @@ Please verify the correct file name was given.</source>
         <source>Readers of the layout</source>
         <translation>佈局的讀取器</translation>
     </message>
+    <message>
+        <location filename="../src/survey/locatingerrorpicture.cpp" line="+26"/>
+        <source>located within 1 m: green, 1 to 2 m: yellow, 2 to 3 m: orange, 3 m or more: red; grey: heard by no reader; a line to where it was located</source>
+        <translation>定位誤差 1 公尺內：綠色，1 至 2 公尺：黃色，2 至 3 公尺：橘色，3 公尺以上：紅色；灰色：沒有讀取器收到；線條連到定位出的位置</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>located within 30 px: green, 30 to 60 px: yellow, 60 to 90 px: orange, 90 px or more: red; grey: heard by no reader; a line to where it was located</source>
+        <translation>定位誤差 30 像素內：綠色，30 至 60 像素：黃色，60 至 90 像素：橘色，90 像素以上：紅色；灰色：沒有讀取器收到；線條連到定位出的位置</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>positioning on this site: no survey point was heard by any reader</source>
+        <translation>此場域的定位：沒有任何勘查點被讀取器收到</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>positioning on this site: median %1 %4, p90 %2 %4, from %3 points</source>
+        <translation>此場域的定位：中位數 %1 %4，p90 %2 %4，共 %3 點</translation>
+    </message>
 </context>
 <context>
     <name>TfrmMain</name>
@@ -1787,7 +1812,7 @@ The map keeps the plan it shows.</source>
 地圖保留目前顯示的平面圖。</translation>
     </message>
     <message>
-        <location filename="../src/layout/frmmain_layout.cpp" line="+69"/>
+        <location filename="../src/layout/frmmain_layout.cpp" line="+52"/>
         <source>was not found.</source>
         <translation>找不到。</translation>
     </message>
@@ -1829,7 +1854,7 @@ The map stays blank; the layout keeps the name.</source>
 地圖保持空白；佈局保留此檔名。</translation>
     </message>
     <message>
-        <location line="+99"/>
+        <location line="+146"/>
         <source>%1 pixels per metre is no usable plan scale.</source>
         <translation>每公尺 %1 像素不是可用的平面圖比例尺。</translation>
     </message>
@@ -2133,6 +2158,16 @@ Replace it with the list shown here, or keep the file&apos;s list (the window th
         <translation>之後減之前，以訊號單位計</translation>
     </message>
     <message>
+        <location line="+4"/>
+        <source>Positioning error map…</source>
+        <translation>定位誤差圖…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Where on the plan a tag is located worst: each survey point coloured by how far from where it was taken it is located</source>
+        <translation>平面圖上哪裡的標籤定位最差：每個勘查點依定位結果離實際位置多遠上色</translation>
+    </message>
+    <message>
         <location line="+85"/>
         <source>Difference: %1 (after) minus %2 (before)</source>
         <translation>差異：%1（之後）減 %2（之前）</translation>
@@ -2284,7 +2319,7 @@ Replace it?</source>
         <translation>（未儲存）</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+32"/>
         <source>The survey report was not written: %1</source>
         <translation>未寫出勘查報告：%1</translation>
     </message>
@@ -2292,6 +2327,21 @@ Replace it?</source>
         <location line="+3"/>
         <source>Report written to %1%2</source>
         <translation>報告已寫入 %1%2</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Positioning error</source>
+        <translation>定位誤差</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>No survey points yet.</source>
+        <translation>尚無勘查點。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>positioning on this site: working it out…</source>
+        <translation>此場域的定位：計算中…</translation>
     </message>
 </context>
 <context>
@@ -2480,7 +2530,7 @@ Replace it?</source>
         <translation>顯示標籤位置</translation>
     </message>
     <message numerus="yes">
-        <location line="+83"/>
+        <location line="+84"/>
         <source>TAG %1: %2 m, %3 m (within %4 m), %n reader(s)</source>
         <translation>
             <numerusform>TAG %1：%2 m, %3 m（誤差 %4 m 內），%n 台讀取器</numerusform>
@@ -3001,7 +3051,7 @@ Replace it?</source>
 <context>
     <name>korvi::RecordingControl</name>
     <message>
-        <location filename="../src/record/recordingcontrol.cpp" line="-151"/>
+        <location filename="../src/record/recordingcontrol.cpp" line="-148"/>
         <source>Record runs…</source>
         <translation>記錄執行…</translation>
     </message>
@@ -3011,7 +3061,7 @@ Replace it?</source>
         <translation>記錄保持關閉：%1 不是本程式能寫入的資料夾。</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+34"/>
         <source>● Recording to %1</source>
         <translation>● 記錄到 %1</translation>
     </message>
@@ -3025,12 +3075,12 @@ Replace it?</source>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+228"/>
+        <location line="+230"/>
         <source>Play</source>
         <translation>播放</translation>
     </message>
     <message>
-        <location line="-217"/>
+        <location line="-219"/>
         <source>×%1</source>
         <translation>×%1</translation>
     </message>
@@ -3040,7 +3090,7 @@ Replace it?</source>
         <translation>讀取記錄中…</translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location line="+144"/>
         <source>This recording can only be played from its start: %1</source>
         <translation>此記錄只能從頭播放：%1</translation>
     </message>
@@ -3050,7 +3100,7 @@ Replace it?</source>
         <translation>記錄在 %1 之前完整：%2</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+56"/>
         <source>Pause</source>
         <translation>暫停</translation>
     </message>
@@ -3078,7 +3128,7 @@ Replace it?</source>
 <context>
     <name>korvi::ReportPages</name>
     <message>
-        <location filename="../src/survey/reportpages.h" line="+309"/>
+        <location filename="../src/survey/reportpages.h" line="+301"/>
         <source>Page %1</source>
         <translation>第 %1 頁</translation>
     </message>
@@ -3086,7 +3136,7 @@ Replace it?</source>
 <context>
     <name>korvi::RunTrace</name>
     <message>
-        <location filename="../src/record/runtrace.cpp" line="+185"/>
+        <location filename="../src/session/runtrace.cpp" line="+191"/>
         <source>connecting</source>
         <translation>連線中</translation>
     </message>
@@ -3157,7 +3207,7 @@ Replace it?</source>
 <context>
     <name>korvi::SerialLinkNotices</name>
     <message>
-        <location filename="../src/serial/seriallinknotices.cpp" line="+36"/>
+        <location filename="../src/serial/seriallinknotices.cpp" line="+31"/>
         <source>slot %1</source>
         <translation>槽位 %1</translation>
     </message>
@@ -3302,17 +3352,17 @@ Replace it?</source>
 <context>
     <name>korvi::ShareControl</name>
     <message>
-        <location filename="../src/web/sharewindow.cpp" line="+130"/>
+        <location filename="../src/web/sharewindow.cpp" line="+139"/>
         <source>Share on the network…</source>
         <translation>在網路上分享…</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+29"/>
         <source>&quot;%1&quot; is not an address of this machine</source>
         <translation>「%1」不是本機的位址</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+39"/>
         <source>Share on the network</source>
         <translation>在網路上分享</translation>
     </message>
@@ -3521,12 +3571,12 @@ Replace it?</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+490"/>
+        <location line="+489"/>
         <source>Save survey as…</source>
         <translation>勘查另存新檔…</translation>
     </message>
     <message>
-        <location line="-487"/>
+        <location line="-486"/>
         <source>Coverage map</source>
         <translation>涵蓋範圍圖</translation>
     </message>
@@ -3605,7 +3655,7 @@ Its survey was taken on the old plan: it is kept as %2, and the survey of this l
         <translation>另一個視窗正在勘查此佈局（%1）。請先在該處停止勘查：兩份勘查寫在同一個檔案會混雜彼此的點。</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+61"/>
         <source>Close and lose them</source>
         <translation>關閉並捨棄</translation>
     </message>
@@ -3668,7 +3718,7 @@ Its points are kept in this window and written as soon as the file takes them ag
 <context>
     <name>korvi::TimelineSlider</name>
     <message>
-        <location filename="../src/record/replaytimeline.cpp" line="-293"/>
+        <location filename="../src/record/replaytimeline.cpp" line="-295"/>
         <source>Marks: blue a link change, grey a box gone stale, red a gap in the recording</source>
         <translation>標記：藍色為連線變化，灰色為狀態框過期，紅色為記錄中的缺口</translation>
     </message>
@@ -3716,7 +3766,7 @@ Its points are kept in this window and written as soon as the file takes them ag
 </translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+65"/>
         <source>korvi-signal-test: %1 running, %2 of %3 readers reporting in the last 10 s, %4 readings</source>
         <translation>korvi-signal-test：%1 執行中，最近 10 秒 %3 台讀取器中 %2 台有回報，共 %4 筆讀值</translation>
     </message>
@@ -3976,12 +4026,12 @@ Replace it with the certificate?</source>
 <context>
     <name>main</name>
     <message>
-        <location filename="../src/app/main.cpp" line="+153"/>
+        <location filename="../src/app/main.cpp" line="+149"/>
         <source>--web: &quot;%1&quot; is not an address</source>
         <translation>--web：「%1」不是位址</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+37"/>
         <source>locating tags from the readers&apos; places (no survey)</source>
         <translation>依讀取器位置定位標籤（沒有勘查）</translation>
     </message>
@@ -3991,7 +4041,7 @@ Replace it with the certificate?</source>
         <translation>以勘查的 %1 個點定位標籤</translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location line="+122"/>
         <source>The demo cannot start: %1</source>
         <translation>展示無法啟動：%1</translation>
     </message>

@@ -1,5 +1,7 @@
 #include "survey/locatingerrorpicture.h"
 
+#include <QObject>
+
 #include <cmath>
 
 namespace korvi {
@@ -21,19 +23,19 @@ QColor locatingErrorColour(double error)
 
 QString locatingErrorLegend(bool metres)
 {
-    return metres ? QStringLiteral("located within 1 m: green, 1 to 2 m: yellow, 2 to 3 m: orange, 3 m or more: red; "
+    return metres ? QObject::tr("located within 1 m: green, 1 to 2 m: yellow, 2 to 3 m: orange, 3 m or more: red; "
                                    "grey: heard by no reader; a line to where it was located")
-                  : QStringLiteral("located within 30 px: green, 30 to 60 px: yellow, 60 to 90 px: orange, 90 px or "
+                  : QObject::tr("located within 30 px: green, 30 to 60 px: yellow, 60 to 90 px: orange, 90 px or "
                                    "more: red; grey: heard by no reader; a line to where it was located");
 }
 
 QString locatingAccuracyText(const LocatingAccuracy &a)
 {
     if (a.points == 0)
-        return QStringLiteral("positioning on this site: no survey point was heard by any reader");
+        return QObject::tr("positioning on this site: no survey point was heard by any reader");
     const QString unit = a.metres ? QStringLiteral("m") : QStringLiteral("px");
     const int decimals = a.metres ? 1 : 0;
-    return QStringLiteral("positioning on this site: median %1 %4, p90 %2 %4, from %3 points")
+    return QObject::tr("positioning on this site: median %1 %4, p90 %2 %4, from %3 points")
         .arg(a.median, 0, 'f', decimals)
         .arg(a.p90, 0, 'f', decimals)
         .arg(a.points)

@@ -263,10 +263,10 @@ QByteArray surveyReportPdf(const SurveyReport &report)
         // Where locating a tag goes wrong: each point located leaving it out, by its error.
         if (!in.located.empty()) {
             out.newPage();
-            out.heading(QStringLiteral("Positioning error"));
+            out.heading(QObject::tr("Positioning error"));
             out.line(locatingAccuracyText(positioning));
             if (positioning.points > 0)
-                out.line(QStringLiteral("worst %1 %2; each point located from its own readings with every point "
+                out.line(QObject::tr("worst %1 %2; each point located from its own readings with every point "
                                         "within 1 m of it left out of the readers' models")
                              .arg(positioning.worst, 0, 'f', positioning.metres ? 1 : 0)
                              .arg(positioning.metres ? QStringLiteral("m") : QStringLiteral("px")));
