@@ -123,6 +123,13 @@ public:
     }
     // Before Stop, which deletes the boxes.
     void unwatch() { m_slotOfBox.clear(); }
+    // Room for `perSlot` readings of every slot, made before the run: records that grow by
+    // doubling would count up to twice their size in the run's peak, which is the program's.
+    void reserve(qsizetype perSlot)
+    {
+        for (auto &s : shown)
+            s.reserve(size_t(perSlot));
+    }
     // Gives back the memory of the records, so that the next run's peak does not carry it.
     void release()
     {
@@ -366,6 +373,8 @@ Result runOnce(korvi::MapWindow &w, korvi::RunViews &views, Recorder &rec, const
         return r;
     }
     rec.watchBoxes();
+    // A reader reports about its rate a second; a tenth more for the grace time at the end.
+    rec.reserve(qsizetype(plan.rate) * (seconds + 1) * 11 / 10 + 16);
     if (plan.rate == 0) {
         // Idle is the cost of links that are up: opening them and the first paint are not counted.
         runEventLoop(1000);
@@ -429,6 +438,7 @@ Result runEngineOnce(Recorder &rec, const RunPlan &plan, int seconds)
     {
         korvi::RunEngine engine(devices, kTag1, kTag2);
         rec.watchEngine(engine);
+        rec.reserve(qsizetype(plan.rate) * (seconds + 1) * 11 / 10 + 16);
         QObject::connect(&engine, &korvi::RunEventSource::readingDecoded, &engine, [&r] { ++r.readingsAll; });
         resetPeakMemory();
         const double cpu0 = cpuSeconds();
@@ -673,14 +683,17 @@ int main(int argc, char *argv[])
         runs.append({false, true, 100, 440}); // the engine alone, at the serial line's limit
         // What any program must spend on the busiest readers, beside the window's row.
         runs.append({false, false, 100, 440, 100, false, true});
-        // The busy site again, with the reader table and three signal history windows open.
-        runs.append({false, false, 100, 100, 100, true});
     }
     if (serial && !parser.isSet(busyOnly)) {
         for (int n : parser.isSet(quick) ? QList<int>{1, 32} : QList<int>{1, 10, 32})
             for (int rate : rates)
                 runs.append({true, false, n, rate});
     }
+    // The busy site again, with the reader table and three signal history windows open. Last:
+    // what opening views costs once (Qt Charts' code, fonts and caches) stays with the process
+    // after they close and would be counted in every later row's peak.
+    if (tcp && !parser.isSet(busyOnly))
+        runs.append({false, false, 100, 100, 100, true});
 
     if (parser.isSet(onlyOption)) {
         const QStringList only = parser.value(onlyOption).split(u',', Qt::SkipEmptyParts);
@@ -753,7 +766,8 @@ int main(int argc, char *argv[])
     // The window's slowest row by delay p50, against a 60 Hz screen's floor.
     std::optional<Result> slowestP50;
     QString slowestRow;
-    double peak = 0;
+    double peak = 0;      // every run with the features wired and nothing open beside the window
+    double peakViews = 0; // the run with the views open
     for (const RunPlan &plan : runs) {
         const bool cpuTarget = !plan.serial && !plan.engineOnly && plan.readers == 100 && plan.active == 100;
         std::vector<Result> tries;
@@ -763,7 +777,8 @@ int main(int argc, char *argv[])
                                                : runOnce(w, *views, rec, plan, seconds));
             if (!tries.back().error.isEmpty())
                 break;
-            peak = std::max(peak, tries.back().peakMb);
+            double &rowsPeak = plan.views ? peakViews : peak;
+            rowsPeak = std::max(rowsPeak, tries.back().peakMb);
         }
         Result r = tries.back();
         if (r.error.isEmpty()) {
@@ -860,10 +875,18 @@ int main(int argc, char *argv[])
         targets.append(t);
     }
     {
-        Target t{"peak memory, any run", "<= 60 MB", {}, {}};
+        Target t{"peak memory, every feature wired", "<= 50 MB", {}, {}};
         if (peak > 0) {
             t.measured = fixed(peak, 1) + QStringLiteral(" MB");
-            t.met = peak <= 60;
+            t.met = peak <= 50;
+        }
+        targets.append(t);
+    }
+    {
+        Target t{"  the same with the views open", "<= 60 MB", {}, {}};
+        if (peakViews > 0) {
+            t.measured = fixed(peakViews, 1) + QStringLiteral(" MB");
+            t.met = peakViews <= 60;
         }
         targets.append(t);
     }
