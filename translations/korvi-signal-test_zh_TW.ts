@@ -1236,16 +1236,18 @@ COM numbers without an entry: %1
     </message>
     <message>
         <location line="+11"/>
+        <location line="+87"/>
         <source>better</source>
         <translation>變好</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-87"/>
+        <location line="+77"/>
         <source>worse</source>
         <translation>變差</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-72"/>
         <source>Coverage map</source>
         <translation>涵蓋範圍圖</translation>
     </message>
@@ -1270,7 +1272,12 @@ COM numbers without an entry: %1
         <translation>  （佔勘查範圍）</translation>
     </message>
     <message>
-        <location line="+219"/>
+        <location line="+12"/>
+        <source>hole</source>
+        <translation>死角</translation>
+    </message>
+    <message>
+        <location line="+207"/>
         <source>at least %1</source>
         <translation>至少 %1</translation>
     </message>
