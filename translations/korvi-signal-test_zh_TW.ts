@@ -3886,7 +3886,12 @@ Its points are kept in this window and written as soon as the file takes them ag
         <translation>已略過 %1 個沒有本佈局讀取器資料的點</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+56"/>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <location line="+29"/>
         <source>%1, process %2 on %3</source>
         <translation>%1，%3 上的程序 %2</translation>
     </message>

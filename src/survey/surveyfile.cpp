@@ -552,7 +552,7 @@ SurveyFileChoice chooseSurveyFile(const QString &layoutPath, const QList<SurveyR
         if (choice.load.error.isEmpty())
             return choice;
         choice.refused.append(
-            QStringLiteral("%1: %2").arg(QFileInfo(choice.path).fileName(), choice.load.error));
+            QCoreApplication::translate("korvi::SurveyFile", "%1: %2").arg(QFileInfo(choice.path).fileName(), choice.load.error));
     }
     choice.path.clear();
     return choice;
