@@ -84,7 +84,7 @@
         <translation>槽位 %1 的參考等級有誤</translation>
     </message>
     <message>
-        <location filename="../src/mqtt/sitewatch.cpp" line="+80"/>
+        <location filename="../src/mqtt/sitewatch.cpp" line="+81"/>
         <source>%1 s</source>
         <translation>%1 秒</translation>
     </message>
@@ -502,12 +502,12 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
     </message>
     <message>
         <location filename="../src/mqtt/mqttwiring.cpp" line="+73"/>
-        <location line="+358"/>
+        <location line="+359"/>
         <source>--watch needs the site&apos;s prefix in the URL: mqtt://host/korvi/SITE</source>
         <translation>--watch 的 URL 需要場域的 prefix：mqtt://host/korvi/SITE</translation>
     </message>
     <message>
-        <location line="-355"/>
+        <location line="-356"/>
         <source>mqtts:// needs the broker&apos;s certificate authority: --mqtt-ca FILE</source>
         <translation>mqtts:// 需要 broker 的憑證授權檔：--mqtt-ca FILE</translation>
     </message>
@@ -572,7 +572,13 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
         <translation>等待場域</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+8"/>
+        <source>%1 — %2 (%3)</source>
+        <extracomment>The watch window&apos;s title: the caption, the watched site&apos;s prefix, its state.</extracomment>
+        <translation>%1 — %2（%3）</translation>
+    </message>
+    <message>
+        <location line="+15"/>
         <source>Site health: %1 open: %2</source>
         <translation>場域健康：%1 項未解除：%2</translation>
     </message>
@@ -642,12 +648,14 @@ LAYOUT.ini           啟動時開啟的佈局檔，如同 LOAD INI FILE。
         <translation>MQTT：無法連到 broker：%1；重試中</translation>
     </message>
     <message>
-        <location line="+128"/>
+        <location line="-179"/>
+        <location line="+307"/>
         <source>offline</source>
         <translation>離線</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-303"/>
+        <location line="+305"/>
         <source>online</source>
         <translation>上線</translation>
     </message>
@@ -1228,16 +1236,18 @@ COM numbers without an entry: %1
     </message>
     <message>
         <location line="+11"/>
+        <location line="+87"/>
         <source>better</source>
         <translation>變好</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-87"/>
+        <location line="+77"/>
         <source>worse</source>
         <translation>變差</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-72"/>
         <source>Coverage map</source>
         <translation>涵蓋範圍圖</translation>
     </message>
@@ -1262,7 +1272,12 @@ COM numbers without an entry: %1
         <translation>  （佔勘查範圍）</translation>
     </message>
     <message>
-        <location line="+219"/>
+        <location line="+12"/>
+        <source>hole</source>
+        <translation>死角</translation>
+    </message>
+    <message>
+        <location line="+207"/>
         <source>at least %1</source>
         <translation>至少 %1</translation>
     </message>
@@ -1393,6 +1408,11 @@ COM numbers without an entry: %1
         <location line="+33"/>
         <source>no point of %1 was heard by any reader</source>
         <translation>%1 沒有任何點被讀取器收到</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>point %1: %2</source>
+        <translation>點 %1：%2</translation>
     </message>
     <message>
         <location filename="../src/survey/modelcommand.cpp" line="+47"/>
@@ -2230,7 +2250,12 @@ Replace it?</source>
         <translation>未匯出涵蓋範圍圖：%1</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+8"/>
+        <source>Survey files (*.csv)</source>
+        <translation>勘查檔 (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>The surveys were not compared: %1</source>
         <translation>未比較勘查：%1</translation>
     </message>
@@ -2565,6 +2590,24 @@ Replace it?</source>
         <location line="+2"/>
         <source>positioning on this site: median %1 %4, p90 %2 %4, from %3 points</source>
         <translation>此場域的定位：中位數 %1 %4，p90 %2 %4，共 %3 點</translation>
+    </message>
+</context>
+<context>
+    <name>korvi::Locator</name>
+    <message>
+        <location filename="../src/survey/locator.cpp" line="+15"/>
+        <source>not heard by any reader</source>
+        <translation>沒有任何讀取器收到</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the readers that hear it are outside the plan</source>
+        <translation>收到它的讀取器都在平面圖外</translation>
+    </message>
+    <message>
+        <location filename="../src/survey/taglocating.cpp" line="+129"/>
+        <source>no run</source>
+        <translation>未在執行</translation>
     </message>
 </context>
 <context>
@@ -3491,9 +3534,47 @@ Replace it?</source>
     </message>
 </context>
 <context>
+    <name>korvi::SiteHearing</name>
+    <message>
+        <location filename="../src/mqtt/sitewatch.cpp" line="-241"/>
+        <source>not heard for %1 s</source>
+        <translation>已 %1 秒沒有訊息</translation>
+    </message>
+</context>
+<context>
     <name>korvi::SiteWatch</name>
     <message>
-        <location filename="../src/mqtt/sitewatch.cpp" line="+96"/>
+        <location line="+84"/>
+        <source>MQTT: cannot watch %1: %2; retrying</source>
+        <translation>MQTT：無法監看 %1：%2；重試中</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>MQTT: lost the broker %1 (%2); reconnecting</source>
+        <translation>MQTT：與 broker %1 斷線（%2）；重新連線中</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>MQTT: watching %1 again</source>
+        <translation>MQTT：已恢復監看 %1</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>MQTT: ignored a message on %1: %2%3</source>
+        <translation>MQTT：已忽略 %1 上的一則訊息：%2%3</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source> (further ones are only counted)</source>
+        <translation>（之後的只計數）</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>not a topic of the site</source>
+        <translation>不是此場域的主題</translation>
+    </message>
+    <message>
+        <location line="+176"/>
         <source>a %1 that cannot be decoded (%2)</source>
         <translation>無法解碼的 %1（%2）</translation>
     </message>
@@ -3689,7 +3770,12 @@ Its points are kept in this window and written as soon as the file takes them ag
         <translation>未移除第 %1 點：%2</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+29"/>
+        <source>Survey files (*.csv)</source>
+        <translation>勘查檔 (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <location line="+20"/>
         <source>The survey was not saved: %1</source>
         <translation>未儲存勘查：%1</translation>
@@ -3713,6 +3799,101 @@ Its points are kept in this window and written as soon as the file takes them ag
         <location line="+25"/>
         <source>%1%2 survey point(s) are not on disk: %3 could not be written. Save them in another file?</source>
         <translation>%1%2 個勘查點不在磁碟上：%3 無法寫入。要存到其他檔案嗎？</translation>
+    </message>
+</context>
+<context>
+    <name>korvi::SurveyFile</name>
+    <message>
+        <location filename="../src/survey/surveyfile.cpp" line="+81"/>
+        <source>not a survey file: the first line is not &quot;%1&quot;</source>
+        <translation>不是勘查檔：第一行不是「%1」</translation>
+    </message>
+    <message>
+        <location line="+61"/>
+        <source>line %1: cut short (the last write did not finish)</source>
+        <translation>第 %1 行：不完整（上次寫入未完成）</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>line %1: %2 fields instead of %3</source>
+        <translation>第 %1 行：有 %2 個欄位，應為 %3 個</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location line="+8"/>
+        <location line="+2"/>
+        <source>line %1: not a valid row</source>
+        <translation>第 %1 行：不是有效的資料列</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>cannot write %1: %2</source>
+        <translation>無法寫入 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+92"/>
+        <source>%1 is %2; nothing was written to it</source>
+        <translation>%1 %2；未寫入任何資料</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <location line="+34"/>
+        <location line="+30"/>
+        <location line="+141"/>
+        <location line="+7"/>
+        <source>cannot read %1: %2</source>
+        <translation>無法讀取 %1：%2</translation>
+    </message>
+    <message>
+        <location line="-203"/>
+        <source>%1 is %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <location line="+12"/>
+        <source>%1 changed while the point was taken out; nothing was removed</source>
+        <translation>移除該點時 %1 被其他程式變更；未移除任何資料</translation>
+    </message>
+    <message>
+        <location line="+81"/>
+        <source>line %1: point %2 stands elsewhere or on another route in an earlier row</source>
+        <translation>第 %1 行：點 %2 在前面的列中位於別處或屬於另一條路線</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>line %1: point %2 has reader %3 twice</source>
+        <translation>第 %1 行：點 %2 的讀取器 %3 重複出現</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>slot %1 is empty in the layout</source>
+        <translation>佈局中槽位 %1 是空的</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>slot %1 holds &quot;%2&quot; now</source>
+        <translation>槽位 %1 現在是「%2」</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 row(s) of reader &quot;%2&quot;: %3</source>
+        <translation>讀取器「%2」的 %1 列：%3</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 point(s) with no reader of the layout left out</source>
+        <translation>已略過 %1 個沒有本佈局讀取器資料的點</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>%1, process %2 on %3</source>
+        <translation>%1，%3 上的程序 %2</translation>
     </message>
 </context>
 <context>
@@ -4041,7 +4222,22 @@ Replace it with the certificate?</source>
         <translation>以勘查的 %1 個點定位標籤</translation>
     </message>
     <message>
-        <location line="+122"/>
+        <location line="+10"/>
+        <source>%1 m, %2 m (within %3 m)</source>
+        <translation>%1 m, %2 m（誤差 %3 m 內）</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1, %2 px (within %3 px)</source>
+        <translation>%1, %2 px（誤差 %3 px 內）</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>tag %1: %2</source>
+        <translation>標籤 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+105"/>
         <source>The demo cannot start: %1</source>
         <translation>展示無法啟動：%1</translation>
     </message>

@@ -194,15 +194,16 @@ int runHeadless(int argc, char *argv[], const korvi::CommandLine &options)
                              if (was != located->cend() && *was == p.valid)
                                  return;
                              located->insert(tag, p.valid);
-                             const QString where = ppm > 0 ? QStringLiteral("%1 m, %2 m (within %3 m)")
+                             const QString where = ppm > 0 ? QCoreApplication::translate("main", "%1 m, %2 m (within %3 m)")
                                                                  .arg(p.pos.x() / ppm, 0, 'f', 1)
                                                                  .arg(p.pos.y() / ppm, 0, 'f', 1)
                                                                  .arg(p.radius / ppm, 0, 'f', 1)
-                                                           : QStringLiteral("%1, %2 px (within %3 px)")
+                                                           : QCoreApplication::translate("main", "%1, %2 px (within %3 px)")
                                                                  .arg(qRound(p.pos.x()))
                                                                  .arg(qRound(p.pos.y()))
                                                                  .arg(qRound(p.radius));
-                             printNotice(QStringLiteral("tag %1: %2").arg(QString::fromLatin1(tag), p.valid ? where : p.reason));
+                             printNotice(QCoreApplication::translate("main", "tag %1: %2")
+                                             .arg(QString::fromLatin1(tag), p.valid ? where : korvi::tagPositionReasonText(p.reason)));
                          });
         // Into the recording too (--record), as the record of where the tags were estimated.
         QObject::connect(locating.get(), &korvi::TagLocating::positionChanged, &run,

@@ -303,12 +303,13 @@ private:
         else if (!m_watch->online())
             state = QObject::tr("waiting for the site");
         else if (!*m_watch->online())
-            state = QStringLiteral("offline");
+            state = QObject::tr("offline");
         else if (const std::optional<qint64> silent = m_watch->silentFor())
             state = SiteHearing::notHeardText(*silent); // its retained "online" may be all that is left of it
         else
-            state = QStringLiteral("online");
-        m_window.setWindowTitle(QStringLiteral("%1 — %2 (%3)").arg(kCaption, m_watch->prefix(), state));
+            state = QObject::tr("online");
+        //: The watch window's title: the caption, the watched site's prefix, its state.
+        m_window.setWindowTitle(QObject::tr("%1 — %2 (%3)").arg(kCaption, m_watch->prefix(), state));
         MapNote::on(m_window.mapView())
             ->setLine(QStringLiteral("watchClock"), clockOffsetLine(m_watch->siteClock().offsetMs()));
     }

@@ -61,7 +61,7 @@ QByteArray PositionTopics::payload(const QByteArray &tag, const TagPosition &p, 
         o.insert("x_m", QJsonValue());
         o.insert("y_m", QJsonValue());
         o.insert("accuracy", QJsonValue());
-        o.insert("reason", p.reason);
+        o.insert("reason", p.reason); // English in every language: subscribers read it
     }
     o.insert("accuracy_unit", metres ? "m" : "px");
     o.insert("readers", p.valid ? p.readersUsed : 0);

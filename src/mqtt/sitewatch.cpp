@@ -4,6 +4,7 @@
 #include "mqtt/mqttclient.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QImageReader>
@@ -38,7 +39,7 @@ std::optional<qint64> SiteHearing::silentFor(qint64 nowMs, qint64 silenceMs) con
 
 QString SiteHearing::notHeardText(qint64 silentMs)
 {
-    return QStringLiteral("not heard for %1 s").arg(silentMs / 1000);
+    return QCoreApplication::translate("korvi::SiteHearing", "not heard for %1 s").arg(silentMs / 1000);
 }
 
 // ---- The site's clock ----
@@ -122,16 +123,16 @@ SiteWatch::SiteWatch(std::unique_ptr<MqttClient> client, const QString &prefix, 
         if (reason == m_lastProblem)
             return;
         m_lastProblem = reason;
-        emit notice(QStringLiteral("MQTT: cannot watch %1: %2; retrying").arg(m_client->target().displayUrl(), reason));
+        emit notice(tr("MQTT: cannot watch %1: %2; retrying").arg(m_client->target().displayUrl(), reason));
     });
     connect(m_client.get(), &MqttClient::connectionLost, this, [this](const QString &reason) {
         m_lastProblem = reason;
-        emit notice(QStringLiteral("MQTT: lost the broker %1 (%2); reconnecting").arg(m_client->target().displayUrl(), reason));
+        emit notice(tr("MQTT: lost the broker %1 (%2); reconnecting").arg(m_client->target().displayUrl(), reason));
     });
     connect(m_client.get(), &MqttClient::connected, this, [this] {
         m_hearing.listening(QDateTime::currentMSecsSinceEpoch());
         if (!m_lastProblem.isEmpty())
-            emit notice(QStringLiteral("MQTT: watching %1 again").arg(m_client->target().displayUrl()));
+            emit notice(tr("MQTT: watching %1 again").arg(m_client->target().displayUrl()));
         m_lastProblem.clear();
     });
 }
@@ -172,9 +173,9 @@ void SiteWatch::ignore(const QString &topic, const QString &why)
 {
     ++m_ignored;
     if (m_ignored <= kReportedFaults) {
-        emit notice(QStringLiteral("MQTT: ignored a message on %1: %2%3")
+        emit notice(tr("MQTT: ignored a message on %1: %2%3")
                         .arg(topic.left(200), why,
-                             m_ignored == kReportedFaults ? QStringLiteral(" (further ones are only counted)")
+                             m_ignored == kReportedFaults ? tr(" (further ones are only counted)")
                                                           : QString()));
     }
 }
@@ -199,7 +200,7 @@ void SiteWatch::onMessage(const QString &topic, const QByteArray &payload, bool 
     switch (kind.kind) {
     case SiteTopic::Kind::Unknown:
     case SiteTopic::Kind::ReaderReadings:
-        ignore(topic, QStringLiteral("not a topic of the site"));
+        ignore(topic, tr("not a topic of the site"));
         return;
     case SiteTopic::Kind::Status:
         // A heartbeat's time measures the site's clock, whatever else its payload says.

@@ -261,6 +261,7 @@ QByteArray RecordFormatter::position(const QByteArray &tag, int box, const Recor
                    " radius=" + QByteArray::number(position.radius, 'f', 1) +
                    " readers=" + QByteArray::number(position.readers));
     } else {
+        // English in every language: replays and other programs read the row back.
         appendCsvField(row, position.reason.isEmpty() ? QStringLiteral("no position") : position.reason);
     }
     row.append(',');

@@ -95,7 +95,7 @@ void drawPanel(QPainter &p, const CoverageScene &scene, const CoverageCaption &c
         p.drawText(box, Qt::AlignCenter, QString::fromLatin1(kSignalBands[size_t(i)].caption));
         p.setPen(Qt::black);
         if (i < scene.thresholdBand)
-            p.drawText(QRect(x + 68, y, 120, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("hole"));
+            p.drawText(QRect(x + 68, y, 120, 20), Qt::AlignLeft | Qt::AlignVCenter, QObject::tr("hole"));
         y += 20;
     }
 }
@@ -149,7 +149,7 @@ QImage differenceLegend()
     font.setPixelSize(11);
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(QRect(0, 0, kWords - 4, kHeight), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("worse"));
+    p.drawText(QRect(0, 0, kWords - 4, kHeight), Qt::AlignRight | Qt::AlignVCenter, QObject::tr("worse"));
     for (int i = 0; i < kSteps; ++i) {
         const double delta = kDifferenceSpan * (i - 3) / 3;
         const QRect box(kWords + i * kBox, 0, kBox, kHeight);
@@ -159,7 +159,7 @@ QImage differenceLegend()
         p.setPen(Qt::black);
     }
     p.drawText(QRect(kWords + kSteps * kBox + 4, 0, kWords - 4, kHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("better"));
+               QObject::tr("better"));
     return image;
 }
 

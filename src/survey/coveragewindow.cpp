@@ -544,7 +544,7 @@ void CoverageWindow::compareClicked()
     const QFileInfo layout(m_window->layoutSnapshot().file);
     const std::optional<QString> chosen =
         m_window->dialogs().openFile(this, m_window->layoutSnapshot().file.isEmpty() ? QDir::homePath() : layout.absolutePath(),
-                                     QString(), QStringLiteral("Survey files (*.csv)"));
+                                     QString(), tr("Survey files (*.csv)"));
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = QDir::fromNativeSeparators(*chosen);
@@ -558,8 +558,8 @@ void CoverageWindow::compareClicked()
     }
     const SurveyLoad load = loadSurveyFile(path, m_survey->layoutReaders());
     if (!load.error.isEmpty()) {
-        refuse(load.error.startsWith(QLatin1String("cannot read")) ? load.error
-                                                                   : QStringLiteral("%1 %2").arg(name, load.error));
+        // An unreadable file's error names its path already; the rest say what the named file is.
+        refuse(load.failure == SurveyLoadFailure::Unreadable ? load.error : QStringLiteral("%1 %2").arg(name, load.error));
         return;
     }
     if (!load.found) {

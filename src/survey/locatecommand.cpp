@@ -164,7 +164,8 @@ int locate(const Args &a, FILE *out, FILE *err)
     QList<QStringList> rows{{"point", "x", "y", "est_x", "est_y", "error"}};
     for (const LocatedPoint &p : located) {
         if (!p.estimate.valid) {
-            std::fprintf(err, "korvi-signal-test: point %d: %s\n", p.number, qPrintable(p.estimate.reason));
+            std::fprintf(err, "korvi-signal-test: %s\n",
+                         qPrintable(QObject::tr("point %1: %2").arg(p.number).arg(tagPositionReasonText(p.estimate.reason))));
         }
         rows.append({QString::number(p.number), QString::number(qRound(p.truth.x())), QString::number(qRound(p.truth.y())),
                      p.estimate.valid ? QString::number(qRound(p.estimate.pos.x())) : QString(),

@@ -1,5 +1,6 @@
 #include "survey/locator.h"
 
+#include <QCoreApplication>
 #include <QLineF>
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 namespace korvi {
 
 namespace {
+
+// The reasons for no position, marked for the translation that tagPositionReasonText() gives.
+const char *const kNotHeard = QT_TRANSLATE_NOOP("korvi::Locator", "not heard by any reader");
+const char *const kOutsidePlan = QT_TRANSLATE_NOOP("korvi::Locator", "the readers that hear it are outside the plan");
 
 // Cells of the search grid: half a metre (15 pixels without a scale).
 constexpr double CellMetres = 0.5;
@@ -220,7 +225,7 @@ TagPosition Locator::locate(const std::vector<LocatorInput> &inputs, const TagPo
             silent.push_back(r);
     }
     if (heard.empty()) {
-        out.reason = QStringLiteral("not heard by any reader");
+        out.reason = QLatin1String(kNotHeard);
         return out;
     }
     std::sort(heard.begin(), heard.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
@@ -245,7 +250,7 @@ TagPosition Locator::locate(const std::vector<LocatorInput> &inputs, const TagPo
     const int r0 = std::max(0, int(std::floor((centre.y() - search - m_area.top()) / m_cell)));
     const int r1 = std::min(m_rows - 1, int(std::floor((centre.y() + search - m_area.top()) / m_cell)));
     if (c0 > c1 || r0 > r1) {
-        out.reason = QStringLiteral("the readers that hear it are outside the plan");
+        out.reason = QLatin1String(kOutsidePlan);
         return out;
     }
     const bool pull = previous && previous->valid && sinceMs >= 0 && sinceMs < 10000;
@@ -345,7 +350,7 @@ TagPosition TagTracker::update(const QByteArray &tag, qint64 wallMs)
     auto it = m_tags.find(tag);
     if (it == m_tags.end()) {
         TagPosition none;
-        none.reason = QStringLiteral("not heard by any reader");
+        none.reason = QLatin1String(kNotHeard);
         none.wallMs = wallMs;
         return none;
     }
@@ -385,7 +390,7 @@ TagPosition TagTracker::last(const QByteArray &tag) const
     const auto it = m_tags.constFind(tag);
     if (it == m_tags.cend()) {
         TagPosition none;
-        none.reason = QStringLiteral("not heard by any reader");
+        none.reason = QLatin1String(kNotHeard);
         return none;
     }
     return it->position;
@@ -492,7 +497,7 @@ LocatedPoint trailing(const Locator &locator, const QList<SurveyPoint> &points, 
     TagTracker tracker(std::shared_ptr<const Locator>(&locator, [](const Locator *) {}));
     const QByteArray tag("held out");
     TagPosition estimate;
-    estimate.reason = QStringLiteral("not heard by any reader");
+    estimate.reason = QLatin1String(kNotHeard);
     qint64 next = reports.empty() ? endMs : reports.front().ms + EstimateEveryMs;
     for (const Report &r : reports) {
         for (; next < r.ms && next < endMs; next += EstimateEveryMs)
@@ -601,6 +606,11 @@ LocatingAccuracy accuracyOf(const std::vector<LocatedPoint> &located, bool metre
 LocatingAccuracy siteLocatingAccuracy(const LayoutSnapshot &layout, const QList<SurveyPoint> &points)
 {
     return accuracyOf(leaveOneOutLocated(layout, points), layout.pixelsPerMetre > 0);
+}
+
+QString tagPositionReasonText(const QString &reason)
+{
+    return QCoreApplication::translate("korvi::Locator", reason.toUtf8().constData());
 }
 
 } // namespace korvi

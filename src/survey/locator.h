@@ -45,12 +45,19 @@ struct LocatorInput
 struct TagPosition
 {
     bool valid = false;
-    QString reason; // why there is no position (valid false)
+    // Why there is no position (valid false), in English whatever the interface speaks: the
+    // recording's position rows, the MQTT `reason` field and the phone page read it as it is.
+    // People read it through tagPositionReasonText().
+    QString reason;
     QPointF pos;    // plan pixels
     double radius = 0; // uncertainty radius, plan pixels
     int readersUsed = 0; // readers whose values went into it
     qint64 wallMs = 0;   // when it was worked out (the newest reading's time)
 };
+
+// A position's reason as people read it, in the interface's language (a reason the locator does
+// not give, such as one from an older recording, as it is).
+QString tagPositionReasonText(const QString &reason);
 
 // The readers of a layout as the locator knows them: each at its marker's centre.
 QList<ModelReader> locatorReaders(const LayoutSnapshot &layout);

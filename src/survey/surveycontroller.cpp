@@ -609,7 +609,7 @@ bool SurveyController::saveSurveyAs()
     const QString proposed =
         QFileInfo(m_filePath.isEmpty() ? surveyFilePath(m_layoutPath) : m_filePath).fileName();
     const std::optional<QString> chosen = m_window.dialogs().saveFile(&m_window, QDir::homePath(), proposed,
-                                                                      QStringLiteral("Survey files (*.csv)"));
+                                                                      tr("Survey files (*.csv)"));
     if (!chosen || chosen->isEmpty())
         return false;
     const QString path = QDir::fromNativeSeparators(*chosen);

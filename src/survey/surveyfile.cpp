@@ -4,6 +4,7 @@
 #include "record/csv.h"
 #include "record/recordformat.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,7 +78,7 @@ int fieldCount(SurveyColumns columns)
 
 QString notASurveyFile()
 {
-    return QStringLiteral("not a survey file: the first line is not \"%1\"").arg(kSurveyHeader);
+    return QCoreApplication::translate("korvi::SurveyFile", "not a survey file: the first line is not \"%1\"").arg(kSurveyHeader);
 }
 
 // A decimal for the file: at most `decimals` places, no trailing zeros, '.' as the point.
@@ -138,10 +139,10 @@ struct TimeCache
 QString parseRow(const CsvReader &rec, SurveyColumns columns, TimeCache &times, SurveyRow *row)
 {
     if (!rec.complete())
-        return QStringLiteral("line %1: cut short (the last write did not finish)").arg(rec.line());
+        return QCoreApplication::translate("korvi::SurveyFile", "line %1: cut short (the last write did not finish)").arg(rec.line());
     const int fields = fieldCount(columns);
     if (rec.size() != fields)
-        return QStringLiteral("line %1: %2 fields instead of %3").arg(rec.line()).arg(rec.size()).arg(fields);
+        return QCoreApplication::translate("korvi::SurveyFile", "line %1: %2 fields instead of %3").arg(rec.line()).arg(rec.size()).arg(fields);
     SurveyReading &r = row->reading;
     const std::optional<qint64> time = times.parse(rec.field(3));
     const bool heard = !rec.field(6).isEmpty();
@@ -150,7 +151,7 @@ QString parseRow(const CsvReader &rec, SurveyColumns columns, TimeCache &times, 
         !parseInt(rec.field(2), -100000, 100000, &row->pos.ry()) || !time ||
         !parseInt(rec.field(4), 1, 100, &r.slot) || (heard && !parseInt(rec.field(6), 0, 255, &r.value)) ||
         !parseInt(rec.field(7), 0, 1000000, &r.reports))
-        return QStringLiteral("line %1: not a valid row").arg(rec.line());
+        return QCoreApplication::translate("korvi::SurveyFile", "line %1: not a valid row").arg(rec.line());
     if (columns == SurveyColumns::All) {
         // The statistics: all three or none (a person may have cleared them in a spreadsheet;
         // the newest value then stands for them). x_m and y_m follow from x and y.
@@ -158,9 +159,9 @@ QString parseRow(const CsvReader &rec, SurveyColumns columns, TimeCache &times, 
         if (statistics && (!heard || !parseDecimal(rec.field(8), 0, 255, &r.mean) ||
                            !parseInt(rec.field(9), 0, 255, &r.lowest) ||
                            !parseInt(rec.field(10), 0, 255, &r.highest) || r.lowest > r.highest))
-            return QStringLiteral("line %1: not a valid row").arg(rec.line());
+            return QCoreApplication::translate("korvi::SurveyFile", "line %1: not a valid row").arg(rec.line());
         if (!rec.field(11).isEmpty() && !parseInt(rec.field(11), 0, 1000000, &row->route))
-            return QStringLiteral("line %1: not a valid row").arg(rec.line());
+            return QCoreApplication::translate("korvi::SurveyFile", "line %1: not a valid row").arg(rec.line());
     }
     if (!heard) {
         r.value = -1;
@@ -186,7 +187,7 @@ bool isEmptyLine(const CsvReader &rec)
 
 QString cannotWrite(const QString &path, int error)
 {
-    return QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    return QCoreApplication::translate("korvi::SurveyFile", "cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
@@ -278,7 +279,7 @@ bool SurveyFileWriter::append(const QList<SurveyPoint> &points, QString *error)
         const std::optional<SurveyColumns> found = header.isEmpty() ? std::nullopt : columnsOf(header[0]);
         if (!found) {
             ::close(fd);
-            *error = QStringLiteral("%1 is %2; nothing was written to it").arg(m_path, notASurveyFile());
+            *error = QCoreApplication::translate("korvi::SurveyFile", "%1 is %2; nothing was written to it").arg(m_path, notASurveyFile());
             return false;
         }
         columns = *found;
@@ -318,7 +319,7 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString());
+        *error = QCoreApplication::translate("korvi::SurveyFile", "cannot read %1: %2").arg(m_path, file.errorString());
         return false;
     }
     // Read record by record: the usual undo cuts the file's end off and needs no copy of it.
@@ -327,7 +328,7 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
     bool empty = false;
     const std::optional<SurveyColumns> columns = readHeader(rec, &empty);
     if (!columns) {
-        *error = QStringLiteral("%1 is %2").arg(m_path, notASurveyFile());
+        *error = QCoreApplication::translate("korvi::SurveyFile", "%1 is %2").arg(m_path, notASurveyFile());
         return false;
     }
     // The rows a load takes for this point: its number at its position, the first row of each
@@ -352,7 +353,7 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
         rows.append({qsizetype(rec.begin()), qsizetype(rec.end())});
     }
     if (!rec.error().isEmpty()) {
-        *error = QStringLiteral("cannot read %1: %2").arg(m_path, rec.error());
+        *error = QCoreApplication::translate("korvi::SurveyFile", "cannot read %1: %2").arg(m_path, rec.error());
         return false;
     }
     file.close();
@@ -376,19 +377,19 @@ bool SurveyFileWriter::removePoint(const SurveyPoint &point, QString *error)
             return true;
         *error =
             fd >= 0 && st.st_size != size
-                ? QStringLiteral("%1 changed while the point was taken out; nothing was removed").arg(m_path)
+                ? QCoreApplication::translate("korvi::SurveyFile", "%1 changed while the point was taken out; nothing was removed").arg(m_path)
                 : cannotWrite(m_path, savedErrno);
         return false;
     }
     // Rows elsewhere: the file without them replaces it, as long as it is still the file read.
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString());
+        *error = QCoreApplication::translate("korvi::SurveyFile", "cannot read %1: %2").arg(m_path, file.errorString());
         return false;
     }
     const QByteArray bytes = file.readAll();
     file.close();
     if (bytes.size() != size) {
-        *error = QStringLiteral("%1 changed while the point was taken out; nothing was removed").arg(m_path);
+        *error = QCoreApplication::translate("korvi::SurveyFile", "%1 changed while the point was taken out; nothing was removed").arg(m_path);
         return false;
     }
     QByteArray kept;
@@ -416,6 +417,7 @@ SurveyLoad parseSurvey(CsvReader &rec, const QList<SurveyReader> &readers)
         return result; // an empty file: made, but its first write failed
     if (!columns) {
         result.error = notASurveyFile();
+        result.failure = SurveyLoadFailure::NotASurveyFile;
         return result;
     }
     result.columns = *columns;
@@ -468,13 +470,13 @@ SurveyLoad parseSurvey(CsvReader &rec, const QList<SurveyReader> &readers)
             it = points.insert(row.number, p);
         } else if (it->pos != row.pos || it->route != row.route) {
             result.damaged.append(
-                QStringLiteral("line %1: point %2 stands elsewhere or on another route in an earlier row")
+                QCoreApplication::translate("korvi::SurveyFile", "line %1: point %2 stands elsewhere or on another route in an earlier row")
                     .arg(rec.line())
                     .arg(row.number));
             leftOut();
             continue;
         } else if (it->readingOf(r.slot)) {
-            result.damaged.append(QStringLiteral("line %1: point %2 has reader %3 twice")
+            result.damaged.append(QCoreApplication::translate("korvi::SurveyFile", "line %1: point %2 has reader %3 twice")
                                       .arg(rec.line())
                                       .arg(row.number)
                                       .arg(r.slot));
@@ -487,14 +489,14 @@ SurveyLoad parseSurvey(CsvReader &rec, const QList<SurveyReader> &readers)
     for (auto it = unmatched.constBegin(); it != unmatched.constEnd(); ++it) {
         const auto name = names.constFind(it.key().first);
         const QString why = name == names.constEnd()
-                                ? QStringLiteral("slot %1 is empty in the layout").arg(it.key().first)
-                                : QStringLiteral("slot %1 holds \"%2\" now").arg(it.key().first).arg(name->text);
+                                ? QCoreApplication::translate("korvi::SurveyFile", "slot %1 is empty in the layout").arg(it.key().first)
+                                : QCoreApplication::translate("korvi::SurveyFile", "slot %1 holds \"%2\" now").arg(it.key().first).arg(name->text);
         result.skipped.append(
-            QStringLiteral("%1 row(s) of reader \"%2\": %3").arg(it.value()).arg(it.key().second, why));
+            QCoreApplication::translate("korvi::SurveyFile", "%1 row(s) of reader \"%2\": %3").arg(it.value()).arg(it.key().second, why));
     }
     const int lost = int(pointsWithRows.size()) - int(points.size());
     if (lost > 0)
-        result.skipped.append(QStringLiteral("%1 point(s) with no reader of the layout left out").arg(lost));
+        result.skipped.append(QCoreApplication::translate("korvi::SurveyFile", "%1 point(s) with no reader of the layout left out").arg(lost));
     for (SurveyPoint &p : points) {
         std::sort(p.readings.begin(), p.readings.end(),
                   [](const SurveyReading &a, const SurveyReading &b) { return a.slot < b.slot; });
@@ -522,13 +524,16 @@ SurveyLoad loadSurveyFile(const QString &path, const QList<SurveyReader> &reader
     if (!file.open(QIODevice::ReadOnly)) {
         SurveyLoad result;
         result.found = true;
-        result.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        result.error = QCoreApplication::translate("korvi::SurveyFile", "cannot read %1: %2").arg(path, file.errorString());
+        result.failure = SurveyLoadFailure::Unreadable;
         return result;
     }
     CsvReader reader(&file);
     SurveyLoad result = parseSurvey(reader, readers);
-    if (!reader.error().isEmpty())
-        result.error = QStringLiteral("cannot read %1: %2").arg(path, reader.error());
+    if (!reader.error().isEmpty()) {
+        result.error = QCoreApplication::translate("korvi::SurveyFile", "cannot read %1: %2").arg(path, reader.error());
+        result.failure = SurveyLoadFailure::Unreadable;
+    }
     return result;
 }
 
@@ -547,7 +552,7 @@ SurveyFileChoice chooseSurveyFile(const QString &layoutPath, const QList<SurveyR
         if (choice.load.error.isEmpty())
             return choice;
         choice.refused.append(
-            QStringLiteral("%1: %2").arg(QFileInfo(choice.path).fileName(), choice.load.error));
+            QCoreApplication::translate("korvi::SurveyFile", "%1: %2").arg(QFileInfo(choice.path).fileName(), choice.load.error));
     }
     choice.path.clear();
     return choice;
@@ -576,7 +581,7 @@ SurveyLock::Result SurveyLock::take(QString *holder)
     qint64 pid = 0;
     QString host, app;
     if (m_lock->getLockInfo(&pid, &host, &app))
-        *holder = QStringLiteral("%1, process %2 on %3").arg(app).arg(pid).arg(host);
+        *holder = QCoreApplication::translate("korvi::SurveyFile", "%1, process %2 on %3").arg(app).arg(pid).arg(host);
     else
         *holder = QFileInfo(m_lock->fileName()).fileName();
     return Result::HeldElsewhere;

@@ -78,8 +78,10 @@ private:
 // What loading a survey file found. Rows that do not fit the layout (a reader renamed or gone)
 // are left out and described in `skipped`, and so are points with no row left. Lines that are no
 // whole row of their own (a last line cut short, a malformed row) are left out and described in
-// `damaged`. `error` is set when the file cannot be read or is no survey file; an empty file is
+// `damaged`. `error` is set when the file cannot be read or is no survey file (which of the two
+// says `failure`; `error` is the text for people, in the interface's language); an empty file is
 // a survey without points.
+enum class SurveyLoadFailure { None, Unreadable, NotASurveyFile };
 struct SurveyLoad
 {
     bool found = false;
@@ -88,6 +90,7 @@ struct SurveyLoad
     QStringList skipped;
     QStringList damaged;
     QString error;
+    SurveyLoadFailure failure = SurveyLoadFailure::None;
     int lastLeftOutNumber = 0; // the highest point number of the rows left out
 };
 

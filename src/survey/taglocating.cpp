@@ -126,7 +126,7 @@ TagPosition TagLocating::position(const QByteArray &tag) const
 {
     if (!m_tracker) {
         TagPosition none;
-        none.reason = QStringLiteral("no run");
+        none.reason = QLatin1String(QT_TRANSLATE_NOOP("korvi::Locator", "no run"));
         return none;
     }
     return m_tracker->last(tag);

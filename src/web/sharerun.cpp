@@ -60,7 +60,7 @@ QJsonObject sharePositionJson(int box, const TagPosition &p)
         o.insert(QStringLiteral("r"), std::round(p.radius * 10) / 10);
         o.insert(QStringLiteral("readers"), p.readersUsed);
     } else {
-        o.insert(QStringLiteral("reason"), p.reason);
+        o.insert(QStringLiteral("reason"), p.reason); // English: the page words it in its own language
     }
     return o;
 }

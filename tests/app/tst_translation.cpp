@@ -7,6 +7,9 @@
 #include "core/language.h"
 #include "health/sitehealth.h"
 #include "mqtt/healthtopics.h"
+#include "mqtt/sitewatch.h"
+#include "survey/locator.h"
+#include "survey/surveyfile.h"
 #include "support/partstexts.h"
 #include "support/userinput.h"
 #include "support/windowtexts.h"
@@ -30,6 +33,18 @@ QStringList untranslatedIn(QWidget *root)
             found << where + QStringLiteral(": ") + text;
     }
     return found;
+}
+
+// Whether a message put together of parts (a translated frame around an error from below, a
+// reason) still holds an English part: what is left of it without its Chinese, its quotations
+// and file names reads as English.
+bool englishLeftIn(QString text)
+{
+    static const QRegularExpression quoted(QStringLiteral("「[^」]*」|\"[^\"]*\""));
+    static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    text.remove(quoted);
+    text.replace(cjk, QStringLiteral(" "));
+    return testsupport::untranslated(text);
 }
 
 // The texts of the main window's own controls, by control.
@@ -198,6 +213,31 @@ private slots:
         QCOMPARE(korvi::languageSetting(), QString());
     }
 
+    // Messages made below the windows and shown in them, in the language: a survey file's load
+    // errors and what it leaves out, the locator's reasons, the watch's "not heard".
+    void messagesInChinese()
+    {
+        const QList<korvi::SurveyReader> readers{{1, QStringLiteral("廚房")}};
+        const korvi::SurveyLoad foreign = korvi::parseSurveyFile("point;x;y\n1;2;3\n", readers);
+        QCOMPARE(foreign.failure, korvi::SurveyLoadFailure::NotASurveyFile);
+        const korvi::SurveyLoad cut = korvi::parseSurveyFile(
+            korvi::kPointsOnlySurveyHeader + QByteArray("\n1,10,10,2026-12-16T09:00:00.000+01:00,1,客廳,150,2\n2,1"), readers);
+        QCOMPARE(cut.failure, korvi::SurveyLoadFailure::None);
+        QTemporaryDir dir;
+        const korvi::SurveyLoad folder = korvi::loadSurveyFile(dir.path(), readers);
+        QCOMPARE(folder.failure, korvi::SurveyLoadFailure::Unreadable);
+        const QStringList texts = QStringList{foreign.error, folder.error, korvi::SiteHearing::notHeardText(65000),
+                                              korvi::tagPositionReasonText(QStringLiteral("not heard by any reader"))} +
+                                  cut.skipped + cut.damaged;
+        QVERIFY(!cut.skipped.isEmpty() && !cut.damaged.isEmpty());
+        QStringList english;
+        for (const QString &text : texts) {
+            if (englishLeftIn(text))
+                english << text;
+        }
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
+    }
+
     // Under zh_TW every text of the map menu and of the windows it opens is Chinese or one of the
     // main window's own; the main window's own captions are exactly those of English.
     void windowsInChinese()
@@ -259,6 +299,18 @@ private slots:
                 coverage = top;
         }
         QVERIFY(coverage);
+        // Compared with a file that is no survey: the file dialog's filter and the refusal speak
+        // the language, the file's own error in it too.
+        const QString foreign = QDir(dir.path()).filePath(QStringLiteral("other.csv"));
+        {
+            QFile file(foreign);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("point;x;y\n1;2;3\n") > 0);
+        }
+        w.dialogs->answers = {foreign};
+        userinput::click(coverage->findChild<QPushButton *>(QStringLiteral("coverageCompare")));
+        QCOMPARE(w.dialogs->errors.size(), 1);
+        QVERIFY2(!englishLeftIn(w.dialogs->errors[0]), qPrintable(w.dialogs->errors[0]));
+        QVERIFY2(!testsupport::untranslated(w.dialogs->calls.last().filter), qPrintable(w.dialogs->calls.last().filter));
         auto *predicted = coverage->findChild<QPushButton *>(QStringLiteral("coveragePredicted"));
         QVERIFY(predicted);
         userinput::click(predicted);

@@ -7,6 +7,7 @@
 #include "app/frmmain.h"
 #include "app/korviunit.h"
 #include "app/picturebox.h"
+#include "core/language.h"
 #include "monitor/colourscale.h"
 #include "mqtt/mqttclient.h"
 #include "mqtt/mqttwiring.h"
@@ -178,6 +179,7 @@ class TestWatchWindow : public QObject
     Q_OBJECT
 private slots:
     void siteHealthInTheNote();
+    void titleInTheLanguage();
     void plans_data();
     void plans();
     void newestPlanWins();
@@ -268,6 +270,22 @@ void TestWatchWindow::siteHealthInTheNote()
                               qPrintable(noteText(window)), 10000);
     QCOMPARE(broker.publish(alerts, R"({"time":"2027-01-02T10:01:00Z","alerts":[]})", true), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!noteText(window).contains(u"Site health"), 10000);
+}
+
+// The title says the site's state in the interface's language, after the caption as it is.
+void TestWatchWindow::titleInTheLanguage()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    publishSite(broker, QSize(600, 400), QDateTime::currentMSecsSinceEpoch());
+    const korvi::LanguageScope chinese(korvi::UiLanguage::TraditionalChinese);
+    QTemporaryDir appDir;
+    TfrmMain window(nullptr, appDir.path());
+    window.show();
+    korvi::installWatch(window, openWatch(broker));
+    QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(), QStringLiteral("訊號測試工具 — korvi/w（上線）"), 10000);
+    QCOMPARE(broker.publish(korvi::statusTopic(kPrefix), "offline", true), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(), QStringLiteral("訊號測試工具 — korvi/w（離線）"), 10000);
 }
 
 // Plans published one after another: the watch ends on the newest, keeps no copy of any, and a

@@ -229,7 +229,7 @@ private slots:
     void surveysThatCannotBeCompared_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes"); // empty: the file is not there
+        QTest::addColumn<QByteArray>("bytes"); // empty: the file is not there; "/": a folder
         QTest::addColumn<QString>("said");
         QTest::newRow("not a survey file")
             << "other.csv" << QByteArray("point;x;y\n1;2;3\n") << "The surveys were not compared: other.csv not a survey file";
@@ -240,6 +240,8 @@ private slots:
         QTest::newRow("missing") << "gone.csv" << QByteArray() << "gone.csv does not exist";
         QTest::newRow("the survey shown") << "site.survey.csv" << QByteArray()
                                           << "site.survey.csv is the survey shown";
+        // A file that cannot be read: its error names the path already, not twice.
+        QTest::newRow("unreadable") << "folder.csv" << QByteArray("/") << "The surveys were not compared: cannot read /";
     }
     void surveysThatCannotBeCompared()
     {
@@ -248,7 +250,9 @@ private slots:
         QFETCH(QString, said);
         Site site;
         QVERIFY(QTest::qWaitForWindowExposed(site.w));
-        if (!bytes.isEmpty())
+        if (bytes == "/") // a folder of the name: there, but no file to read
+            QVERIFY(QDir().mkpath(site.path(name)));
+        else if (!bytes.isEmpty())
             QVERIFY(writeBytes(site.path(name), bytes));
         korvi::CoverageWindow *coverage = site.openCoverage();
         QVERIFY(coverage);
