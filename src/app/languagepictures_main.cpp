@@ -7,6 +7,7 @@
 #include "app/runfeatures.h"
 #include "core/language.h"
 #include "survey/coveragewindow.h"
+#include "survey/locatingaccuracylabel.h"
 #include "survey/surveycontroller.h"
 #include "web/sharewindow.h"
 
@@ -66,6 +67,12 @@ int main(int argc, char *argv[])
         // The coverage window over the survey beside the layout.
         features.survey->showCoverageMap();
         wait(800);
+        // Its positioning line is worked out on a thread: the picture shows the figures, not
+        // "working it out…" (at most 30 s).
+        if (auto *accuracy = features.survey->coverageWindow()->findChild<korvi::LocatingAccuracyLabel *>()) {
+            for (int i = 0; i < 150 && accuracy->text().endsWith(QChar(0x2026)); ++i)
+                wait(200);
+        }
         status |= save(features.survey->coverageWindow(), out + QStringLiteral("/coverage-window.png")) ? 0 : 1;
         // The share dialog, shared on this computer only.
         if (!features.share->startShare(QStringLiteral("127.0.0.1"), 0, &error)) {
