@@ -1,5 +1,7 @@
 #include "web/sharelanguage.h"
 
+#include "web/sharerequest.h"
+
 #include <QByteArray>
 #include <QList>
 #include <optional>
@@ -17,20 +19,11 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-QByteArrayView trimmed(QByteArrayView s)
-{
-    while (!s.isEmpty() && (s.front() == ' ' || s.front() == '\t'))
-        s = s.sliced(1);
-    while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t'))
-        s.chop(1);
-    return s;
-}
-
 // A weight "q=0.8" in thousandths; none for anything else (RFC 9110 §12.4.2: at most three
 // decimals, nothing above 1).
 std::optional<int> weight(QByteArrayView parameter)
 {
-    parameter = trimmed(parameter);
+    parameter = trimmedHeaderValue(parameter);
     if (parameter.size() < 3 || (parameter[0] != 'q' && parameter[0] != 'Q') || parameter[1] != '=')
         return std::nullopt;
     const QByteArrayView q = parameter.sliced(2);
@@ -99,7 +92,7 @@ ShareLanguage pickShareLanguage(QByteArrayView acceptLanguage)
         const QByteArrayView entry = acceptLanguage.sliced(at, comma - at);
         at = comma + 1;
         const qsizetype semicolon = entry.indexOf(';');
-        const QByteArrayView range = trimmed(semicolon < 0 ? entry : entry.first(semicolon));
+        const QByteArrayView range = trimmedHeaderValue(semicolon < 0 ? entry : entry.first(semicolon));
         if (range.isEmpty())
             continue;
         int w = 1000;

@@ -46,15 +46,6 @@ bool equalsLower(QByteArrayView s, QByteArrayView lower)
     return true;
 }
 
-QByteArrayView trimmed(QByteArrayView s)
-{
-    while (!s.isEmpty() && (s.front() == ' ' || s.front() == '\t'))
-        s = s.sliced(1);
-    while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t'))
-        s.chop(1);
-    return s;
-}
-
 // Digits only, no sign, no list ("5, 5"), small enough to add to a position.
 std::optional<qint64> parseLength(QByteArrayView s)
 {
@@ -132,6 +123,15 @@ ShareRequestCheck walkChunks(QByteArrayView bytes, qsizetype at, qsizetype limit
 
 } // namespace
 
+QByteArrayView trimmedHeaderValue(QByteArrayView s)
+{
+    while (!s.isEmpty() && (s.front() == ' ' || s.front() == '\t'))
+        s = s.sliced(1);
+    while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t'))
+        s.chop(1);
+    return s;
+}
+
 ShareRequestCheck checkShareRequest(QByteArrayView bytes, qsizetype limit)
 {
     if (bytes.size() > limit)
@@ -184,7 +184,7 @@ ShareRequestCheck checkShareRequest(QByteArrayView bytes, qsizetype limit)
         if (colon <= 0 || !isToken(line.first(colon)))
             return refused(400, "malformed header");
         const QByteArrayView name = line.first(colon);
-        const QByteArrayView value = trimmed(line.sliced(colon + 1));
+        const QByteArrayView value = trimmedHeaderValue(line.sliced(colon + 1));
         for (char c : value)
             if ((uchar(c) < 0x20 && c != '\t') || c == 0x7f)
                 return refused(400, "malformed header");

@@ -39,4 +39,7 @@ struct ShareRequestCheck
 // beside Transfer-Encoding; with 501 a transfer coding other than chunked.
 ShareRequestCheck checkShareRequest(QByteArrayView bytes, qsizetype limit = kMaxShareRequest);
 
+// `s` without the spaces and tabs HTTP allows around a field's value and its parts (OWS).
+QByteArrayView trimmedHeaderValue(QByteArrayView s);
+
 } // namespace korvi
