@@ -125,11 +125,13 @@ public:
                 publishSite();
         });
         window.addMapMenuProvider([this](QMenu *menu, const QPoint &, int) {
-            QAction *action = menu->addAction(m_publisher ? QObject::tr("Stop publishing to MQTT")
-                                                          : QObject::tr("Publish to MQTT…"));
+            // A refused publisher is gone for the user at once, though it is let go only once
+            // control is back in the event loop.
+            QAction *action = menu->addAction(publishing() ? QObject::tr("Stop publishing to MQTT")
+                                                           : QObject::tr("Publish to MQTT…"));
             action->setObjectName(QStringLiteral("actionPublishMqtt"));
             connect(action, &QAction::triggered, this, [this] {
-                if (m_publisher)
+                if (publishing())
                     stop();
                 else
                     askAndStart();
@@ -168,6 +170,8 @@ public:
     }
 
 private:
+    bool publishing() const { return m_publisher && !m_publisher->hasRefused(); }
+
     void drop()
     {
         if (m_listeners)
