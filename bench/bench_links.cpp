@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -78,12 +79,20 @@ struct Result
 class Recorder : public QObject
 {
 public:
+    // 16 bytes a value shown: the records are part of this process's peak memory.
     struct Shown
     {
-        int value = 0;
         qint64 shownNs = 0;
-        qint64 paintNs = 0; // 0: overwritten before its box was painted
+        qint32 value = 0;
+        qint32 paintAfterUs = -1; // -1: overwritten before its box was painted
+        // When its box was painted, 0 when it was not.
+        qint64 paintNs() const { return paintAfterUs < 0 ? 0 : shownNs + qint64(paintAfterUs) * 1000; }
+        void paintedAt(qint64 ns)
+        {
+            paintAfterUs = qint32(std::clamp<qint64>((ns - shownNs) / 1000, 0, std::numeric_limits<qint32>::max()));
+        }
     };
+    static_assert(sizeof(Shown) == 16);
 
     explicit Recorder(korvi::MapWindow &w) : m_window(w)
     {
@@ -99,7 +108,11 @@ public:
             return;
         }
         const qint64 now = monotonicNs();
-        shown[size_t(slot)].push_back({value, now, decodedIsShown ? now : 0});
+        Shown &s = shown[size_t(slot)].emplace_back();
+        s.shownNs = now;
+        s.value = value;
+        if (decodedIsShown)
+            s.paintedAt(now);
         m_unpainted[size_t(slot)] = decodedIsShown ? -1 : qsizetype(shown[size_t(slot)].size()) - 1;
     }
     bool decodedIsShown = false;
@@ -162,7 +175,7 @@ protected:
                 m_paintedOnce[size_t(slot)] = true;
                 qsizetype &pending = m_unpainted[size_t(slot)];
                 if (pending >= 0)
-                    shown[size_t(slot)][size_t(pending)].paintNs = monotonicNs();
+                    shown[size_t(slot)][size_t(pending)].paintedAt(monotonicNs());
                 pending = -1;
             }
         }
@@ -266,14 +279,15 @@ void analyse(const std::vector<std::vector<LogEntry>> &log, int reporting, const
             }
             last = match;
             const LogEntry &e = sent[size_t(match)];
-            if (s.paintNs > 0)
-                onScreen.push_back({match, s.paintNs});
+            const qint64 paintNs = s.paintNs();
+            if (paintNs > 0)
+                onScreen.push_back({match, paintNs});
             if (e.ns < from || e.ns > read)
                 continue;
             ++r.decoded;
-            if (s.paintNs > 0) {
+            if (paintNs > 0) {
                 ++r.painted;
-                ages.push_back(s.paintNs - e.ns);
+                ages.push_back(paintNs - e.ns);
             }
         }
         // Delay of each report up to `until`: until a paint shows it or a newer report of the reader. One
