@@ -93,12 +93,7 @@ QByteArray certificatePdf(const CertificateDocument &doc)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&buffer);
-        pdf.setTitle(QObject::tr("Hand-over certificate %1").arg(doc.site));
-        pdf.setCreator(QStringLiteral("korvi-signal-test"));
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(QPageLayout::Portrait);
-        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        pdf.setResolution(ReportPages::kReportResolution);
+        ReportPages::setUpPdf(pdf, QObject::tr("Hand-over certificate %1").arg(doc.site));
         const QString date = doc.date.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         ReportPages out(pdf, QObject::tr("Hand-over certificate %1, %2").arg(doc.site, date));
 

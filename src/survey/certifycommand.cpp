@@ -1,5 +1,6 @@
 #include "survey/certifycommand.h"
 
+#include "survey/commandtable.h"
 #include "survey/locator.h"
 
 #include "core/devicerecord.h"
@@ -61,30 +62,6 @@ Args parse(const QStringList &arguments)
     if (a.out.isEmpty())
         throw BadInput{QObject::tr("--certify needs --out FILE.pdf")};
     return a;
-}
-
-void printTable(FILE *out, const QStringList &header, const QList<QStringList> &rows, bool csv)
-{
-    QList<QStringList> all{header};
-    all << rows;
-    QList<qsizetype> widths(header.size(), 0);
-    for (const QStringList &row : all)
-        for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
-    for (const QStringList &row : all) {
-        QString line;
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            QString field = row[i];
-            if (csv) {
-                if (field.contains(',') || field.contains('"') || field.contains('\n'))
-                    field = '"' + field.replace('"', "\"\"") + '"';
-                line += (i ? "," : "") + field;
-            } else {
-                line += (i ? "  " : "") + (i + 1 < row.size() ? field.leftJustified(widths[i]) : field);
-            }
-        }
-        std::fprintf(out, "%s\n", line.toUtf8().constData());
-    }
 }
 
 QString share(double percent)
@@ -210,14 +187,12 @@ int runCertifyCommand(const QStringList &arguments, FILE *out, FILE *err)
         if (a.csv)
             english = std::make_unique<LanguageScope>(UiLanguage::English);
         const CertificateDocument table = a.csv ? loadCertificate(a.layout, a.survey, codePage) : doc;
-        QList<QStringList> rows;
+        QList<QStringList> rows{{QStringLiteral("zone"), QStringLiteral("requirement"), QStringLiteral("measured"),
+                                 QStringLiteral("predicted"), QStringLiteral("result"), QStringLiteral("fix")}};
         for (const ZoneJudgement &z : table.judgement.zones)
             rows << QStringList{z.zone.name, z.requirement.describe(), share(z.measuredShare), share(z.predictedShare),
                                 zoneResultText(z.result), z.fix ? z.fix->text : QString()};
-        printTable(out,
-                   {QStringLiteral("zone"), QStringLiteral("requirement"), QStringLiteral("measured"),
-                    QStringLiteral("predicted"), QStringLiteral("result"), QStringLiteral("fix")},
-                   rows, a.csv);
+        printCommandTable(out, rows, a.csv);
         return table.judgement.allPass() ? 0 : 1;
     } catch (const BadInput &bad) {
         std::fprintf(err, "korvi-signal-test: %s\n", bad.line.toUtf8().constData());

@@ -317,10 +317,8 @@ QImage renderCoveragePicture(const CoverageScene &scene, const CoverageCaption &
     return image;
 }
 
-bool exportCoveragePicture(const QString &path, const CoverageScene &scene, const CoverageCaption &caption,
-                           QString *error)
+bool savePictureFile(const QString &path, const QImage &image, const QString &pdfTitle, QString *error)
 {
-    const QImage image = renderCoveragePicture(scene, caption);
     if (image.isNull()) {
         *error = QObject::tr("the floor plan is too large for a picture");
         return false;
@@ -332,7 +330,7 @@ bool exportCoveragePicture(const QString &path, const CoverageScene &scene, cons
     }
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
         QPdfWriter pdf(&file);
-        pdf.setTitle(QObject::tr("Coverage map %1").arg(caption.layoutName));
+        pdf.setTitle(pdfTitle);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape
                                                               : QPageLayout::Portrait);
@@ -352,6 +350,13 @@ bool exportCoveragePicture(const QString &path, const CoverageScene &scene, cons
         return false;
     }
     return true;
+}
+
+bool exportCoveragePicture(const QString &path, const CoverageScene &scene, const CoverageCaption &caption,
+                           QString *error)
+{
+    return savePictureFile(path, renderCoveragePicture(scene, caption),
+                           QObject::tr("Coverage map %1").arg(caption.layoutName), error);
 }
 
 } // namespace korvi

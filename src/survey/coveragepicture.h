@@ -85,6 +85,10 @@ struct CoverageCaption
 // The whole picture for export: the map with a panel holding the legend, the threshold, the
 // share below it, the reader or "best", the point count, the date and the layout name.
 QImage renderCoveragePicture(const CoverageScene &scene, const CoverageCaption &caption);
+// Writes `image` to `path` as PNG, or by the suffix as an A4 PDF titled `pdfTitle`, through a
+// save file (nothing is replaced on failure). False with a reason on failure, also for a null
+// image (a plan too large to draw).
+bool savePictureFile(const QString &path, const QImage &image, const QString &pdfTitle, QString *error);
 // Writes the picture as PNG (by the file's suffix) or PDF. False with a reason on failure.
 bool exportCoveragePicture(const QString &path, const CoverageScene &scene, const CoverageCaption &caption,
                            QString *error);

@@ -3,6 +3,7 @@
 #include "layout/inidocument.h"
 #include "layout/layoutcodec.h"
 #include "layout/layoutsnapshot.h"
+#include "survey/commandtable.h"
 #include "survey/locator.h"
 #include "survey/surveyfile.h"
 
@@ -27,27 +28,6 @@ QString number(double v, int decimals = 2)
     if (!std::isfinite(v))
         return QString();
     return QString::number(v, 'f', decimals);
-}
-
-void printTable(const QList<QStringList> &rows, bool csv, FILE *out)
-{
-    QList<qsizetype> widths;
-    for (const QStringList &row : rows)
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (widths.size() <= i)
-                widths.append(0);
-            widths[i] = std::max(widths[i], row[i].size());
-        }
-    for (const QStringList &row : rows) {
-        QString line;
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (csv)
-                line += (i ? "," : "") + row[i]; // numbers and words only: nothing to quote
-            else
-                line += (i ? "  " : "") + (i + 1 < row.size() ? row[i].leftJustified(widths[i]) : row[i]);
-        }
-        std::fprintf(out, "%s\n", line.toUtf8().constData());
-    }
 }
 
 struct Args
@@ -173,7 +153,7 @@ int locate(const Args &a, FILE *out, FILE *err)
     }
     rows.append({"all", "median", number(accuracy.points ? accuracy.median : NAN), "p90",
                  number(accuracy.points ? accuracy.p90 : NAN), metres ? "m" : "px"});
-    printTable(rows, a.csv, out);
+    printCommandTable(out, rows, a.csv);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/devicerecord.h"
 #include "layout/layoutsnapshot.h"
 #include "monitor/colourscale.h"
+#include "survey/commandtable.h"
 #include "survey/coverage.h"
 #include "survey/readermodel.h"
 #include "survey/suggestreaders.h"
@@ -40,30 +41,7 @@ class Table
 public:
     explicit Table(bool csv) : m_csv(csv) {}
     void add(const QStringList &row) { m_rows.append(row); }
-    void print(FILE *out) const
-    {
-        QList<qsizetype> widths;
-        for (const QStringList &row : m_rows)
-            for (qsizetype i = 0; i < row.size(); ++i) {
-                if (widths.size() <= i)
-                    widths.append(0);
-                widths[i] = std::max(widths[i], row[i].size());
-            }
-        for (const QStringList &row : m_rows) {
-            QString line;
-            for (qsizetype i = 0; i < row.size(); ++i) {
-                if (m_csv) {
-                    QString field = row[i];
-                    if (field.contains(',') || field.contains('"') || field.contains('\n'))
-                        field = '"' + field.replace('"', "\"\"") + '"';
-                    line += (i ? "," : "") + field;
-                } else {
-                    line += (i ? "  " : "") + (i + 1 < row.size() ? row[i].leftJustified(widths[i]) : row[i]);
-                }
-            }
-            std::fprintf(out, "%s\n", line.toUtf8().constData());
-        }
-    }
+    void print(FILE *out) const { printCommandTable(out, m_rows, m_csv); }
 
 private:
     bool m_csv;

@@ -2,11 +2,7 @@
 
 #include "core/devicerecord.h"
 
-#include <QFileInfo>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -107,36 +103,8 @@ QImage renderPredictedPicture(const PredictedScene &scene, const CoverageCaption
 bool exportPredictedPicture(const QString &path, const PredictedScene &scene, const CoverageCaption &caption,
                             QString *error)
 {
-    const QImage image = renderPredictedPicture(scene, caption);
-    if (image.isNull()) {
-        *error = QObject::tr("the floor plan is too large for a picture");
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QObject::tr("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
-        QPdfWriter pdf(&file);
-        pdf.setTitle(QObject::tr("Predicted coverage %1").arg(caption.layoutName));
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
-        pdf.setResolution(150);
-        QPainter p(&pdf);
-        const QRect page = p.viewport();
-        p.drawImage(QRect(page.topLeft(), image.size().scaled(page.size(), Qt::KeepAspectRatio)), image);
-        p.end();
-    } else if (!image.save(&file, "PNG")) {
-        *error = QObject::tr("cannot write %1 as PNG").arg(path);
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = QObject::tr("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return savePictureFile(path, renderPredictedPicture(scene, caption),
+                           QObject::tr("Predicted coverage %1").arg(caption.layoutName), error);
 }
 
 } // namespace korvi

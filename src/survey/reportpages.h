@@ -32,6 +32,18 @@ class ReportPages
 public:
     static constexpr int kReportResolution = 150; // dots per inch of the PDF's page coordinates
 
+    // The reports' page: A4 portrait, 15 mm margins, this program as the creator, `title` as the
+    // document's title. Before the pages are made.
+    static void setUpPdf(QPdfWriter &pdf, const QString &title)
+    {
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("korvi-signal-test"));
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Portrait);
+        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        pdf.setResolution(kReportResolution);
+    }
+
     ReportPages(QPdfWriter &pdf, const QString &footer) : m_pdf(pdf), m_painter(&pdf), m_footer(footer)
     {
         m_page = m_painter.viewport();

@@ -187,12 +187,7 @@ QByteArray surveyReportPdf(const SurveyReport &report)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&buffer);
-        pdf.setTitle(QObject::tr("Survey report %1").arg(in.site));
-        pdf.setCreator(QStringLiteral("korvi-signal-test"));
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(QPageLayout::Portrait);
-        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        pdf.setResolution(ReportPages::kReportResolution);
+        ReportPages::setUpPdf(pdf, QObject::tr("Survey report %1").arg(in.site));
         const QString date = in.date.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         ReportPages out(pdf, QObject::tr("Survey report %1, %2").arg(in.site, date));
 
