@@ -34,6 +34,9 @@
 
 using namespace korvi;
 
+using bench::readAll;
+using bench::writeAll;
+
 namespace {
 
 constexpr double kPixelsPerMetre = 40; // the demo flat: about 20 m x 14 m, 10 readers
@@ -42,18 +45,6 @@ double g_pace = 1.25; // --pace: metres a second of both walks
 void figure(const char *what, double value, const char *unit, const QString &target, bool met)
 {
     std::printf("  %-60s %8.2f %-3s target %-16s %s\n", what, value, unit, qPrintable(target), met ? "met" : "NOT MET");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 double percentile(std::vector<double> v, double q)

@@ -30,6 +30,9 @@
 
 using namespace korvi;
 
+using bench::readAll;
+using bench::writeAll;
+
 namespace {
 
 constexpr double kPixelsPerMetre = 40; // the demo flat: about 18 m wide
@@ -39,18 +42,6 @@ constexpr int kSuggestThreshold = 181; // the threshold of the README's demo map
 void figure(const char *what, double value, const char *unit, const QString &target, bool met)
 {
     std::printf("  %-58s %9.2f %-4s target %-14s %s\n", what, value, unit, qPrintable(target), met ? "met" : "NOT MET");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 struct Site

@@ -63,6 +63,20 @@ inline double processMemoryMb(const char *key)
 inline double peakMemoryMb() { return processMemoryMb("VmHWM"); }
 inline double residentMemoryMb() { return processMemoryMb("VmRSS"); }
 
+// A whole file's bytes, empty when it cannot be read.
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes `bytes` as the whole file; false when it could not be written.
+inline bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // Writing 5 to clear_refs restarts the kernel's peak count, so each run gets its own peak.
 inline void resetPeakMemory()
 {

@@ -30,7 +30,6 @@ RunTrace::Device *RunTrace::deviceFor(int slot)
 
 void RunTrace::touch(Device &device, const EventTime &time)
 {
-    ++device.revision;
     ++m_revision;
     m_lastTime = time;
     emit deviceChanged(device.device.slot);

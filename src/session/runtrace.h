@@ -64,7 +64,6 @@ public:
         qint64 linkSinceMs = 0;        // wall clock of the last link change
         quint64 reports = 0;           // decoded reports of this run, of any tag
         std::array<Box, 2> boxes;
-        quint64 revision = 0; // grows with every change of this device
     };
 
     explicit RunTrace(QObject *parent = nullptr);

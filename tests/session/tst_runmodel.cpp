@@ -39,7 +39,9 @@ QString disagreement(const RunTrace &trace, int slot)
     if (page.value("slot").toInt() != slot || site.slot != slot)
         return say("slot numbers");
     if (!device) {
-        if (page.size() != 2 || site != korvi::ReaderState{slot})
+        korvi::ReaderState none;
+        none.slot = slot;
+        if (page.size() != 2 || site != none)
             return say("a reader the run lacks has state");
         return {};
     }

@@ -1,5 +1,6 @@
 // The hand-over certificate from the command line: the table, the exit code, and the PDF's text
 // as pdftotext reads it (every zone, figure and hash), on the hand-worked site.
+#include "support/programrun.h"
 #include "survey/coveragepicture.h"
 #include "survey/surveyreport.h"
 #include "zonefixture.h"
@@ -32,24 +33,11 @@ QString sha256(const QString &path)
     return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
 }
 
-struct Run
-{
-    int code = -1;
-    QString out, err;
-};
+using Run = testsupport::ProgramRun;
 
 Run certify(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(environment);
-    p.start(QStringLiteral(KORVI_APP_PATH), arguments);
-    Run r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runProgram(QStringLiteral(KORVI_APP_PATH), arguments, environment);
 }
 
 // The PDF's text in drawing order, one string.

@@ -1,6 +1,7 @@
 // The tag locator: where a tag is from what the readers hear, with and without a survey, how
 // the live tracker behaves while a tag stands, walks and falls silent, the site's leave-one-out
 // accuracy, and the --locate command line on a case worked out by hand.
+#include "support/programrun.h"
 #include "survey/locator.h"
 #include "survey/surveyfile.h"
 
@@ -100,23 +101,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-struct Run
-{
-    int code = -1;
-    QString out, err;
-};
+using Run = testsupport::ProgramRun;
 
 Run runApp(const QStringList &arguments)
 {
-    QProcess p;
-    p.start(QStringLiteral(KORVI_APP_PATH), arguments);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runProgram(QStringLiteral(KORVI_APP_PATH), arguments);
 }
 
 } // namespace

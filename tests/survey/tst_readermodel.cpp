@@ -1,5 +1,6 @@
 // The reader model and its command-line modes on small surveys whose answers are worked out by
 // hand, and the model against a site with a wall it is not told about.
+#include "support/programrun.h"
 #include "survey/readermodel.h"
 #include "survey/suggestreaders.h"
 #include "survey/surveyfile.h"
@@ -73,23 +74,11 @@ QByteArray layoutIni(bool withFar)
     return ini;
 }
 
-struct Run
-{
-    int code = -1;
-    QString out, err;
-};
+using Run = testsupport::ProgramRun;
 
 Run runApp(const QStringList &arguments)
 {
-    QProcess p;
-    p.start(QStringLiteral(KORVI_APP_PATH), arguments);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runProgram(QStringLiteral(KORVI_APP_PATH), arguments);
 }
 
 } // namespace
