@@ -259,33 +259,44 @@
     return b.s === 'grey' ? w('stale', text) : text;
   }
 
+  // The panel's button, heading and table are made once and only their texts change, so a tap
+  // on the close button is not lost to a rebuild while the run's values tick.
+  function detailsParts(d) {
+    if (!state.detailsParts) {
+      const close = document.createElement('button');
+      close.className = 'close';
+      close.type = 'button';
+      close.textContent = '×';
+      close.onclick = () => { state.detailsSlot = 0; d.hidden = true; };
+      const h = document.createElement('h2');
+      const t = document.createElement('table');
+      d.textContent = '';
+      d.append(close, h, t);
+      state.detailsParts = { h, t };
+    }
+    return state.detailsParts;
+  }
+
   function renderDetails() {
     const d = $('details');
     const r = state.readers.get(state.detailsSlot);
     if (!r) { d.hidden = true; return; }
     const m = r.data || {};
     const boxes = m.boxes || [];
-    d.textContent = '';
-    const close = document.createElement('button');
-    close.className = 'close';
-    close.type = 'button';
-    close.textContent = '×';
-    close.onclick = () => { state.detailsSlot = 0; d.hidden = true; };
-    const h = document.createElement('h2');
+    const { h, t } = detailsParts(d);
     h.textContent = r.name;
-    const t = document.createElement('table');
     const rows = [
       [w('colLink'), linkWord(m.link)],
       ['TAG 1', valueText(boxes[0])],
       ['TAG 2', valueText(boxes[1])],
       [w('colReports'), m.reports === undefined ? '0' : String(m.reports)],
     ];
-    for (const [k, v] of rows) {
-      const tr = t.insertRow();
-      tr.insertCell().textContent = k;
-      tr.insertCell().textContent = v;
-    }
-    d.append(close, h, t);
+    rows.forEach(([k, v], i) => {
+      const tr = t.rows[i] || t.insertRow();
+      const cells = [tr.cells[0] || tr.insertCell(), tr.cells[1] || tr.insertCell()];
+      if (cells[0].textContent !== k) cells[0].textContent = k;
+      if (cells[1].textContent !== v) cells[1].textContent = v;
+    });
     d.hidden = false;
   }
 
