@@ -6,6 +6,7 @@
 #include "app/runfeatures.h"
 #include "monitor/commandframe.h"
 #include "monitor/runengine.h"
+#include "session/runsession.h"
 #include "views/historywindow.h"
 #include "views/readertable.h"
 #include "views/runviews.h"
@@ -94,9 +95,13 @@ public:
     };
     static_assert(sizeof(Shown) == 16);
 
+    // From the session, which hands the window each reading: the window's own signal for each
+    // value it shows would be a second emission per reading, charged to the window's CPU although
+    // only a measurement needs it.
     explicit Recorder(korvi::MapWindow &w) : m_window(w)
     {
-        connect(&w, &korvi::MapWindow::readingShown, this, &Recorder::reading);
+        connect(&w.session(), &korvi::RunSession::readingDecoded, this,
+                [this](const korvi::Reading &r) { reading(r.slot, r.box, r.value); });
     }
 
     // A reading of `box` for `slot`. Without a window (`decodedIsShown`), decoding counts as
@@ -747,7 +752,7 @@ int main(int argc, char *argv[])
         "the\n"
         "          window last read that reader (it writes only after the window's start command, so\n"
         "          all after the link came up)\n"
-        "decoded   sent reports whose value reached the TAG 1 box (readingShown; engine: readingDecoded)\n"
+        "decoded   sent reports whose value the run session handed to the TAG 1 box (engine: readingDecoded)\n"
         "painted   sent reports whose value was on screen when the box was next painted\n"
         "readers   a/b: a of b readers report, the others are mute\n"
         "views     TCP with the reader table and three signal history windows open during the run\n"

@@ -31,17 +31,27 @@ const korvi::SignalBand &signalBand(int band)
     return korvi::kSignalBands[size_t(std::clamp(band, 1, 8) - 1)];
 }
 
-const char *boxColourText(korvi::BoxState state, int band)
+// The colour of each box state, read from the scale's texts once: a busy run colours every box
+// anew every frame.
+const QColor &boxColour(korvi::BoxState state, int band)
 {
+    static const std::array<QColor, 10> colours = [] {
+        std::array<QColor, 10> c;
+        c[0] = korvi::colourFromText(korvi::kWhiteText);
+        c[1] = korvi::colourFromText(korvi::kGreyText);
+        for (int b = 1; b <= 8; ++b)
+            c[size_t(b + 1)] = korvi::colourFromText(signalBand(b).colourText);
+        return c;
+    }();
     switch (state) {
     case korvi::BoxState::White:
-        return korvi::kWhiteText;
+        return colours[0];
     case korvi::BoxState::Grey:
-        return korvi::kGreyText;
+        return colours[1];
     case korvi::BoxState::Band:
-        return signalBand(band).colourText;
+        return colours[size_t(std::clamp(band, 1, 8) + 1)];
     }
-    return korvi::kWhiteText;
+    return colours[0];
 }
 
 // The caption of a value 0..255, made once: a busy run gives every box a new value every frame,
@@ -299,13 +309,13 @@ void TfrmMain::PaintBoxes()
             continue;
         TStatusBox *box = boxNo == 1 ? panel->pnl01 : panel->pnl02;
         const auto state = korvi::BoxState(p.state);
-        // Each setter repaints the box only when what it shows differs.
-        box->setColourText(boxColourText(state, p.band));
-        if (state == korvi::BoxState::Band) {
-            box->setCaptionColour(signalBand(p.band).whiteCaption ? QColor(Qt::white) : QColor(Qt::black));
-        }
-        // QLabel::setText does nothing for the text it shows already.
-        box->setText(state == korvi::BoxState::Band ? valueCaption(p.value) : QString());
+        // Repainted once, and only when what it shows differs. Outside the bands the caption
+        // keeps its colour.
+        const bool band = state == korvi::BoxState::Band;
+        const QColor caption = !band                                ? box->captionColour()
+                               : signalBand(p.band).whiteCaption ? QColor(Qt::white)
+                                                                 : QColor(Qt::black);
+        box->setLook(boxColour(state, p.band), caption, band ? valueCaption(p.value) : QString());
     }
     m_dirtyBoxes.clear();
 }

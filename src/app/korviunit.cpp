@@ -2,6 +2,7 @@
 
 #include "app/colours.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QHash>
@@ -10,9 +11,38 @@
 
 TKorviUnit::TKorviUnit(QWidget *parent) : PictureBox(parent) {}
 
-TStatusBox::TStatusBox(QWidget *parent) : QLabel(parent)
+namespace {
+
+// What assistive tools read of a status box: its caption as its name, as they would of a label.
+// They ask when they need it; a box tells them nothing at each new value, which would be up to 60
+// times a second.
+class StatusBoxAccessible : public QAccessibleWidget
 {
-    setAlignment(Qt::AlignCenter);
+public:
+    explicit StatusBoxAccessible(TStatusBox *box) : QAccessibleWidget(box, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? static_cast<const TStatusBox *>(widget())->text() : name;
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *statusBoxAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TStatusBox") && object && object->isWidgetType())
+        return new StatusBoxAccessible(static_cast<TStatusBox *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+TStatusBox::TStatusBox(QWidget *parent) : QFrame(parent)
+{
+    static const bool accessibleInstalled = (QAccessible::installFactory(statusBoxAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     // Every pixel is painted from the box's look, which has its own background: nothing under the
@@ -39,6 +69,34 @@ void TStatusBox::setBoxColour(const QColor &colour)
         return;
     m_colour = colour;
     update();
+}
+
+void TStatusBox::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
+void TStatusBox::setLook(const QColor &colour, const QColor &captionColour, const QString &text)
+{
+    bool changed = false;
+    if (colour != m_colour) {
+        m_colour = colour;
+        m_colourText.clear();
+        changed = true;
+    }
+    if (captionColour != m_captionColour) {
+        m_captionColour = captionColour;
+        changed = true;
+    }
+    if (text != m_text) {
+        m_text = text;
+        changed = true;
+    }
+    if (changed)
+        update();
 }
 
 void TStatusBox::setCaptionColour(const QColor &colour)
@@ -90,7 +148,7 @@ void TStatusBox::paintEvent(QPaintEvent *)
     // text and drawing its frame each time was most of the window's work. Each look is drawn
     // once, as the label would draw it with the box's colours in its palette, and kept.
     const StatusBoxLook key{size(), devicePixelRatioF(), m_colour.rgba(), m_captionColour.rgba(), isEnabled(),
-                            text()};
+                            m_text};
     QHash<StatusBoxLook, QPixmap> &looks = statusBoxLooks();
     auto found = looks.constFind(key);
     if (found == looks.cend()) {
@@ -106,8 +164,8 @@ void TStatusBox::paintEvent(QPaintEvent *)
         // The frame is drawn from the palette's light and dark roles, which the box's colours
         // leave as they are.
         drawFrame(&p);
-        const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
-        style()->drawItemText(&p, contentsRect(), flags, pal, isEnabled(), text(), foregroundRole());
+        const int flags = int(QStyle::visualAlignment(layoutDirection(), Qt::AlignCenter));
+        style()->drawItemText(&p, contentsRect(), flags, pal, isEnabled(), m_text, foregroundRole());
         p.end();
         found = looks.insert(key, look);
     }
@@ -120,7 +178,7 @@ void TStatusBox::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::PaletteChange)
         statusBoxLooks().clear();
-    QLabel::changeEvent(event);
+    QFrame::changeEvent(event);
 }
 
 TKorviPanel::TKorviPanel(QWidget *parent) : QFrame(parent)

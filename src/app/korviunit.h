@@ -4,7 +4,6 @@
 #include "app/picturebox.h"
 
 #include <QFrame>
-#include <QLabel>
 
 // A device marker on the map. It is at the same time the device record: the device's
 // settings travel with the marker in `Device`.
@@ -18,10 +17,12 @@ public:
     int Tag = 0; // slot number 1..100, the same as Device.UnitNo
 };
 
-// One status box of a status panel: shows the last signal value of one tag in its band colour.
-// It paints itself whole from a kept picture of its look (see paintEvent), so its colours live
-// here and not in its palette: a reading that changes them copies no palette.
-class TStatusBox : public QLabel
+// One status box of a status panel: shows the last signal value of one tag in its band colour,
+// centred in a raised panel frame. It paints itself whole from a kept picture of its look (see
+// paintEvent), so its colours and caption live here and not in a palette or a label: during a
+// busy run every box takes a new caption up to 60 times a second, and a label's text setter
+// also lays out, resolves its accessible interface and sends an event each time.
+class TStatusBox : public QFrame
 {
     Q_OBJECT
 public:
@@ -32,6 +33,11 @@ public:
     QColor boxColour() const { return m_colour; }
     void setCaptionColour(const QColor &colour);
     QColor captionColour() const { return m_captionColour; }
+    // The caption: the value shown, or nothing. Repaints only when it differs.
+    void setText(const QString &text);
+    // Colour, caption colour and caption at once, as a run shows a reading: one repaint at most.
+    void setLook(const QColor &colour, const QColor &captionColour, const QString &text);
+    QString text() const { return m_text; }
 
     quint32 ReadingTime = 0; // millisecond count of the reading shown (or of creation)
 
@@ -42,6 +48,7 @@ protected:
 private:
     QColor m_colour;
     QColor m_captionColour;
+    QString m_text;
     QByteArray m_colourText; // the colour text m_colour was last set from, if it was
 };
 

@@ -178,6 +178,7 @@ QTcpSocket *RunLinks::createSocket(int slot)
         return nullptr;
     s.socket = std::make_unique<QTcpSocket>();
     s.connected = false;
+    s.descriptor = -1;
     s.inputMarked = false;
     s.batched = false;
     s.emptyReads = 0;
@@ -236,16 +237,19 @@ RunLinks::SocketInput RunLinks::readSocket(int slot, qsizetype keep, QByteArray 
         s.held.clear();
     }
 
-    std::array<char, 16384> chunk;
+    constexpr qint64 kChunk = 16384;
     // Takes what the socket holds through Qt, which also turns its notifier on again, and sees
     // the end of the connection. False when that ended or failed.
     const auto readViaQt = [&] {
+        s.descriptor = -1;
         for (int i = 0; i < kMaxReads; ++i) {
-            const qint64 n = s.socket->read(chunk.data(), qint64(chunk.size()));
+            const qsizetype at = bytes.size();
+            bytes.resize(at + kChunk);
+            const qint64 n = s.socket->read(bytes.data() + at, kChunk);
+            bytes.resize(at + std::max<qint64>(n, 0));
             if (n < 0)
                 return false;
-            bytes.append(chunk.data(), n);
-            if (n < qint64(chunk.size()))
+            if (n < kChunk)
                 break;
         }
         return true;
@@ -256,13 +260,23 @@ RunLinks::SocketInput RunLinks::readSocket(int slot, qsizetype keep, QByteArray 
 #ifdef Q_OS_UNIX
     // Straight from the system: Qt's notifier stays as it is, which is off once Qt saw input it
     // was not asked to read, so a batched socket is left out of the event loop's wait.
-    const int fd = int(s.socket->socketDescriptor());
+    // Qt closes a socket's descriptor only while it reads or writes it itself, and then says the
+    // link ended (the slot is no longer connected) or it was our read through Qt (below, which
+    // forgets it): a kept descriptor is never one the system gave to another socket since.
+    if (s.descriptor < 0)
+        s.descriptor = int(s.socket->socketDescriptor());
+    const int fd = s.descriptor;
     for (int i = 0; i < kMaxReads; ++i) {
+        // Into the end of `bytes` itself: no copy through a chunk.
+        const qsizetype at = bytes.size();
+        bytes.resize(at + kChunk);
         qint64 n;
         do
-            n = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            n = ::recv(fd, bytes.data() + at, size_t(kChunk), MSG_DONTWAIT);
         while (n < 0 && errno == EINTR);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        const int error = errno; // before resize, which may allocate
+        bytes.resize(at + std::max<qint64>(n, 0));
+        if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK))
             break;
         if (n <= 0) {
             // The connection ended or failed: Qt reads that again, and closes its side.
@@ -270,8 +284,7 @@ RunLinks::SocketInput RunLinks::readSocket(int slot, qsizetype keep, QByteArray 
             viaQt = true;
             break;
         }
-        bytes.append(chunk.data(), n);
-        if (n < qint64(chunk.size()))
+        if (n < kChunk)
             break;
     }
 #else
@@ -314,6 +327,7 @@ void RunLinks::closeSlot(int slot)
     s.batched = false;
     s.inputMarked = false;
     s.connected = false;
+    s.descriptor = -1;
     if (s.port) {
         QObject::disconnect(s.port.get(), nullptr, nullptr, nullptr);
         if (s.port->isOpen()) {
@@ -365,7 +379,9 @@ void RunLinks::setConnected(int slot, bool connected)
 {
     if (slot < 0 || slot >= kSlotTableSize)
         return;
-    m_slots[size_t(slot)].connected = connected;
+    Slot &s = m_slots[size_t(slot)];
+    s.connected = connected;
+    s.descriptor = -1; // taken at the next read
 }
 
 } // namespace korvi

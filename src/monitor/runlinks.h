@@ -123,6 +123,7 @@ private:
     {
         std::unique_ptr<QTcpSocket> socket;
         bool connected = false;
+        int descriptor = -1;      // the socket's, kept while it is connected: read every round
         bool inputMarked = false; // readyRead since the last read
         bool batched = false;     // read every round, Qt's notifier left off
         int emptyReads = 0;       // batched reads in a row that found nothing

@@ -5,6 +5,7 @@
 #include "app/korviunit.h"
 #include "monitor/colourscale.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -50,6 +51,12 @@ private slots:
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         TStatusBox &box = *panel.pnl01;
+        // The box a run colours: all of a look at once.
+        TKorviPanel runPanel;
+        runPanel.resize(40, 40);
+        runPanel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&runPanel));
+        TStatusBox &runBox = *runPanel.pnl01;
         const QList<Look> looks{
             {korvi::kWhiteText, false, QString()},
             {korvi::kGreyText, false, QString()},
@@ -75,6 +82,15 @@ private slots:
                      qPrintable(QStringLiteral("%1 %2").arg(look.colourText, look.text)));
             // Painted within its panel, as the map paints it, it looks the same.
             QCOMPARE(panel.grab(box.geometry()).toImage(), shown);
+            runBox.setEnabled(look.enabled);
+            runBox.setLook(korvi::colourFromText(look.colourText), look.whiteCaption ? Qt::white : Qt::black,
+                           look.text);
+            QCOMPARE(runBox.grab().toImage(), shown);
+            // Assistive tools read the caption, as of a label.
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&runBox);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), look.text);
+            QCOMPARE(a->role(), QAccessible::StaticText);
         }
     }
 };

@@ -7,6 +7,7 @@
 #include "views/mappicture.h"
 
 #include <QImageWriter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>

@@ -6,6 +6,7 @@
 #include "app/korviunit.h"
 #include "monitor/runlinks.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSerialPort>
