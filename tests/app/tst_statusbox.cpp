@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -44,6 +46,43 @@ class TstStatusBox : public QObject
 {
     Q_OBJECT
 private slots:
+    // A box repainted under a panel that overlaps it (readers placed close together) stays under
+    // it: the part of the panel above is painted again over it.
+    void boxUnderAnotherPanelStaysUnder()
+    {
+        QWidget map;
+        map.resize(100, 80);
+        auto *lower = new TKorviPanel(&map);
+        lower->setGeometry(0, 0, 40, 40);
+        auto *upper = new TKorviPanel(&map);
+        upper->setGeometry(20, 10, 40, 40);
+        for (TKorviPanel *p : {lower, upper}) {
+            p->layout()->activate();
+            for (TStatusBox *box : {p->pnl01, p->pnl02})
+                box->setColourText(korvi::kWhiteText);
+        }
+        upper->pnl01->setColourText(korvi::kSignalBands[7].colourText);
+        map.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        // The upper panel's boxes (its frame leaves a pixel between them and itself, where what is
+        // under the panel shows).
+        const QRect upperBoxes = upper->pnl01->geometry().united(upper->pnl02->geometry()).translated(upper->pos());
+        // What the window shows, as the screen has it: a fresh render of the widgets would not show a
+        // fault in what was repainted.
+        const auto shown = [&map](const QRect &r) {
+            return map.screen()->grabWindow(map.winId(), r.x(), r.y(), r.width(), r.height()).toImage();
+        };
+        const QImage upperLook = shown(upperBoxes);
+        QCOMPARE(QColor(upperLook.pixel(10, 10)).rgb(), upper->pnl01->boxColour().rgb());
+
+        lower->pnl01->setLook(korvi::colourFromText(korvi::kSignalBands[0].colourText), Qt::black,
+                              QStringLiteral("7"));
+        QVERIFY(QTest::qWaitFor([&] {
+            return shown(QRect(5, 5, 1, 1)).pixel(0, 0) == lower->pnl01->boxColour().rgb();
+        }, 2000));
+        QCOMPARE(shown(upperBoxes), upperLook);
+    }
+
     void looksAsTheLabelWould()
     {
         TKorviPanel panel;
