@@ -100,8 +100,10 @@ public:
     // only a measurement needs it.
     explicit Recorder(korvi::MapWindow &w) : m_window(w)
     {
-        connect(&w.session(), &korvi::RunSession::readingDecoded, this,
-                [this](const korvi::Reading &r) { reading(r.slot, r.box, r.value); });
+        connect(&w.session(), &korvi::RunSession::readingsDecoded, this, [this](korvi::ReadingBatch readings) {
+            for (const korvi::Reading &r : readings)
+                reading(r.slot, r.box, r.value);
+        });
     }
 
     // A reading of `box` for `slot`. Without a window (`decodedIsShown`), decoding counts as

@@ -152,7 +152,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
     // The window paints every run of its session; it connects first, so it is the first
     // listener of each run beside the session's own trace and summary.
     m_session.setClock(m_clock.get());
-    connect(&m_session, &korvi::RunSession::readingDecoded, this, &TfrmMain::RunReadingDecoded);
+    connect(&m_session, &korvi::RunSession::readingsDecoded, this, &TfrmMain::RunReadingsDecoded);
     connect(&m_session, &korvi::RunSession::boxChanged, this, &TfrmMain::RunBoxChanged);
     TakeLayoutSnapshot();
 }
@@ -161,7 +161,7 @@ TfrmMain::~TfrmMain()
 {
     // A run still going (the window destroyed without closing) ends first, so no event of it
     // reaches a half-destroyed window.
-    disconnect(&m_session, &korvi::RunSession::readingDecoded, this, nullptr);
+    disconnect(&m_session, &korvi::RunSession::readingsDecoded, this, nullptr);
     disconnect(&m_session, &korvi::RunSession::boxChanged, this, nullptr);
     m_session.stop();
     // Then everything the window owns as a child: what lives beside it (views, recording, the

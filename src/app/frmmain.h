@@ -182,6 +182,7 @@ public:
     void CloseStatusPanels();
     // Listeners of the run's events.
     void RunReadingDecoded(const korvi::Reading &event);
+    void RunReadingsDecoded(korvi::ReadingBatch readings);
     void RunBoxChanged(const korvi::BoxChange &event);
     // Puts what changed since the last screen frame into the status boxes.
     void PaintBoxes();

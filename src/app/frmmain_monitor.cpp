@@ -248,6 +248,12 @@ void TfrmMain::CloseStatusPanels()
     lblUnitText->show();
 }
 
+void TfrmMain::RunReadingsDecoded(korvi::ReadingBatch readings)
+{
+    for (const korvi::Reading &event : readings)
+        RunReadingDecoded(event);
+}
+
 void TfrmMain::RunReadingDecoded(const korvi::Reading &event)
 {
     if (event.box != 1 && event.box != 2)

@@ -462,6 +462,9 @@ bool RunEngine::PollDevice()
             return m_running && m_links.get() == run;
         });
         m_bandsOfStep = false;
+        if (m_running && m_links.get() == run)
+            tellReadings();
+        m_stepReadings.clear();
         if (!m_running || m_links.get() != run)
             return decoded;
         for (int box = 1; box <= 2 && readTime; ++box) {
@@ -491,6 +494,19 @@ bool RunEngine::PollDevice()
         SendCommand(manner, slot, kStartCommand);
     }
     return decoded;
+}
+
+void RunEngine::tellReadings()
+{
+    if (m_stepReadings.empty())
+        return;
+    // Taken out first: a listener that runs the event loop may start the next read meanwhile.
+    std::vector<Reading> readings;
+    readings.swap(m_stepReadings);
+    emit readingsDecoded(readings);
+    readings.clear();
+    if (m_stepReadings.empty())
+        m_stepReadings.swap(readings); // keeps its memory for the next read
 }
 
 bool RunEngine::DecodeReport(int slot, qint32 deviceType, QByteArrayView frame)
@@ -532,7 +548,11 @@ void RunEngine::decodeReportAt(int slot, qint32 deviceType, QByteArrayView frame
     const int box = inBox1 ? 1 : inBox2 ? 2 : 0;
     const int band = signalBandIndex(report.value) + 1;
 
-    emit readingDecoded({time, slot, box, s.lastTag, report.value, band});
+    const Reading reading{time, slot, box, s.lastTag, report.value, band};
+    emit readingDecoded(reading);
+    m_stepReadings.push_back(reading);
+    if (!m_bandsOfStep)
+        tellReadings(); // a report on its own: its group goes out before its box change
     for (int shown = 1; shown <= 2; ++shown) {
         if (!(shown == 1 ? inBox1 : inBox2) || !m_running || m_links.get() != run)
             continue;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -58,6 +59,7 @@ public:
     void start() override;
     void stop() override;
     bool isRunning() const override { return m_running; }
+    bool groupsReadings() const override { return true; }
 
     // --- The run's operations; public so that tests can drive a started run step by step ---
     // Opens the link of every device (serial links get their start command at once, TCP links
@@ -136,6 +138,7 @@ private:
     void armPollTimer(int ms);
     void wakeForInput(int slot);
     void decodeReportAt(int slot, qint32 deviceType, QByteArrayView frame, const EventTime &time);
+    void tellReadings(); // the readings of the read as one group
 
     std::array<Slot, kSlotTableSize> m_slots;
     QList<int> m_order; // slots with a device, ascending
@@ -149,6 +152,7 @@ private:
     bool m_stepHadInput = false;
     QByteArray m_receiveBuffer; // input of the current step, kept to reuse its memory
     bool m_bandsOfStep = false; // readings of one read: their box changes are told once, at its end
+    std::vector<Reading> m_stepReadings; // the readings of the current read, told together at its end
     bool m_idlePause = false; // the timer waits out a pause after a round without input
     int m_nextPauseMs = 0;
 };

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <optional>
+#include <span>
 
 namespace korvi {
 
@@ -67,6 +68,11 @@ struct Reading
     int value = 0; // 0..255
     int band = 0;  // 1..8
 };
+
+// Readings that came together (the reports of one read of a link), in their order. For a
+// listener that takes thousands of readings a second, one signal for the lot costs a fraction of
+// one each. Valid for the call only.
+using ReadingBatch = std::span<const Reading>;
 
 // A status box changed what it shows. `stale` is set when the stale rule turned it grey.
 struct BoxChange
@@ -129,10 +135,16 @@ public:
     // replay): views show ages and times by it. Nothing for a live run, whose clock is the
     // window's.
     virtual std::optional<EventTime> runClock() const { return std::nullopt; }
+    // Whether the source also gives its readings in groups (readingsDecoded). A listener takes
+    // one of the two signals, never both.
+    virtual bool groupsReadings() const { return false; }
 
 signals:
     void runStarted(const korvi::RunStarted &event);
     void readingDecoded(const korvi::Reading &event);
+    // Sources that group readings only: the readings that came together, each sent as
+    // readingDecoded before, the group after its last one and before any box change it brings.
+    void readingsDecoded(korvi::ReadingBatch readings);
     void boxChanged(const korvi::BoxChange &event);
     void linkChanged(const korvi::LinkChange &event);
     void runStopped(const korvi::RunStopped &event);

@@ -36,7 +36,10 @@ bool RunSession::start(const QList<DeviceRecord> &devices, const QString &tag1, 
     m_source = std::move(source);
     RunEventSource *run = m_source.get();
     connect(run, &RunEventSource::runStarted, this, &RunSession::onRunStarted);
-    connect(run, &RunEventSource::readingDecoded, this, &RunSession::onReading);
+    if (run->groupsReadings())
+        connect(run, &RunEventSource::readingsDecoded, this, &RunSession::onReadings);
+    else
+        connect(run, &RunEventSource::readingDecoded, this, &RunSession::onReading);
     connect(run, &RunEventSource::boxChanged, this, &RunSession::onBoxChanged);
     connect(run, &RunEventSource::linkChanged, this, &RunSession::onLinkChanged);
     connect(run, &RunEventSource::runStopped, this, &RunSession::onRunStopped);
@@ -72,9 +75,21 @@ void RunSession::onRunStarted(const RunStarted &event)
 
 void RunSession::onReading(const Reading &event)
 {
-    m_summary.onReading(event);
-    m_trace.onReading(event);
-    emit readingDecoded(event);
+    onReadings(ReadingBatch(&event, 1));
+}
+
+void RunSession::onReadings(ReadingBatch readings)
+{
+    const RunEventSource *source = m_source.get();
+    for (const Reading &event : readings) {
+        m_summary.onReading(event);
+        m_trace.onReading(event);
+        emit readingDecoded(event);
+        // A listener ended the run: nothing more of it goes out.
+        if (m_source.get() != source)
+            return;
+    }
+    emit readingsDecoded(readings);
 }
 
 void RunSession::onBoxChanged(const BoxChange &event)

@@ -78,6 +78,11 @@ signals:
     // the order they connected (the window first: it connects in its constructor).
     void runStarted(const korvi::RunStarted &event);
     void readingDecoded(const korvi::Reading &event);
+    // The same readings, in the groups they came in (the reports of one read, or one reading
+    // when the source does not group them): after every one of them went out as
+    // readingDecoded. For listeners that take every reading of a busy run; a listener connects
+    // to one of the two.
+    void readingsDecoded(korvi::ReadingBatch readings);
     void boxChanged(const korvi::BoxChange &event);
     void linkChanged(const korvi::LinkChange &event);
     void runStopped(const korvi::RunStopped &event);
@@ -91,6 +96,7 @@ private:
     // own signal to everyone connected, in the order they connected.
     void onRunStarted(const RunStarted &event);
     void onReading(const Reading &event);
+    void onReadings(ReadingBatch readings);
     void onBoxChanged(const BoxChange &event);
     void onLinkChanged(const LinkChange &event);
     void onRunStopped(const RunStopped &event);

@@ -137,7 +137,11 @@ SurveyController::~SurveyController()
 void SurveyController::followSession(RunSession &session)
 {
     connect(&session, &RunSession::runStarted, this, &SurveyController::runStarted);
-    connect(&session, &RunSession::readingDecoded, this, &SurveyController::reading);
+    // Every reading of a busy run: in the groups they came in.
+    connect(&session, &RunSession::readingsDecoded, this, [this](ReadingBatch readings) {
+        for (const Reading &event : readings)
+            reading(event);
+    });
     connect(&session, &RunSession::runStopped, this, [this] { runStopped(); });
 }
 

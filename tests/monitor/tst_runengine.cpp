@@ -66,6 +66,12 @@ struct Log
             readings.append(e);
             order << QStringLiteral("reading %1").arg(e.slot);
         });
+        QObject::connect(&source, &korvi::RunEventSource::readingsDecoded, [this](korvi::ReadingBatch group) {
+            QStringList values;
+            for (const korvi::Reading &r : group)
+                values << QString::number(r.value);
+            order << QStringLiteral("group %1").arg(values.join(u' '));
+        });
         QObject::connect(&source, &korvi::RunEventSource::boxChanged, [this](const korvi::BoxChange &e) {
             boxes.append(e);
             order << QStringLiteral("box %1.%2").arg(e.slot).arg(e.box);
@@ -309,9 +315,10 @@ private slots:
             QCOMPARE(r.tag, tags[i].toLatin1());
             QCOMPARE(r.time.tick, log.readings[0].time.tick);
         }
-        // Both boxes turned grey before the first reading; each band change once, after the last.
+        // Both boxes turned grey before the first reading; the read's readings as one group after
+        // its last reading; each band change once, after the group.
         QCOMPARE(log.order, (QStringList{"box 3.1", "box 3.2", "reading 3", "reading 3", "reading 3", "reading 3",
-                                         "box 3.1", "box 3.2"}));
+                                         "group 16 32 48 64", "box 3.1", "box 3.2"}));
         QVERIFY(log.showsValue(3, 1, 0x40));
         QVERIFY(log.showsValue(3, 2, 0x30));
         QCOMPARE(log.lastBox(3, 1).time.tick, log.readings[3].time.tick);
@@ -321,9 +328,11 @@ private slots:
         reader->write("\x02R001" + kTag1.toLatin1() + "40\r");
         reader->flush();
         QTRY_COMPARE(engine.links()->socket(3)->bytesAvailable(), 24);
+        log.order.clear();
         engine.PollRound();
         QCOMPARE(log.readings.size(), 5);
         QCOMPARE(log.boxes.size(), changes);
+        QCOMPARE(log.order, (QStringList{"reading 3", "group 64"}));
         engine.stop();
     }
 

@@ -4,6 +4,7 @@
 #include "session/runsession.h"
 
 #include <memory>
+#include <vector>
 
 // A run source that emits what a test tells it to, with times the test chooses.
 class ScriptedSource : public korvi::RunEventSource
@@ -15,6 +16,9 @@ public:
     void start() override { m_running = true; }
     void stop() override { m_running = false; }
     bool isRunning() const override { return m_running; }
+    // As the live engine does: readings also in groups, told by readings().
+    bool groups = false;
+    bool groupsReadings() const override { return groups; }
 
     static korvi::EventTime at(quint32 tick, qint64 wallMs = 0)
     {
@@ -36,6 +40,16 @@ public:
              bool stale = false)
     {
         emit boxChanged({at(tick), slot, box, state, value, band, stale});
+    }
+    // Readings that came together, each as its own reading, then the group.
+    void readings(quint32 tick, int slot, int box, const QByteArray &tag, const QList<int> &values)
+    {
+        std::vector<korvi::Reading> group;
+        for (int value : values) {
+            group.push_back({at(tick), slot, box, tag, value, 1});
+            emit readingDecoded(group.back());
+        }
+        emit readingsDecoded(group);
     }
     void link(quint32 tick, int slot, korvi::LinkState state) { emit linkChanged({at(tick), slot, state}); }
     void end(quint32 tick)

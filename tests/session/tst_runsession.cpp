@@ -64,6 +64,9 @@ private slots:
             seen << QStringLiteral("reading %1").arg(r.value);
             countedWhenSeen = s.session.summary().totalReports();
         });
+        connect(&s.session, &korvi::RunSession::readingsDecoded, this, [&](korvi::ReadingBatch group) {
+            seen << QStringLiteral("group of %1").arg(group.size());
+        });
         connect(&s.session, &korvi::RunSession::boxChanged, this, [&] { seen << "box"; });
         connect(&s.session, &korvi::RunSession::linkChanged, this, [&] { seen << "link"; });
         connect(&s.session, &korvi::RunSession::runStopped, this, [&] { seen << "stop"; });
@@ -79,8 +82,44 @@ private slots:
             s.session.stop();
             source->reading(5, 3, 1, "T1", 99, 1); // nothing of a stopped run goes on
         }
-        QCOMPARE(seen, (QStringList{"start", "link", "reading 150", "box", "stop", "start", "link", "reading 151",
-                                    "box", "stop"}));
+        QCOMPARE(seen, (QStringList{"start", "link", "reading 150", "group of 1", "box", "stop", "start", "link",
+                                    "reading 151", "group of 1", "box", "stop"}));
+    }
+
+    // A source that groups its readings: the model takes each, listeners of single readings hear
+    // each, listeners of groups the group after them; the source's own single readings are not
+    // counted twice. A listener that ends the run within a group stops the rest of it.
+    void readingsInGroups()
+    {
+        ScriptedSession s;
+        QStringList seen;
+        connect(&s.session, &korvi::RunSession::readingDecoded, this, [&](const korvi::Reading &r) {
+            seen << QStringLiteral("reading %1").arg(r.value);
+            if (r.value == 12)
+                s.session.stop();
+        });
+        connect(&s.session, &korvi::RunSession::readingsDecoded, this, [&](korvi::ReadingBatch group) {
+            QStringList values;
+            for (const korvi::Reading &r : group)
+                values << QString::number(r.value);
+            seen << QStringLiteral("group %1 (counted %2)").arg(values.join(u' ')).arg(s.session.summary().totalReports());
+        });
+        s.session.setSourceFactory([&](const QList<korvi::DeviceRecord> &, const QString &, const QString &) {
+            auto grouping = std::make_unique<ScriptedSource>();
+            grouping->groups = true;
+            s.made = grouping.get();
+            return std::unique_ptr<korvi::RunEventSource>(std::move(grouping));
+        });
+        QVERIFY(s.session.start({device(3, "Hall")}, QStringLiteral("T1"), QStringLiteral("T2")));
+        ScriptedSource *source = s.made;
+        source->begin(0, "T1", "T2", kDevices);
+        source->readings(1, 3, 1, "T1", {1, 2, 3});
+        QVERIFY(s.session.trace().device(3));
+        QCOMPARE(s.session.trace().device(3)->reports, quint64(3)); // each once
+        source->readings(2, 3, 1, "T1", {11, 12, 13});
+        QCOMPARE(seen, (QStringList{"reading 1", "reading 2", "reading 3", "group 1 2 3 (counted 3)", "reading 11",
+                                    "reading 12"}));
+        QVERIFY(!s.session.isRunning());
     }
 
     void startHandsTheSourceToListenersBeforeItRuns()
