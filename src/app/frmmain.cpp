@@ -150,7 +150,8 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &appDir)
     connectHandlers();
 
     // The window paints every run of its session; it connects first, so it is the first
-    // listener of each run beside the session's own trace and summary.
+    // listener of each run beside the session's own trace and summary (of readings, the first
+    // to take them in groups, after the listeners of single readings).
     m_session.setClock(m_clock.get());
     connect(&m_session, &korvi::RunSession::readingsDecoded, this, &TfrmMain::RunReadingsDecoded);
     connect(&m_session, &korvi::RunSession::boxChanged, this, &TfrmMain::RunBoxChanged);

@@ -550,6 +550,8 @@ void RunEngine::decodeReportAt(int slot, qint32 deviceType, QByteArrayView frame
 
     const Reading reading{time, slot, box, s.lastTag, report.value, band};
     emit readingDecoded(reading);
+    if (!m_running || m_links.get() != run)
+        return;
     m_stepReadings.push_back(reading);
     if (!m_bandsOfStep)
         tellReadings(); // a report on its own: its group goes out before its box change

@@ -75,7 +75,8 @@ signals:
 
     // The events of the current run, whatever its source, as RunEventSource gives them. The
     // session's trace and summary see each event first, then these go out, to the listeners in
-    // the order they connected (the window first: it connects in its constructor).
+    // the order they connected (the window first: it connects in its constructor; a group of
+    // readings after the listeners of single readings heard each of them).
     void runStarted(const korvi::RunStarted &event);
     void readingDecoded(const korvi::Reading &event);
     // The same readings, in the groups they came in (the reports of one read, or one reading
