@@ -100,21 +100,22 @@ public:
     // only a measurement needs it.
     explicit Recorder(korvi::MapWindow &w) : m_window(w)
     {
+        // The readings of one read came together: one time for the group.
         connect(&w.session(), &korvi::RunSession::readingsDecoded, this, [this](korvi::ReadingBatch readings) {
+            const qint64 now = monotonicNs();
             for (const korvi::Reading &r : readings)
-                reading(r.slot, r.box, r.value);
+                reading(r.slot, r.box, r.value, now);
         });
     }
 
-    // A reading of `box` for `slot`. Without a window (`decodedIsShown`), decoding counts as
+    // A reading of `box` for `slot`, shown at `now`. Without a window (`decodedIsShown`), decoding counts as
     // showing: the value's age and delay then end when the engine reported it.
-    void reading(int slot, int box, int value)
+    void reading(int slot, int box, int value, qint64 now)
     {
         if (box != 1 || slot < 1 || slot > korvi::kMaxSlot) {
             ++wrongBox;
             return;
         }
-        const qint64 now = monotonicNs();
         Shown &s = shown[size_t(slot)].emplace_back();
         s.shownNs = now;
         s.value = value;
@@ -168,7 +169,7 @@ public:
         wrongBox = 0;
         decodedIsShown = true;
         connect(&engine, &korvi::RunEventSource::readingDecoded, this,
-                [this](const korvi::Reading &r) { reading(r.slot, r.box, r.value); });
+                [this](const korvi::Reading &r) { reading(r.slot, r.box, r.value, monotonicNs()); });
     }
 
     std::array<std::vector<Shown>, korvi::kSlotTableSize> shown;
