@@ -108,8 +108,8 @@ public:
         });
     }
 
-    // A reading of `box` for `slot`, shown at `now`. Without a window (`decodedIsShown`), decoding counts as
-    // showing: the value's age and delay then end when the engine reported it.
+    // A reading of `box` for `slot`, shown at `now`. Without a window (`decodedIsShown`),
+    // decoding counts as showing: the value's age and delay then end when the engine reported it.
     void reading(int slot, int box, int value, qint64 now)
     {
         if (box != 1 || slot < 1 || slot > korvi::kMaxSlot) {
