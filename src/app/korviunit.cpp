@@ -65,18 +65,12 @@ void TStatusBox::setColourText(const char *colourText)
 void TStatusBox::setBoxColour(const QColor &colour)
 {
     m_colourText.clear();
-    if (colour == m_colour)
-        return;
-    m_colour = colour;
-    update();
+    setLook(colour, m_captionColour, m_text);
 }
 
 void TStatusBox::setText(const QString &text)
 {
-    if (text == m_text)
-        return;
-    m_text = text;
-    update();
+    setLook(m_colour, m_captionColour, text);
 }
 
 void TStatusBox::setLook(const QColor &colour, const QColor &captionColour, const QString &text)
@@ -101,10 +95,7 @@ void TStatusBox::setLook(const QColor &colour, const QColor &captionColour, cons
 
 void TStatusBox::setCaptionColour(const QColor &colour)
 {
-    if (colour == m_captionColour)
-        return;
-    m_captionColour = colour;
-    update();
+    setLook(m_colour, colour, m_text);
 }
 
 namespace {

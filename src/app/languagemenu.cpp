@@ -5,6 +5,7 @@
 #include "core/language.h"
 
 #include <QActionGroup>
+#include <QComboBox>
 #include <QMenu>
 
 namespace korvi {
@@ -31,7 +32,7 @@ void LanguageMenu::addMenuEntries(QMenu *menu)
     };
     add(tr("As the system's locale (%1)").arg(languageName(languageOfLocale(messagesLocaleName()))), QString(),
         !explicitChoice);
-    for (const UiLanguage language : {UiLanguage::English, UiLanguage::TraditionalChinese})
+    for (const UiLanguage language : kUiLanguages)
         add(languageName(language), languageCode(language), explicitChoice && chosen == language);
 }
 
@@ -42,6 +43,21 @@ void LanguageMenu::choose(const QString &code)
         m_window.dialogs().showError(&m_window, tr("The language was not changed: %1").arg(error));
         return;
     }
+}
+
+QComboBox *makeDocumentLanguageBox(const QString &objectName)
+{
+    auto *box = new QComboBox;
+    box->setObjectName(objectName);
+    for (const UiLanguage l : kUiLanguages)
+        box->addItem(languageName(l), int(l));
+    box->setCurrentIndex(box->findData(int(currentLanguage())));
+    return box;
+}
+
+UiLanguage chosenLanguage(const QComboBox *box)
+{
+    return UiLanguage(box->currentData().toInt());
 }
 
 } // namespace korvi

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/language.h"
+
 #include <QObject>
 
+class QComboBox;
 class QMenu;
 
 namespace korvi {
@@ -22,5 +25,10 @@ private:
 
     MapWindow &m_window;
 };
+
+// The language a document (survey report, certificate) is written in, for its details dialog:
+// every language of the interface, the interface's own chosen.
+QComboBox *makeDocumentLanguageBox(const QString &objectName);
+UiLanguage chosenLanguage(const QComboBox *box);
 
 } // namespace korvi

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace korvi {
 
 // The languages of the interface. Texts beside the main window's own controls go through Qt's
 // translation; the window's own captions are the same in every language.
 enum class UiLanguage { English, TraditionalChinese };
+// Every language of the interface, in the order they are offered.
+inline constexpr std::array<UiLanguage, 2> kUiLanguages{UiLanguage::English, UiLanguage::TraditionalChinese};
 
 // "en" or "zh_TW": the names --lang and the settings file use.
 QString languageCode(UiLanguage language);

@@ -4,6 +4,7 @@
 #include "survey/predictedwindow.h"
 
 #include "app/filedialogs.h"
+#include "app/languagemenu.h"
 #include "app/mapwindow.h"
 #include "app/mapzoom.h"
 #include "core/clock.h"
@@ -620,11 +621,7 @@ void CoverageWindow::reportClicked()
     form->addRow(tr("Surveyor:"), surveyor);
     form->addRow(tr("Customer:"), customer);
     // The report speaks the interface's language unless the customer reads the other.
-    auto *language = new QComboBox;
-    language->setObjectName(QStringLiteral("reportLanguage"));
-    for (const UiLanguage l : {UiLanguage::English, UiLanguage::TraditionalChinese})
-        language->addItem(languageName(l), int(l));
-    language->setCurrentIndex(language->findData(int(currentLanguage())));
+    QComboBox *language = makeDocumentLanguageBox(QStringLiteral("reportLanguage"));
     form->addRow(tr("Language:"), language);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("Write report…"));
@@ -633,7 +630,7 @@ void CoverageWindow::reportClicked()
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(dialog, &QDialog::accepted, this, [this, surveyor, customer, language] {
         writeReport(surveyor->text().trimmed(), customer->text().trimmed(),
-                    UiLanguage(language->currentData().toInt()));
+                    chosenLanguage(language));
     });
     m_reportDetails = dialog;
     connect(dialog, &QObject::destroyed, this, [this] { m_reportDetails = nullptr; });

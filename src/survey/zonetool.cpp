@@ -1,6 +1,7 @@
 #include "survey/zonetool.h"
 
 #include "app/filedialogs.h"
+#include "app/languagemenu.h"
 #include "app/mapwindow.h"
 #include "core/clock.h"
 #include "layout/inidocument.h"
@@ -478,12 +479,8 @@ void ZoneTool::writeCertificate()
     auto *form = new QFormLayout(dialog);
     form->addRow(tr("Surveyor:"), surveyor);
     form->addRow(tr("Customer:"), customer);
-    // The report speaks the interface's language unless the customer reads the other.
-    auto *language = new QComboBox;
-    language->setObjectName(QStringLiteral("certificateLanguage"));
-    for (const UiLanguage l : {UiLanguage::English, UiLanguage::TraditionalChinese})
-        language->addItem(languageName(l), int(l));
-    language->setCurrentIndex(language->findData(int(currentLanguage())));
+    // The certificate speaks the interface's language unless the customer reads the other.
+    QComboBox *language = makeDocumentLanguageBox(QStringLiteral("certificateLanguage"));
     form->addRow(tr("Language:"), language);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("Write certificate…"));
@@ -495,7 +492,7 @@ void ZoneTool::writeCertificate()
         remembered.setValue(kSurveyorKey, surveyor->text().trimmed());
         remembered.setValue(kCustomerKey, customer->text().trimmed());
         writeCertificateFor(surveyor->text().trimmed(), customer->text().trimmed(),
-                            UiLanguage(language->currentData().toInt()));
+                            chosenLanguage(language));
     });
     m_details = dialog;
     dialog->open();
