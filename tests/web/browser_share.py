@@ -157,6 +157,17 @@ def box_colour(driver, slot, box):
         "return b ? getComputedStyle(b).backgroundColor : null;" % (slot, box))
 
 
+def tap_plan(driver, x, y):
+    """A tap where plan position (x, y) is on the page, as a finger gives it."""
+    at = driver.execute_script(
+        "const z = korviShare.zoom, r = document.getElementById('mapView').getBoundingClientRect();"
+        "return [r.left + z.x + arguments[0] * z.s, r.top + z.y + arguments[1] * z.s];", x, y)
+    actions = ActionChains(driver)
+    actions.w3c_actions.pointer_action.move_to_location(int(at[0]), int(at[1]))
+    actions.w3c_actions.pointer_action.click()
+    actions.perform()
+
+
 def status(url):
     try:
         return urllib.request.urlopen(url, timeout=5).status
@@ -301,13 +312,7 @@ class SharedPage(unittest.TestCase):
             # Take point, then a tap on Hall's panel: refused by the program, worded by the page.
             b.find_element(By.ID, "take").click()
             self.assertEqual(text("surveyNote"), "請點選您所在的位置。")
-            x, y = b.execute_script(
-                "const z = korviShare.zoom, r = document.getElementById('mapView').getBoundingClientRect();"
-                "return [r.left + z.x + 110 * z.s, r.top + z.y + 110 * z.s];")
-            actions = ActionChains(b)
-            actions.w3c_actions.pointer_action.move_to_location(int(x), int(y))
-            actions.w3c_actions.pointer_action.click()
-            actions.perform()
+            tap_plan(b, 110, 110)
             self.assertEqual(wait_for(lambda: text("surveyNote").startswith("已拒絕") and text("surveyNote"),
                                       what="the refusal"),
                              "已拒絕：該處有讀取器或測點；請點選旁邊的平面圖")
@@ -393,14 +398,7 @@ class SharedPage(unittest.TestCase):
         wait_for(lambda: b.find_element(By.ID, "take").is_enabled() and box_colour(b, 1, 1) == DARK_GREEN,
                  what="the survey buttons")
         b.find_element(By.ID, "take").click()
-        # Tap where plan position (300, 300) is on the page.
-        x, y = b.execute_script(
-            "const z = korviShare.zoom, r = document.getElementById('mapView').getBoundingClientRect();"
-            "return [r.left + z.x + 300 * z.s, r.top + z.y + 300 * z.s];")
-        actions = ActionChains(b)
-        actions.w3c_actions.pointer_action.move_to_location(int(x), int(y))
-        actions.w3c_actions.pointer_action.click()
-        actions.perform()
+        tap_plan(b, 300, 300)
         survey_file = os.path.join(self.dir, "site.survey.csv")  # beside the layout
 
         def rows():
